@@ -1,0 +1,126 @@
+#include "app/UnitMain.h"
+
+#include "platform/Fonts.h"
+#include "platform/Shell.h"
+
+#include <QDate>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+Tmainformf* mainformf = nullptr;
+
+namespace {
+
+const QString ProductWebPage = QStringLiteral("https://parcelon.org/");
+const QString StatusLeadText = QStringLiteral("Parcelon \u00A9 2025-");
+const QString StatusTailText = QStringLiteral(" The Parcelon developers          parcelon.org");
+const QString OpenDialogFilter = QStringLiteral("All Files|*.*|Kestrin Split|*.001");
+const QString FirstPartDialogFilter = QStringLiteral("Kestrin Split|*.001|All Files|*.*");
+
+constexpr int ClientWidth = 471;
+constexpr int ClientHeight = 444;
+constexpr int HeaderHeight = 41;
+constexpr int StatusBarHeight = 19;
+
+} // namespace
+
+Tmainformf::Tmainformf()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    mainformf = this;
+    setObjectName(QStringLiteral("mainformf"));
+    setWindowTitle(QStringLiteral(" Parcelon"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(platform::PixelFont(QStringLiteral("MS Sans Serif"), 11));
+    setCursor(Qt::PointingHandCursor);
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = platform::CreatePanel(this, {}, QColor(0, 128, 255), QStringLiteral("Parcelon"));
+    Panel1->setFixedHeight(HeaderHeight);
+    Panel1->setFont(platform::PixelFont(QStringLiteral("Arial Narrow"), 27, true));
+    Panel1->setStyleSheet(QStringLiteral("color: white;"));
+    Panel1->setCursor(Qt::ArrowCursor);
+    layout->addWidget(Panel1);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setFont(platform::PixelFont(QStringLiteral("Arial"), 12));
+    PageControl1->setCursor(Qt::ArrowCursor);
+    PageControl1->setFixedHeight(ClientHeight - HeaderHeight - StatusBarHeight);
+    const std::pair<QWidget**, QString> sheets[] = {{&TabSheet1, QStringLiteral("Split")},
+                                                    {&TabSheet2, QStringLiteral("Join")},
+                                                    {&TabSheet3, QStringLiteral("MD5 Checksum")}};
+    int sheetNumber = 1;
+    for (const auto& [sheet, caption] : sheets) {
+        *sheet = new QWidget;
+        (*sheet)->setObjectName(QStringLiteral("TabSheet%1").arg(sheetNumber++));
+        PageControl1->addTab(*sheet, caption);
+    }
+    layout->addWidget(PageControl1);
+
+    StatusBar1 = new platform::TStatusBar(this, 400);
+    StatusBar1->setFixedHeight(StatusBarHeight);
+    StatusBar1->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(StatusBar1);
+
+    OpenDialog1.Filter = OpenDialogFilter;
+    OpenDialog1.InitialDir = platform::DefaultDialogFolder();
+    OpenDialog2.Filter = FirstPartDialogFilter;
+    OpenDialog2.InitialDir = platform::DefaultDialogFolder();
+
+    CreateSplitPage(TabSheet1);
+    CreateJoinPage(TabSheet2);
+    CreateChecksumPage(TabSheet3);
+    PageControl1->setCurrentIndex(0);
+
+    // Controls keep their design names, so that anything can find them by name.
+    const std::pair<QObject*, const char*> named[] = {
+        {Panel1, "Panel1"}, {PageControl1, "PageControl1"}, {StatusBar1, "StatusBar1"}};
+    for (const auto& [object, name] : named)
+        object->setObjectName(QLatin1String(name));
+
+    ConnectHandler(StatusBar1, &platform::TStatusBar::Click, this, &Tmainformf::StatusBar1Click);
+    ConnectSplitPage();
+    ConnectJoinPage();
+    ConnectChecksumPage();
+
+    platform::Guarded([this] { FormCreate(this); });
+}
+
+Tmainformf::~Tmainformf()
+{
+    if (mainformf == this)
+        mainformf = nullptr;
+}
+
+void Tmainformf::FormCreate(QObject*)
+{
+    // 1. The header paints its own blue under any style (autoFillBackground).
+    // 5. The Split page starts in equal-parts mode.
+    RadioButton1Click(RadioButton1);
+    // 7. The notice runs up to this year.
+    StatusBar1->SetPanelText(StatusLeadText + QString::number(QDate::currentDate().year()) + StatusTailText);
+}
+
+void Tmainformf::FormShow(QObject*) {}
+
+void Tmainformf::StatusBar1Click(QObject*) { platform::Shell().OpenDocument(ProductWebPage); }
+
+void Tmainformf::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    platform::Guarded([this] { FormShow(this); });
+}

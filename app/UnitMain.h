@@ -1,0 +1,116 @@
+#pragma once
+// The main window: frame, pages and every control, with one method per user
+// action. Each page's handlers live in that page's folder (split/, join/,
+// checksum/); this file and UnitMain.cpp hold the frame.
+#include "controls/ExProgressBar.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
+#include "platform/Widgets.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWidget>
+#include <cstdint>
+
+class Tmainformf : public QWidget {
+public:
+    Tmainformf();
+    ~Tmainformf() override;
+
+    // Frame
+    QLabel* Panel1 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    platform::TStatusBar* StatusBar1 = nullptr;
+    platform::TOpenDialog OpenDialog1;
+    platform::TOpenDialog OpenDialog2;
+    platform::TSaveDialog SaveDialog1;
+
+    void FormCreate(QObject* sender);
+    void FormShow(QObject* sender);
+    void StatusBar1Click(QObject* sender);
+
+    // Split page
+    platform::TLabeledEdit* LabeledEdit1 = nullptr;
+    QToolButton* Btn_SplitOpenFileSource = nullptr;
+    platform::TLabeledEdit* LabeledEdit2 = nullptr;
+    QToolButton* Btn_SplitOutputFolder = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label8 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox3 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    platform::TSpinEdit* se = nullptr;
+    QLabel* Panel4 = nullptr;
+    QLabel* Label6 = nullptr;
+    QToolButton* Btn_SplitStart = nullptr;
+    QLabel* Label4 = nullptr;
+    TProgressBar* pr1 = nullptr;
+    int64_t SourceFileSize = 0;
+
+    bool LoadSplitSource(const QString& path);
+    void Btn_SplitOpenFileSourceClick(QObject* sender);
+    void LabeledEdit1Change(QObject* sender);
+    void Btn_SplitOutputFolderClick(QObject* sender);
+    void RadioButton1Click(QObject* sender);
+    void RadioButton2Click(QObject* sender);
+    void seChange(QObject* sender);
+    void ComboBox1Change(QObject* sender);
+    void Btn_SplitStartClick(QObject* sender);
+
+    // Join page
+    platform::TLabeledEdit* LabeledEdit3 = nullptr;
+    QToolButton* Btn_JoinOpenFirstFile = nullptr;
+    platform::TLabeledEdit* LabeledEdit4 = nullptr;
+    QToolButton* Btn_JoinOutputFilename = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Panel3 = nullptr;
+    QLabel* Label7 = nullptr;
+    QToolButton* Btn_JoinStart = nullptr;
+    QLabel* Label1 = nullptr;
+    TProgressBar* pr2 = nullptr;
+
+    // Checksum page
+    platform::TLabeledEdit* md5calcul = nullptr;
+    QToolButton* Btn_VerifMD5OpenFileToVerify = nullptr;
+    platform::TLabeledEdit* md5resultat = nullptr;
+    QToolButton* Btn_CopyMD5ToClipboard = nullptr;
+    TProgressBar* PrBarPercent = nullptr;
+    TProgressBar* PrBarMarquee = nullptr;
+    QLabel* Panel2 = nullptr;
+    QLabel* Label9 = nullptr;
+    TProgressBar* pr3 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateSplitPage(QWidget* page);
+    void CreateJoinPage(QWidget* page);
+    void CreateChecksumPage(QWidget* page);
+    void ConnectSplitPage();
+    void ConnectJoinPage();
+    void ConnectChecksumPage();
+
+    bool shown_ = false;
+};
+
+// The one main window, for routines that have no object to reach it through.
+extern Tmainformf* mainformf;
+
+// Runs a handler of the window inside the shared error report.
+template <typename Sender, typename Signal, typename Handler>
+void ConnectHandler(Sender* sender, Signal signal, Tmainformf* form, Handler handler)
+{
+    QObject::connect(sender, signal, form, [form, sender, handler] {
+        platform::Guarded([&] { (form->*handler)(sender); });
+    });
+}

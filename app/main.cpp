@@ -1,0 +1,33 @@
+// Program entry: take the arguments as the user gave them, then open the window.
+#include "app/UnitMain.h"
+#include "platform/CommandLine.h"
+#include "platform/Fonts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <csignal>
+
+int main(int argc, char* argv[])
+{
+    // A file-size limit must turn into a write error, not end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    // Qt would read options such as -style out of the arguments; a file may be
+    // named like one, so Qt sees only the program's own path.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    arguments[0] = QDir(QDir::currentPath()).absoluteFilePath(arguments[0]);
+    platform::SetCommandLine(arguments);
+
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parcelon"));
+    QApplication::setApplicationVersion(QStringLiteral(PARCELON_VERSION));
+    platform::InstallFontSubstitutes();
+
+    Tmainformf window;
+    window.show();
+    QApplication::exec();
+    return 0;
+}

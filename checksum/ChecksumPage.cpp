@@ -1,0 +1,6 @@
+// The MD5 Checksum page.
+#include "app/UnitMain.h"
+
+void Tmainformf::CreateChecksumPage(QWidget*) {}
+
+void Tmainformf::ConnectChecksumPage() {}

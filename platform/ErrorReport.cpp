@@ -1,0 +1,43 @@
+#include "platform/ErrorReport.h"
+
+#include "platform/Dialogs.h"
+
+#include <QDebug>
+#include <new>
+
+namespace platform {
+
+QString ErrorReportText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void ShowErrorReport(const QString& message)
+{
+    Dialogs().ShowMessage({MsgDlgType::Error, ApplicationTitle(), ErrorReportText(message), mbOK, true});
+}
+
+void ReportCurrentException() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const EAbort&) {
+        } catch (const Exception& e) {
+            ShowErrorReport(e.Message());
+        } catch (const std::bad_alloc&) {
+            ShowErrorReport(QStringLiteral("Out of memory"));
+        } catch (const std::exception& e) {
+            ShowErrorReport(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            ShowErrorReport(QStringLiteral("Unknown error"));
+        }
+    } catch (...) {
+        // The report itself failed (no memory for a box): nothing more can be shown.
+        qCritical("error report could not be shown");
+    }
+}
+
+} // namespace platform

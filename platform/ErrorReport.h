@@ -1,0 +1,32 @@
+#pragma once
+// The application's general error report, and the one wrapper every event
+// handler runs in: exceptions must not cross Qt's event loop.
+#include "platform/Exceptions.h"
+
+#include <QString>
+#include <exception>
+#include <utility>
+
+namespace platform {
+
+// The text as the report shows it: a full stop appended when the last
+// character sorts after ".".
+QString ErrorReportText(const QString& message);
+
+// Stop icon, one OK button, the application's title as caption.
+void ShowErrorReport(const QString& message);
+
+// Shows the report for whatever the current exception is (EAbort shows nothing).
+void ReportCurrentException() noexcept;
+
+template <typename Handler>
+void Guarded(Handler&& handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+} // namespace platform

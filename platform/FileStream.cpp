@@ -1,0 +1,167 @@
+#include "platform/FileStream.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+int64_t TStream::Size()
+{
+    const int64_t position = Seek(0, SEEK_CUR);
+    const int64_t size = Seek(0, SEEK_END);
+    Seek(position, SEEK_SET);
+    return size;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count)
+{
+    auto* bytes = static_cast<char*>(buffer);
+    while (count > 0) {
+        const int64_t n = Read(bytes, count);
+        if (n <= 0)
+            throw EReadError(StreamReadErrorText);
+        bytes += n;
+        count -= n;
+    }
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count)
+{
+    auto* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const int64_t n = Write(bytes, count);
+        if (n <= 0)
+            throw EWriteError(StreamWriteErrorText);
+        bytes += n;
+        count -= n;
+    }
+}
+
+namespace {
+
+int OpenNoInterrupt(const QByteArray& path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Takes the advisory lock that stands in for "no sharing"; returns 0 or an error code.
+int LockNoSharing(int fd, bool exclusive)
+{
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+        return 0;
+    if (errno == EWOULDBLOCK)
+        return ErrorSharingViolation;
+    return 0; // file systems without locks: open without one, as the original does on them
+}
+
+// A file without any write permission stands for the read-only attribute,
+// which stops even an administrator from replacing it.
+bool IsReadOnlyFile(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+} // namespace
+
+TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
+{
+    const QByteArray native = NativePath(path);
+    struct stat st {};
+    if (mode == FileMode::OpenRead) {
+        fd_ = OpenNoInterrupt(native, O_RDONLY);
+        int error = fd_ < 0 ? errno : 0;
+        if (!error && ::fstat(fd_, &st) != 0)
+            error = errno;
+        if (!error && S_ISDIR(st.st_mode))
+            error = EISDIR;
+        if (!error && S_ISREG(st.st_mode))
+            error = LockNoSharing(fd_, false);
+        if (error) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = -1;
+            throw EFOpenError(CannotOpenFileText(path, error));
+        }
+        return;
+    }
+
+    // Create: open what exists without emptying it yet, so that a file held by
+    // another program is refused before a byte of it is lost.
+    bool created = false;
+    fd_ = OpenNoInterrupt(native, O_RDWR);
+    int error = fd_ < 0 ? errno : 0;
+    if (error == ENOENT) {
+        fd_ = OpenNoInterrupt(native, O_RDWR | O_CREAT | O_EXCL, 0666);
+        error = fd_ < 0 ? errno : 0;
+        created = fd_ >= 0;
+    }
+    if (!error && ::fstat(fd_, &st) != 0)
+        error = errno;
+    // Devices (such as /dev/null) are shared by nature: only files are locked.
+    if (!error && S_ISREG(st.st_mode) && !created && IsReadOnlyFile(st))
+        error = EACCES;
+    if (!error && S_ISREG(st.st_mode))
+        error = LockNoSharing(fd_, true);
+    if (!error && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0)
+        error = errno;
+    if (error) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        if (created)
+            ::unlink(native.constData());
+        throw EFCreateError(CannotCreateFileText(path, error));
+    }
+}
+
+TFileStream::~TFileStream()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count)
+{
+    ssize_t n;
+    do
+        n = ::read(fd_, buffer, static_cast<size_t>(count));
+    while (n < 0 && errno == EINTR);
+    // A failed read is an error, never a silent end of the file.
+    if (n < 0)
+        throw EReadError(StreamReadErrorText);
+    return n;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count)
+{
+    ssize_t n;
+    do
+        n = ::write(fd_, buffer, static_cast<size_t>(count));
+    while (n < 0 && errno == EINTR);
+    return n < 0 ? 0 : n;
+}
+
+int64_t TFileStream::Seek(int64_t offset, int origin)
+{
+    const off_t result = ::lseek(fd_, offset, origin);
+    if (result < 0)
+        throw EStreamError(StreamReadErrorText);
+    return result;
+}
+
+int64_t TFileStream::Size()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_size;
+    return TStream::Size();
+}
+
+} // namespace platform

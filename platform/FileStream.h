@@ -1,0 +1,54 @@
+#pragma once
+// Byte streams over files with the original class library's contract: opening
+// fails with "Cannot open file ..." / "Cannot create file ...", ReadBuffer and
+// WriteBuffer move exactly the count asked for or fail with "Stream read error" /
+// "Stream write error".
+//
+// Files are opened without sharing: readers take a shared advisory lock and
+// writers an exclusive one (flock), so a file being written cannot be read by a
+// second run and vice versa; a lock held by another process makes the open fail.
+#include <QString>
+#include <cstdint>
+
+namespace platform {
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Reads up to count bytes; returns how many arrived (0 at the end).
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, int origin) = 0; // origin: SEEK_SET, SEEK_CUR, SEEK_END
+    virtual int64_t Size();
+    int64_t Position() { return Seek(0, SEEK_CUR); }
+    void SetPosition(int64_t position) { Seek(position, SEEK_SET); }
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+};
+
+enum class FileMode {
+    OpenRead,        // existing file, read access, no sharing
+    CreateReadWrite, // create or empty, read and write access, no sharing
+};
+
+class TFileStream final : public TStream {
+public:
+    TFileStream(const QString& path, FileMode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, int origin) override;
+    int64_t Size() override;
+
+    const QString& FileName() const { return fileName_; }
+    int Handle() const { return fd_; }
+
+private:
+    QString fileName_;
+    int fd_ = -1;
+};
+
+} // namespace platform

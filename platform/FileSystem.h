@@ -1,0 +1,39 @@
+#pragma once
+// Path texts and file-system queries with the original run-time library's rules.
+// On Windows the folder part of a path ends at its last "\" or ":", here at its
+// last "/".
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace platform {
+
+#ifdef _WIN32
+inline constexpr QChar PathDelim = u'\\';
+inline const QString PathAndDriveDelimiters = QStringLiteral("\\:");
+#else
+inline constexpr QChar PathDelim = u'/';
+inline const QString PathAndDriveDelimiters = QStringLiteral("/");
+#endif
+
+QByteArray NativePath(const QString& path);
+
+// Index of the last path or drive delimiter, or -1.
+qsizetype LastDelimiter(const QString& path);
+// Everything up to and including the last delimiter.
+QString ExtractFilePath(const QString& path);
+// Everything after the last delimiter.
+QString ExtractFileName(const QString& path);
+QString IncludeTrailingPathDelimiter(const QString& path);
+
+// True only for an existing file that is not a folder (links are followed).
+bool FileExists(const QString& path);
+// True only for an existing folder.
+bool DirectoryExists(const QString& path);
+// Creates the last level of the path; throws EInOutError naming the system's error.
+void CreateDir(const QString& path);
+
+// True when both paths name one existing file, however they are spelled.
+bool SameFile(const QString& a, const QString& b);
+
+} // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+#include <QFont>
+
+namespace platform {
+
+// Maps the Windows font names the window asks for to metric-compatible fonts.
+void InstallFontSubstitutes();
+
+// A font of the given family with a character height in pixels.
+QFont PixelFont(const QString& family, int pixelHeight, bool bold = false);
+
+} // namespace platform

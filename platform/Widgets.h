@@ -1,0 +1,86 @@
+#pragma once
+// Small widgets that stand in for the original class library's controls, and
+// the message pump.
+#include <QAbstractSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QToolButton>
+
+namespace platform {
+
+// Lets the event loop handle everything pending, input included, then returns.
+void ProcessMessages();
+
+// The drop-routing tag of a control (0 when none was given).
+void SetTag(QWidget* widget, int tag);
+int Tag(const QWidget* widget);
+
+// A caption drawn above a control, the way labelled edits place it.
+QLabel* CreateCaptionAbove(QWidget* control, const QString& caption);
+
+// A single-line edit with its caption above it.
+class TLabeledEdit : public QLineEdit {
+public:
+    TLabeledEdit(QWidget* page, const QString& caption, const QRect& geometry);
+    QLabel* EditLabel() const { return label_; }
+
+private:
+    QLabel* label_;
+};
+
+// A number field with up and down buttons. It keeps whatever text it is given;
+// its owner's change handler decides what is valid.
+class TSpinEdit : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    explicit TSpinEdit(QWidget* parent);
+    int MinValue = 0;
+    int MaxValue = 100;
+    int Increment = 1;
+    QString Text() const;
+    void SetText(const QString& text);
+    // The text's value, MinValue when it is not an integer.
+    int Value() const;
+    void SetValue(int value);
+    void stepBy(int steps) override;
+
+Q_SIGNALS:
+    void Change();
+
+protected:
+    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+    QValidator::State validate(QString&, int&) const override { return QValidator::Acceptable; }
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A status bar with one fixed-width panel; a click anywhere on it is reported.
+class TStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    TStatusBar(QWidget* parent, int panelWidth);
+    QString PanelText() const;
+    void SetPanelText(const QString& text);
+
+Q_SIGNALS:
+    void Click();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLabel* panel_;
+};
+
+// A flat button that shows a picture (with its caption under it, when it has one).
+
+QToolButton* CreatePictureButton(QWidget* page, const QRect& geometry, const QIcon& picture, const QString& caption = {});
+
+// A plain text at a place, in the parent's font unless one is given.
+QLabel* CreateText(QWidget* page, const QString& text, const QPoint& topLeft, const QFont* font = nullptr);
+
+// A filled rectangle: the header and the one-pixel separator lines.
+QLabel* CreatePanel(QWidget* parent, const QRect& geometry, const QColor& colour, const QString& caption = {});
+
+} // namespace platform

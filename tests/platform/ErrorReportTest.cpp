@@ -1,0 +1,36 @@
+#include "platform/ErrorReport.h"
+#include "support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+using namespace platform;
+
+TEST(ErrorReport, AppendsAFullStopOnlyAfterCharactersThatSortAfterIt)
+{
+    EXPECT_EQ(ErrorReportText(QStringLiteral("Stream read error")), QStringLiteral("Stream read error."));
+    EXPECT_EQ(ErrorReportText(QStringLiteral("Cannot open file \"/a/b\". No such file or directory")),
+              QStringLiteral("Cannot open file \"/a/b\". No such file or directory."));
+    EXPECT_EQ(ErrorReportText(QStringLiteral("Done.")), QStringLiteral("Done."));
+    EXPECT_EQ(ErrorReportText(QStringLiteral("Really!")), QStringLiteral("Really!"));
+    EXPECT_EQ(ErrorReportText(QStringLiteral("'abc' is not a valid integer value")),
+              QStringLiteral("'abc' is not a valid integer value."));
+    EXPECT_EQ(ErrorReportText(QStringLiteral("(1)")), QStringLiteral("(1)"));
+    EXPECT_EQ(ErrorReportText(QString()), QString());
+}
+
+TEST(ErrorReport, GuardedShowsTheReportAndSwallowsAbort)
+{
+    ScriptedDialogs dialogs;
+    Guarded([] { throw EWriteError(StreamWriteErrorText); });
+    Guarded([] { Abort(); });
+    Guarded([] { throw std::runtime_error("plain"); });
+    ASSERT_EQ(dialogs.Messages.size(), 2u);
+    const MessageBoxRequest& report = dialogs.Messages[0];
+    EXPECT_TRUE(report.isErrorReport);
+    EXPECT_EQ(report.type, MsgDlgType::Error);
+    EXPECT_EQ(report.caption, QStringLiteral("Parcelon"));
+    EXPECT_EQ(report.text, QStringLiteral("Stream write error."));
+    EXPECT_EQ(report.buttons, mbOK);
+    EXPECT_EQ(dialogs.Messages[1].text, QStringLiteral("plain."));
+}

@@ -1,0 +1,117 @@
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+TempFolder::TempFolder() : dir_(QDir::tempPath() + QStringLiteral("/parcelon-test-XXXXXX"))
+{
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+}
+
+QString TempFolder::operator()(const QString& name) const { return dir_.filePath(name); }
+
+QByteArray PatternBytes(int64_t offset, int64_t count, uint32_t seed)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (int64_t i = 0; i < count; ++i) {
+        // A cheap hash of the absolute offset: every 4-byte word differs.
+        uint64_t x = static_cast<uint64_t>(offset + i) / 4 * 0x9E3779B97F4A7C15ull + seed * 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 31;
+        bytes[static_cast<qsizetype>(i)] = static_cast<char>(x >> (8 * ((offset + i) % 4)));
+    }
+    return bytes;
+}
+
+namespace {
+void WriteAt(QFile& file, int64_t offset, const QByteArray& bytes)
+{
+    if (!file.seek(offset) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write a test file");
+}
+} // namespace
+
+QString TempFolder::MakeFile(const QString& name, int64_t size, uint32_t seed) const
+{
+    const QString path = (*this)(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot create a test file");
+    constexpr int64_t chunk = 1 << 20;
+    for (int64_t offset = 0; offset < size; offset += chunk)
+        WriteAt(file, offset, PatternBytes(offset, std::min(chunk, size - offset), seed));
+    return path;
+}
+
+QString TempFolder::MakeFile(const QString& name, const QByteArray& content) const
+{
+    const QString path = (*this)(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot create a test file");
+    WriteAt(file, 0, content);
+    return path;
+}
+
+QString TempFolder::MakeSparseFile(const QString& name, int64_t size, int64_t markEvery) const
+{
+    const QString path = (*this)(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !file.resize(size))
+        throw std::runtime_error("cannot create a sparse test file");
+    constexpr int64_t mark = 4096;
+    for (int64_t offset = 0; offset < size; offset += markEvery)
+        WriteAt(file, offset, PatternBytes(offset, std::min(mark, size - offset)));
+    if (size > mark)
+        WriteAt(file, size - mark, PatternBytes(size - mark, mark));
+    return path;
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read a test file");
+    return file.readAll();
+}
+
+int64_t FileSize(const QString& path) { return QFileInfo(path).size(); }
+
+bool ConcatenationEquals(const QStringList& parts, const QString& reference)
+{
+    QFile expected(reference);
+    if (!expected.open(QIODevice::ReadOnly))
+        return false;
+    constexpr int64_t chunk = 1 << 20;
+    for (const QString& part : parts) {
+        QFile actual(part);
+        if (!actual.open(QIODevice::ReadOnly))
+            return false;
+        while (!actual.atEnd()) {
+            const QByteArray got = actual.read(chunk);
+            if (expected.read(got.size()) != got)
+                return false;
+        }
+    }
+    return expected.atEnd();
+}
+
+HeldLock::HeldLock(const QString& path)
+{
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        throw std::runtime_error("cannot lock a test file");
+}
+
+HeldLock::~HeldLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A temporary folder with helpers to make and compare real files in it.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdint>
+
+class TempFolder {
+public:
+    TempFolder();
+    QString Path() const { return dir_.path(); }
+    // Full path of a name inside the folder.
+    QString operator()(const QString& name) const;
+
+    // A file of size bytes whose content depends on the offset and the seed,
+    // so that misplaced ranges show.
+    QString MakeFile(const QString& name, int64_t size, uint32_t seed = 1) const;
+    QString MakeFile(const QString& name, const QByteArray& content) const;
+    // A sparse file of size bytes with a few marked blocks (at the start, the
+    // end and every markEvery bytes), cheap for sizes above 4 GiB.
+    QString MakeSparseFile(const QString& name, int64_t size, int64_t markEvery) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+QByteArray PatternBytes(int64_t offset, int64_t count, uint32_t seed = 1);
+QByteArray ReadWholeFile(const QString& path);
+int64_t FileSize(const QString& path);
+// True when the files, concatenated in order, equal the reference byte for byte.
+bool ConcatenationEquals(const QStringList& parts, const QString& reference);
+// Holds an exclusive lock on a file, as another program holding it open would.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& path);
+    ~HeldLock();
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int fd_ = -1;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// A real main window, offscreen, with its boxes, dialogs and shell answered by
+// test doubles and a temporary folder for its files.
+#include "app/UnitMain.h"
+#include "platform/CommandLine.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempFolder.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+struct WindowHarness {
+    explicit WindowHarness(const QStringList& arguments = {QStringLiteral("parcelon")})
+    {
+        platform::SetCommandLine(arguments);
+        form = std::make_unique<Tmainformf>();
+    }
+    // Shows the window (runs the show steps) and waits until it is exposed.
+    void Show()
+    {
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qWarning("the window was not exposed");
+    }
+    template <typename T = QWidget>
+    T* Find(const char* name) const
+    {
+        return form->findChild<T*>(QLatin1String(name));
+    }
+
+    ScriptedDialogs dialogs;
+    RecordingShell shell;
+    TempFolder dir;
+    std::unique_ptr<Tmainformf> form;
+};
