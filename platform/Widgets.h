@@ -35,6 +35,7 @@ class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
 public:
     explicit TSpinEdit(QWidget* parent);
+    using QAbstractSpinBox::lineEdit;
     int MinValue = 0;
     int MaxValue = 100;
     int Increment = 1;
