@@ -122,12 +122,10 @@ bool Tmainformf::LoadSplitSource(const QString& path)
     LabeledEdit2->setText(ExtractFilePath(path));
     Label8->setText(split::FileSizeText(SourceFileSize));
 
-    // Equal parts never pass 2,147,483,647 bytes. A source so large that this
-    // needs more than the usual 1500 parts raises the maximum with it.
-    const int32_t minimum = split::PartCountMinimum(SourceFileSize);
-    se->MinValue = minimum;
-    se->MaxValue = std::max(split::PartCountMaximum, minimum);
-    se->SetValue(minimum);
+    const split::PartCountRange limits = split::PartCountLimits(SourceFileSize);
+    se->MinValue = limits.Minimum;
+    se->MaxValue = limits.Maximum;
+    se->SetValue(limits.Minimum);
     return true;
 }
 

@@ -72,6 +72,12 @@ int32_t PartCountMinimum(int64_t sourceSize)
     return static_cast<int32_t>(rounded) + 1;
 }
 
+PartCountRange PartCountLimits(int64_t sourceSize)
+{
+    const int32_t minimum = PartCountMinimum(sourceSize);
+    return {minimum, std::max(PartCountMaximum, minimum)};
+}
+
 QString FileSizeText(int64_t size, const QLocale& locale)
 {
     QLocale grouped = locale;

@@ -32,6 +32,14 @@ SplitPlan PlanVolume(int64_t sourceSize, const QString& volumeText, const QStrin
 int32_t PartCountMinimum(int64_t sourceSize);
 inline constexpr int32_t PartCountMaximum = 1500;
 
+// The counts allowed for a source. A source so large that its minimum passes
+// the usual maximum raises the maximum with it, rather than leave no valid count.
+struct PartCountRange {
+    int32_t Minimum;
+    int32_t Maximum;
+};
+PartCountRange PartCountLimits(int64_t sourceSize);
+
 // The size text: grouped digits, right-aligned in at least eight characters.
 QString FileSizeText(int64_t size, const QLocale& locale = QLocale());
 

@@ -128,6 +128,7 @@ TEST(SplitPlan, PartCountMinimumKeepsEqualPartsBelowTwoGibibytes)
     for (const auto& [size, minimum] : cases) {
         EXPECT_EQ(PartCountMinimum(size), minimum) << size;
         EXPECT_LE(PlanEqualParts(size, minimum).PartSize, 2147483647) << size;
+        EXPECT_EQ(PartCountLimits(size).Maximum, std::max(minimum, 1500)) << size;
     }
 }
 
