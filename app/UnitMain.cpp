@@ -106,6 +106,10 @@ void Tmainformf::FormCreate(QObject*)
     // 1. The header paints its own blue under any style (autoFillBackground).
     // 5. The Split page starts in equal-parts mode.
     RadioButton1Click(RadioButton1);
+    // 6. The checksum page's hidden busy bar steps every 40 ms once started.
+    //    Qt paints every widget double-buffered already.
+    PrBarMarquee->SetMarqueeDelay(40);
+    PrBarMarquee->SetMarquee(false);
     // 7. The notice runs up to this year.
     StatusBar1->SetPanelText(StatusLeadText + QString::number(QDate::currentDate().year()) + StatusTailText);
 }

@@ -89,6 +89,19 @@ public:
     QLabel* Label9 = nullptr;
     TProgressBar* pr3 = nullptr;
 
+    // Digests the file on this page. While one digest runs (its progress
+    // pumps messages), a second request is refused and the browse button is
+    // disabled, so the path and the result always describe the same file.
+    void DigestChecksumFile(const QString& path);
+    bool DigestRunning() const { return digestRunning_; }
+    void Btn_VerifMD5OpenFileToVerifyClick(QObject* sender);
+    void Btn_CopyMD5ToClipboardClick(QObject* sender);
+
+private:
+    void BeginBusy();
+    void EndBusy();
+    bool digestRunning_ = false;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -1,0 +1,113 @@
+#include "checksum/TinyHash.h"
+
+#include "platform/Exceptions.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace TinyHash {
+
+namespace {
+
+struct DigestContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+// A library built without MD5 (FIPS mode) says so instead of returning a wrong digest.
+[[noreturn]] void ThrowDigestUnavailable()
+{
+    char reason[256] = "unknown reason";
+    if (const unsigned long code = ERR_get_error())
+        ERR_error_string_n(code, reason, sizeof reason);
+    ERR_clear_error();
+    throw platform::Exception(QStringLiteral("MD5 is not available: %1").arg(QString::fromLocal8Bit(reason)));
+}
+
+// Reads until the block is full or the stream ends, so that a stream that
+// hands out fewer bytes than asked for is not mistaken for one that ended.
+int64_t ReadBlock(platform::TStream& stream, uint8_t* block)
+{
+    int64_t filled = 0;
+    while (filled < DigestBlockSize) {
+        const int64_t n = stream.Read(block + filled, DigestBlockSize - filled);
+        if (n <= 0)
+            break;
+        filled += n;
+    }
+    return filled;
+}
+
+} // namespace
+
+TDigest128 DigestStream(platform::TStream& stream, const TDigestProgress& progress)
+{
+    DigestContext context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
+        ThrowDigestUnavailable();
+
+    alignas(64) uint8_t block[DigestBlockSize];
+    int32_t blockNumber = 0;
+    int64_t n;
+    do {
+        n = ReadBlock(stream, block);
+        if (n > 0) {
+            if (EVP_DigestUpdate(context.get(), block, static_cast<size_t>(n)) != 1)
+                ThrowDigestUnavailable();
+            if (blockNumber == std::numeric_limits<int32_t>::max())
+                throw platform::EIntOverflow(QStringLiteral("Integer overflow"));
+            ++blockNumber;
+            const int64_t size = stream.Size();
+            const int64_t position = stream.Position();
+            if (progress)
+                progress(blockNumber, size, position);
+        }
+    } while (n == DigestBlockSize);
+
+    TDigest128 digest {};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size())
+        ThrowDigestUnavailable();
+    return digest;
+}
+
+TDigest128 DigestStream(platform::TStream& stream, TDigestProgressProc progress)
+{
+    return DigestStream(stream, progress ? TDigestProgress(progress) : TDigestProgress());
+}
+
+QString BytesToHex(const void* data, int count)
+{
+    static constexpr char16_t HexDigits[] = u"0123456789abcdef";
+    if (count <= 0)
+        return {};
+    QString text(2 * qsizetype(count), Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (int i = 0; i < count; ++i) {
+        *out++ = QChar(HexDigits[bytes[i] >> 4]);
+        *out++ = QChar(HexDigits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+QString DigestToHex(const TDigest128& digest) { return BytesToHex(digest.data(), int(digest.size())); }
+
+int32_t DigestPercent(int64_t size, int64_t position)
+{
+    if (size <= 0 || position >= size)
+        return 100;
+    if (position <= 0)
+        return 0;
+    // x87 extended precision, as the percentage has always been computed;
+    // nearbyintl rounds halves to even in the default rounding mode.
+    long double percent = 100.0L / static_cast<long double>(size);
+    percent *= static_cast<long double>(position);
+    return static_cast<int32_t>(std::nearbyintl(percent));
+}
+
+} // namespace TinyHash
