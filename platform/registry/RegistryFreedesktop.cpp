@@ -135,8 +135,14 @@ QString MimeTypeForProgId(const QString& progId)
 
 QString DesktopExecFromCommand(const QString& command)
 {
+    // The registration's own form, "PATH" "%1", taken whole: a Linux path may
+    // itself hold double quotes, which a Windows path never does.
+    const QString fileArgument = QStringLiteral("\" \"%1\"");
+    const QStringList arguments = command.startsWith(u'"') && command.endsWith(fileArgument) && command.size() > fileArgument.size()
+        ? QStringList{command.mid(1, command.size() - 1 - fileArgument.size()), QStringLiteral("%1")}
+        : CommandArguments(command);
     QStringList exec;
-    for (const QString& argument : CommandArguments(command)) {
+    for (const QString& argument : arguments) {
         if (argument == QStringLiteral("%1")) {
             exec << QStringLiteral("%f"); // field codes stand unquoted
             continue;
