@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,4 +85,19 @@ TEST(RegisterCommand, AValueThatCannotBeWrittenEndsWithStatusOne)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, QStringLiteral("Application Error: Failed to set data for ''\n"));
     EXPECT_EQ(result.out, QString());
+}
+
+TEST(RegisterCommand, AdminOptionWithoutRightsSkipsWhatItCannotWriteAndEndsNormally)
+{
+    // Every user's registration goes to the system's folders; an ordinary
+    // user may write none of them.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "runs the program as an unprivileged user, which needs root";
+    PrivateDesktop desktop;
+    const QStringList asNobody = {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")};
+    if (desktop.Run(QStringLiteral("runuser"), asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-x"), Parcelon}).exitCode != 0)
+        GTEST_SKIP() << "the unprivileged user cannot reach the built program";
+    const ProcessResult result = desktop.Run(QStringLiteral("runuser"), asNobody + QStringList{Parcelon, QStringLiteral("/adminoption")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out + result.err, QString());
 }
