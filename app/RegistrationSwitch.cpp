@@ -26,29 +26,13 @@ bool DisplayAvailable()
 
 RegistrationRoad RegistrationRoadFromCommandLine()
 {
-    return ChooseRegistrationRoad(platform::ParamStr(1).toStdWString(), platform::SystemMajorVersion(),
-                                  platform::RegistrationNeedsElevation());
+    return SystemRegistrationRoad(platform::ParamStr(1).toStdWString());
 }
 
 int RunRegistrationRoad(RegistrationRoad road)
 {
-    const std::wstring program = platform::ParamStr(0).toStdWString();
-    switch (road) {
-    case RegistrationRoad::Window:
-        return 0;
-    case RegistrationRoad::ElevatedCopy:
-        // The elevated copy does the work; this one ends without waiting.
-        platform::RunElevated(program, AdminOptionParameters);
-        return 0;
-    case RegistrationRoad::RegisterHere:
-    case RegistrationRoad::RegisterAsAdministrator:
-        break;
-    }
-    const auto scope = road == RegistrationRoad::RegisterHere ? platform::RegistrationScope::CurrentUser
-                                                              : platform::RegistrationScope::AllUsers;
-    const auto registry = platform::CreateShellRegistry(scope, ShellApplicationName);
-    return RunShellRegistration(*registry, program,
-                                [](const std::wstring& text) { ReportApplicationError(QString::fromStdWString(text)); });
+    return FollowRegistrationRoad(road, platform::ParamStr(0).toStdWString(),
+                                  [](const std::wstring& text) { ReportApplicationError(QString::fromStdWString(text)); });
 }
 
 void ReportApplicationError(const QString& text)

@@ -150,6 +150,11 @@ RegistrationRoad ChooseRegistrationRoad(const std::wstring& firstArgument, int m
     return RegistrationRoad::Window;
 }
 
+RegistrationRoad SystemRegistrationRoad(const std::wstring& firstArgument)
+{
+    return ChooseRegistrationRoad(firstArgument, platform::SystemMajorVersion(), platform::RegistrationNeedsElevation());
+}
+
 int RunShellRegistration(IShellRegistry& registry, const std::wstring& programPath,
                          const std::function<void(const std::wstring&)>& reportError)
 {
@@ -164,4 +169,23 @@ int RunShellRegistration(IShellRegistry& registry, const std::wstring& programPa
         reportError(std::wstring(text.begin(), text.end()));
     }
     return 1;
+}
+
+int FollowRegistrationRoad(RegistrationRoad road, const std::wstring& programPath,
+                           const std::function<void(const std::wstring&)>& reportError)
+{
+    switch (road) {
+    case RegistrationRoad::Window:
+        return 0;
+    case RegistrationRoad::ElevatedCopy:
+        platform::RunElevated(programPath, AdminOptionParameters);
+        return 0;
+    case RegistrationRoad::RegisterHere:
+    case RegistrationRoad::RegisterAsAdministrator:
+        break;
+    }
+    const auto scope = road == RegistrationRoad::RegisterHere ? platform::RegistrationScope::CurrentUser
+                                                              : platform::RegistrationScope::AllUsers;
+    const auto registry = platform::CreateShellRegistry(scope, ShellApplicationName);
+    return RunShellRegistration(*registry, programPath, reportError);
 }

@@ -55,8 +55,16 @@ enum class RegistrationRoad {
 // elevation, "/register" asks for it from version 6 on and "/adminoption" is a
 // switch only there; elsewhere both register in place.
 RegistrationRoad ChooseRegistrationRoad(const std::wstring& firstArgument, int majorVersion, bool needsElevation);
+// The road on this system.
+RegistrationRoad SystemRegistrationRoad(const std::wstring& firstArgument);
 
 // Runs the routine and gives the process's exit status: 0, or 1 after
 // reportError received the failure's text.
 int RunShellRegistration(platform::IShellRegistry& registry, const std::wstring& programPath,
                          const std::function<void(const std::wstring&)>& reportError);
+
+// Follows a registration road on the system's own registry to the process's
+// exit status: the elevated copy is started without waiting for it; the
+// registration runs for the current user or, as administrator, for all users.
+int FollowRegistrationRoad(RegistrationRoad road, const std::wstring& programPath,
+                           const std::function<void(const std::wstring&)>& reportError);

@@ -20,18 +20,10 @@ int main()
     const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
     const std::wstring programPath(path, length);
 
-    switch (ChooseRegistrationRoad(firstArgument, platform::SystemMajorVersion(), platform::RegistrationNeedsElevation())) {
-    case RegistrationRoad::Window:
+    const RegistrationRoad road = SystemRegistrationRoad(firstArgument);
+    if (road == RegistrationRoad::Window)
         return 2; // this check program has no window
-    case RegistrationRoad::ElevatedCopy:
-        platform::RunElevated(programPath, AdminOptionParameters);
-        return 0;
-    case RegistrationRoad::RegisterHere:
-    case RegistrationRoad::RegisterAsAdministrator:
-        break;
-    }
-    const auto registry = platform::CreateShellRegistry(platform::RegistrationScope::AllUsers, ShellApplicationName);
-    return RunShellRegistration(*registry, programPath, [](const std::wstring& text) {
+    return FollowRegistrationRoad(road, programPath, [](const std::wstring& text) {
         MessageBoxW(nullptr, text.c_str(), ApplicationErrorCaption.c_str(), MB_OK | MB_ICONERROR);
     });
 }
