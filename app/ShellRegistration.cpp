@@ -165,8 +165,10 @@ int RunShellRegistration(IShellRegistry& registry, const std::wstring& programPa
     } catch (const ERegistryException& e) {
         reportError(e.Message());
     } catch (const std::exception& e) {
-        const std::string text = e.what();
-        reportError(std::wstring(text.begin(), text.end()));
+        std::wstring text;
+        for (const char c : std::string(e.what()))
+            text += static_cast<wchar_t>(static_cast<unsigned char>(c));
+        reportError(text);
     }
     return 1;
 }
