@@ -1,10 +1,11 @@
-// Program entry: take the arguments as the user gave them, then open the window.
+// Program entry: take the arguments as the user gave them, handle the
+// registration switches, then open the window.
+#include "app/RegistrationSwitch.h"
 #include "app/UnitMain.h"
 #include "platform/CommandLine.h"
 #include "platform/Fonts.h"
 
 #include <QApplication>
-#include <QDir>
 #include <csignal>
 
 int main(int argc, char* argv[])
@@ -17,8 +18,12 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    arguments[0] = QDir(QDir::currentPath()).absoluteFilePath(arguments[0]);
+    arguments[0] = platform::OwnExecutablePath(arguments[0]);
     platform::SetCommandLine(arguments);
+
+    // "/register" and "/adminoption" end here, before any window exists.
+    if (const RegistrationRoad road = RegistrationRoadFromCommandLine(); road != RegistrationRoad::Window)
+        return RunRegistrationRoad(road);
 
     int qtArgc = 1;
     QApplication application(qtArgc, argv);

@@ -10,4 +10,8 @@ void SetCommandLine(const QStringList& arguments);
 QString ParamStr(int index);
 int ParamCount();
 
+// The running program's executable as an absolute path, wherever it was
+// started from; argument0 made absolute where the system cannot tell.
+QString OwnExecutablePath(const QString& argument0);
+
 } // namespace platform

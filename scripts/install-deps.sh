@@ -7,6 +7,10 @@ packages=(
   libssl-dev libgtest-dev libgmock-dev
   fonts-liberation
   xvfb xauth
+  # shell registration: the freedesktop tools its tests query, and the
+  # cross compiler that builds the Windows backend
+  xdg-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl libglib2.0-bin
+  g++-mingw-w64-x86-64
 )
 missing=()
 for p in "${packages[@]}"; do
