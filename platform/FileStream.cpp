@@ -109,7 +109,7 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
         error = EACCES;
     if (!error && S_ISREG(st.st_mode))
         error = LockNoSharing(fd_, true);
-    if (!error && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0)
+    if (!error && !created && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0)
         error = errno;
     if (error) {
         if (fd_ >= 0)
