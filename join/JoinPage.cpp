@@ -116,7 +116,6 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
     }
     Btn_JoinStart->setEnabled(false);
     JoinRunScope scope{this};
-    Memo1->clear();
 
     join::JoinJob job;
     job.OutputPath = LabeledEdit4->text();
