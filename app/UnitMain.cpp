@@ -114,7 +114,12 @@ void Tmainformf::FormCreate(QObject*)
     StatusBar1->SetPanelText(StatusLeadText + QString::number(QDate::currentDate().year()) + StatusTailText);
 }
 
-void Tmainformf::FormShow(QObject*) {}
+void Tmainformf::FormShow(QObject*)
+{
+    // 1. The part listing's start-up mask; it is read when first needed.
+    FileListBox1.SetMask(QStringLiteral("*.0*"));
+    FileListBox1.Update();
+}
 
 void Tmainformf::StatusBar1Click(QObject*) { platform::Shell().OpenDocument(ProductWebPage); }
 

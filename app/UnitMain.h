@@ -3,6 +3,7 @@
 // action. Each page's handlers live in that page's folder (split/, join/,
 // checksum/); this file and UnitMain.cpp hold the frame.
 #include "controls/ExProgressBar.h"
+#include "join/PartListing.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/Widgets.h"
@@ -77,6 +78,14 @@ public:
     QToolButton* Btn_JoinStart = nullptr;
     QLabel* Label1 = nullptr;
     TProgressBar* pr2 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr; // hidden: the last run's work list, one path per line
+    join::TFileListBox FileListBox1; // the part listing
+    QString JoinBaseName;            // the unsplit file's name, recorded with the listing's mask
+
+    void jfile();
+    void Btn_JoinOpenFirstFileClick(QObject* sender);
+    void Btn_JoinOutputFilenameClick(QObject* sender);
+    void Btn_JoinStartClick(QObject* sender);
 
     // Checksum page
     platform::TLabeledEdit* md5calcul = nullptr;

@@ -1,6 +1,147 @@
 // The Join page: choosing the first part and the output, and the join run.
 #include "app/UnitMain.h"
+#include "join/JoinPlan.h"
+#include "join/JoinRun.h"
+#include "platform/FileSystem.h"
+#include "platform/Fonts.h"
 
-void Tmainformf::CreateJoinPage(QWidget*) {}
+#include <QStyle>
 
-void Tmainformf::ConnectJoinPage() {}
+using namespace platform;
+
+namespace {
+
+const QString JoinHelpText = QStringLiteral(
+    "To join files, please specify the first part (.001) and the output \r\nfilename.\r\n\r\n"
+    "The other split parts (.002, .003, etc.) will be found automatically \r\nin the same directory with the first.");
+const QString IdleStatusText = QStringLiteral("...");
+
+// Gives the Join button back however a run ends.
+struct JoinRunScope {
+    Tmainformf* form;
+    ~JoinRunScope() { form->Btn_JoinStart->setEnabled(true); }
+};
+
+QLabel* CreateRedText(QWidget* page, const QString& text, const QPoint& topLeft)
+{
+    QLabel* label = CreateText(page, text, topLeft);
+    QPalette red = label->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    label->setPalette(red);
+    return label;
+}
+
+} // namespace
+
+void Tmainformf::CreateJoinPage(QWidget* page)
+{
+    const QFont statusFont = PixelFont(QStringLiteral("MS Sans Serif"), 11, true);
+
+    LabeledEdit3 = new TLabeledEdit(page, QStringLiteral("Select first part of the file :"), {11, 21, 400, 23});
+    SetTag(LabeledEdit3, 2);
+    Btn_JoinOpenFirstFile = CreatePictureButton(page, {415, 14, 35, 35}, style()->standardIcon(QStyle::SP_DialogOpenButton));
+    LabeledEdit4 = new TLabeledEdit(page, QStringLiteral("Output file name :"), {11, 63, 400, 23});
+    Btn_JoinOutputFilename = CreatePictureButton(page, {415, 55, 35, 35}, style()->standardIcon(QStyle::SP_DialogSaveButton));
+    Label3 = CreateRedText(page, QStringLiteral("1. Select the first part of the file."), {13, 104});
+    Label5 = CreateRedText(page, QStringLiteral("2. Enter output file name, press the join button."), {13, 128});
+
+    Panel3 = CreatePanel(page, {13, 205, 349, 1}, Qt::black);
+    Label7 = CreateText(page, QString(JoinHelpText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), {13, 224});
+    Label7->setFixedSize(349, 75);
+    Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Btn_JoinStart = CreatePictureButton(page, {360, 224, 87, 77}, style()->standardIcon(QStyle::SP_FileDialogListView),
+                                        QStringLiteral("Join"));
+    Memo1 = new QPlainTextEdit(page);
+    Memo1->setGeometry(246, 280, 106, 41);
+    Memo1->hide();
+    Label1 = CreateText(page, IdleStatusText, {2, 310}, &statusFont);
+    Label1->setMinimumWidth(450);
+    pr2 = new TProgressBar(page);
+    pr2->setGeometry(0, 337, 463, 17);
+    pr2->setMinimum(0);
+
+    const std::pair<QObject*, const char*> named[] = {
+        {LabeledEdit3, "LabeledEdit3"}, {Btn_JoinOpenFirstFile, "Btn_JoinOpenFirstFile"},
+        {LabeledEdit4, "LabeledEdit4"}, {Btn_JoinOutputFilename, "Btn_JoinOutputFilename"},
+        {Label3, "Label3"}, {Label5, "Label5"}, {Panel3, "Panel3"}, {Label7, "Label7"},
+        {Btn_JoinStart, "Btn_JoinStart"}, {Memo1, "Memo1"}, {Label1, "Label1"}, {pr2, "pr2"}};
+    for (const auto& [object, name] : named)
+        object->setObjectName(QLatin1String(name));
+}
+
+void Tmainformf::ConnectJoinPage()
+{
+    ConnectHandler(Btn_JoinOpenFirstFile, &QToolButton::clicked, this, &Tmainformf::Btn_JoinOpenFirstFileClick);
+    ConnectHandler(Btn_JoinOutputFilename, &QToolButton::clicked, this, &Tmainformf::Btn_JoinOutputFilenameClick);
+    ConnectHandler(Btn_JoinStart, &QToolButton::clicked, this, &Tmainformf::Btn_JoinStartClick);
+}
+
+void Tmainformf::jfile()
+{
+    // A relative path would change its meaning once the listing enters its folder.
+    const QString firstPart = join::AbsolutePath(OpenDialog2.FileName);
+    LabeledEdit3->setText(firstPart);
+    const QString baseName = join::BaseNameOf(firstPart);
+    const QString outputName = join::OutputNameFor(firstPart);
+    LabeledEdit4->setText(outputName);
+    if (FileExists(outputName)) {
+        LabeledEdit4->setText(join::JoinedName(outputName));
+        MessageDlg(join::JoinFileExistsText(LabeledEdit4->text()), MsgDlgType::Information, mbOK);
+    }
+    // The first choice brings the listing to life with its start-up folder and mask.
+    FileListBox1.EnsureFilled();
+    FileListBox1.ApplyFilePath(ExtractFilePath(firstPart));
+    FileListBox1.SetMask(join::PartMask(firstPart));
+    JoinBaseName = baseName;
+    FileListBox1.Update();
+}
+
+void Tmainformf::Btn_JoinOpenFirstFileClick(QObject*)
+{
+    if (OpenDialog2.Execute())
+        jfile();
+}
+
+void Tmainformf::Btn_JoinOutputFilenameClick(QObject*)
+{
+    if (SaveDialog1.Execute())
+        LabeledEdit4->setText(SaveDialog1.FileName);
+}
+
+void Tmainformf::Btn_JoinStartClick(QObject*)
+{
+    if (FileListBox1.Count() == 0) {
+        MessageDlg(join::FileNotFoundText, MsgDlgType::Warning, mbOK);
+        return;
+    }
+    Btn_JoinStart->setEnabled(false);
+    JoinRunScope scope{this};
+
+    join::JoinJob job;
+    job.OutputPath = LabeledEdit4->text();
+    job.Parts = join::BuildWorkList(FileListBox1.Items(), JoinBaseName, ExtractFilePath(LabeledEdit3->text()));
+    Memo1->setPlainText(job.Parts.join(u'\n'));
+    // A join that would destroy a part or write a corrupted file is refused
+    // before anything is created.
+    if (const auto refusal = join::CheckJoin(job.Parts, JoinBaseName, job.OutputPath)) {
+        MessageDlg(*refusal, MsgDlgType::Warning, mbOK);
+        return;
+    }
+
+    pr2->setMaximum(static_cast<int>(job.Parts.size()));
+    pr2->setValue(0);
+    join::JoinEvents events;
+    events.Pump = ProcessMessages;
+    events.OutputCreated = [this] { Label1->setText(QStringLiteral(" Working...")); };
+    events.PartJoined = [this](int partNumber, const QString& path) {
+        pr2->setValue(partNumber);
+        Label1->setText(path + QStringLiteral(" Joined..."));
+    };
+    join::RunJoin(job, events);
+
+    Label1->setText(QStringLiteral("Join Completed"));
+    ProcessMessages();
+    MessageDlg(QStringLiteral("Join Completed"), MsgDlgType::Information, mbOK);
+    Label1->setText(IdleStatusText);
+    pr2->setValue(0);
+}

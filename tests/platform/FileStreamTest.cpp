@@ -1,45 +1,12 @@
 #include "platform/Exceptions.h"
 #include "platform/FileCopy.h"
 #include "platform/FileStream.h"
+#include "support/Faults.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace platform;
-
-namespace {
-
-template <typename Error, typename Action>
-QString ErrorText(Action&& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
-
-// Lowers the file-size limit for one scope, as a quota or a full medium would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_ {};
-};
-
-} // namespace
 
 TEST(FileStream, OpenFailuresCarryThePathAndTheSystemsReason)
 {

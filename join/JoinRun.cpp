@@ -1,0 +1,32 @@
+#include "join/JoinRun.h"
+
+namespace join {
+
+using platform::FileMode;
+using platform::TFileStream;
+
+void RunJoin(const JoinJob& job, const JoinEvents& events)
+{
+    const auto pump = [&] {
+        if (events.Pump)
+            events.Pump();
+    };
+    TFileStream output(job.OutputPath, FileMode::CreateReadWrite);
+    if (events.OutputCreated)
+        events.OutputCreated();
+    int partNumber = 0;
+    for (const QString& path : job.Parts) {
+        pump();
+        {
+            TFileStream part(path, FileMode::OpenRead);
+            part.SetPosition(0);
+            platform::CopyBytes(part, output, part.Size(), events.Pump, job.Copy);
+        }
+        ++partNumber;
+        if (events.PartJoined)
+            events.PartJoined(partNumber, path);
+        pump();
+    }
+}
+
+} // namespace join

@@ -1,0 +1,178 @@
+#include "join/PartListing.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace join {
+
+namespace {
+
+// Plain wildcard match: "*" any run, "?" any one character.
+bool GlobMatches(QStringView name, QStringView pattern)
+{
+    qsizetype n = 0, p = 0;
+    qsizetype starPattern = -1, starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starPattern = p++;
+            starName = n;
+        } else if (starPattern >= 0) {
+            p = starPattern + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool CoreMatches(QStringView name, QStringView pattern)
+{
+    const qsizetype patternDot = pattern.lastIndexOf(u'.');
+    if (patternDot > 0 && pattern[patternDot - 1] == u'*') {
+        const qsizetype nameDot = name.lastIndexOf(u'.');
+        return nameDot >= 0 && GlobMatches(name.left(nameDot), pattern.left(patternDot))
+            && GlobMatches(name.mid(nameDot), pattern.mid(patternDot));
+    }
+    return GlobMatches(name, pattern);
+}
+
+QString CurrentFolder()
+{
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) ? QFile::decodeName(buffer) : QString();
+}
+
+bool EnterFolder(const QString& folder) { return !folder.isEmpty() && ::chdir(platform::NativePath(folder).constData()) == 0; }
+
+bool IsFolder(const QByteArray& folder, const dirent& entry)
+{
+    if (entry.d_type == DT_DIR)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat st {};
+    return ::stat((folder + '/' + entry.d_name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void AddMatches(const QString& folder, const QString& namePattern, QStringList& items)
+{
+    const QByteArray native = platform::NativePath(folder);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native.constData()), &::closedir);
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == u"." || name == u".." || !MatchesPattern(name, namePattern))
+            continue;
+        items << (IsFolder(native, *entry) ? QStringLiteral("[%1]").arg(name) : name);
+    }
+}
+
+} // namespace
+
+bool MatchesPattern(const QString& name, const QString& pattern)
+{
+    const QString foldedName = name.toCaseFolded();
+    const QString foldedPattern = pattern.toCaseFolded();
+    if (foldedPattern.endsWith(u".*") && CoreMatches(foldedName, QStringView(foldedPattern).chopped(2)))
+        return true;
+    return CoreMatches(foldedName, foldedPattern);
+}
+
+bool ListingLess(const QString& a, const QString& b)
+{
+    const int order = QString::compare(a, b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a < b;
+}
+
+QStringList ReadListing(const QString& folder, const QString& mask)
+{
+    QStringList items;
+    for (const QString& pattern : mask.split(u';')) {
+        const QString patternFolder = platform::ExtractFilePath(pattern);
+        QString searched = folder;
+        if (!patternFolder.isEmpty())
+            searched = QDir::isAbsolutePath(patternFolder) ? patternFolder
+                                                           : platform::IncludeTrailingPathDelimiter(folder) + patternFolder;
+        AddMatches(searched, platform::ExtractFileName(pattern), items);
+    }
+    std::sort(items.begin(), items.end(), ListingLess);
+    return items;
+}
+
+TFileListBox::TFileListBox() : directory_(CurrentFolder()) {}
+
+void TFileListBox::ApplyFilePath(const QString& folderPath)
+{
+    if (folderPath.isEmpty())
+        return;
+    if (!EnterFolder(folderPath)) {
+        const int error = errno;
+        throw platform::EInOutError(
+            QStringLiteral("Cannot open folder \"%1\". %2").arg(folderPath, platform::SysErrorMessage(error)));
+    }
+    const QString entered = CurrentFolder();
+    if (entered == directory_)
+        return;
+    directory_ = entered;
+    if (filled_)
+        Read();
+}
+
+void TFileListBox::SetMask(const QString& mask)
+{
+    if (mask == mask_)
+        return;
+    mask_ = mask;
+    if (filled_)
+        Read();
+}
+
+void TFileListBox::Update()
+{
+    if (filled_)
+        Read();
+}
+
+void TFileListBox::EnsureFilled()
+{
+    if (!filled_)
+        Read();
+}
+
+int TFileListBox::Count() { return static_cast<int>(Items().size()); }
+
+QString TFileListBox::Item(int index) { return Items().at(index); }
+
+const QStringList& TFileListBox::Items()
+{
+    EnsureFilled();
+    return items_;
+}
+
+void TFileListBox::Read()
+{
+    filled_ = true;
+    items_.clear();
+    // A folder that vanished lists nothing rather than the folder we happen to be in.
+    if (EnterFolder(directory_))
+        items_ = ReadListing(directory_, mask_);
+}
+
+} // namespace join

@@ -1,0 +1,65 @@
+#pragma once
+// The part listing: the entries of one folder whose names match a mask, kept in
+// the order the join relies on. It stands in for the hidden file-list control of
+// the Join page and keeps its habits: it is filled lazily, and every reading makes
+// its folder the process's current folder.
+#include <QString>
+#include <QStringList>
+
+namespace join {
+
+// True when a bare entry name matches one name pattern, letter case ignored.
+// "*" stands for any run of characters (none included) and "?" for one. Two
+// habits of the system's directory search are kept: a pattern that ends in ".*"
+// also matches the name without that ending ("B.*" matches B), and a "*" right
+// before the pattern's last "." reaches the name's last "." ("*.0*" matches the
+// names whose last extension begins with "0").
+bool MatchesPattern(const QString& name, const QString& pattern);
+
+// Listing order: letter case ignored, character by character (digits as
+// characters), a name before any longer name it begins. Names that differ only
+// in case keep a fixed order among themselves.
+bool ListingLess(const QString& a, const QString& b);
+
+// The sorted entries that match the mask (patterns separated by ";"). A pattern
+// with a folder path searches that folder, relative to folder when it is
+// relative; a bare pattern searches folder. Every kind of entry is listed, dot
+// files included; folders as "[name]", anything else by its bare name. A folder
+// that cannot be read lists nothing.
+QStringList ReadListing(const QString& folder, const QString& mask);
+
+class TFileListBox {
+public:
+    // The listing starts in the process's current folder with the mask "*.*".
+    TFileListBox();
+
+    // The listing folder, as the system reports it (no trailing delimiter).
+    const QString& Directory() const { return directory_; }
+    // Enters the folder of a path that ends in a delimiter (an empty path stays
+    // where it is) and reads the listing again when the folder changed. Throws
+    // EInOutError with the system's reason when the folder cannot be entered.
+    void ApplyFilePath(const QString& folderPath);
+
+    const QString& Mask() const { return mask_; }
+    // Reads the listing again when the mask changed.
+    void SetMask(const QString& mask);
+    // Reads the listing again.
+    void Update();
+
+    // The first use fills the listing with the folder and mask current then;
+    // until then, changes of folder and mask and Update read nothing.
+    void EnsureFilled();
+    int Count();
+    QString Item(int index);
+    const QStringList& Items();
+
+private:
+    void Read();
+
+    QString directory_;
+    QString mask_ = QStringLiteral("*.*");
+    QStringList items_;
+    bool filled_ = false;
+};
+
+} // namespace join

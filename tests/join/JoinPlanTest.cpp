@@ -1,0 +1,128 @@
+#include "join/JoinPlan.h"
+#include "PartFiles.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
+
+using namespace join;
+
+TEST(JoinPlan, NamesFromTheFirstPart)
+{
+    struct Case {
+        const char* firstPart;
+        const char* baseName;
+        const char* output;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"/v/movie.avi.001", "movie.avi", "/v/movie.avi", "/v/movie_joined.avi"},
+        {"/v/archive.gz.001", "archive.gz", "/v/archive.gz", "/v/archiv_joinede.gz"},
+        {"/v/README.001", "README", "/v/README", "/v/RE_joinedADME"},
+        {"/v/x.001.001", "x", "/v/x", "/v/_joinedx"},
+        // The first ".001" anywhere in the path, folders included.
+        {"/a.001/clip.mp4.001", "a", "/a.001/a", "/a.001/_joineda"},
+        // Without ".001" the output is the folder alone.
+        {"/v/movie.avi.003", "", "/v/", "/v/_joined"},
+        {"movie.avi.001", "movie.avi", "movie.avi", "movie_joined.avi"},
+    };
+    for (const Case& c : cases) {
+        const QString firstPart = QString::fromUtf8(c.firstPart);
+        EXPECT_EQ(BaseNameOf(firstPart), QString::fromUtf8(c.baseName)) << c.firstPart;
+        EXPECT_EQ(OutputNameFor(firstPart), QString::fromUtf8(c.output)) << c.firstPart;
+        EXPECT_EQ(JoinedName(OutputNameFor(firstPart)), QString::fromUtf8(c.joined)) << c.firstPart;
+        EXPECT_EQ(PartMask(firstPart), QString::fromUtf8(c.output) + QStringLiteral(".*")) << c.firstPart;
+    }
+    EXPECT_EQ(JoinFileExistsText(QStringLiteral("/v/movie_joined.avi")),
+              QStringLiteral("Join File Exists Rename File\r\n/v/movie_joined.avi"));
+}
+
+TEST(JoinPlan, WorkListTakesIntegerEndingsInNumberOrder)
+{
+    const QStringList listing{"[movie.avi.old]", "movie.avi",      "movie.avi. 12", "movie.avi.$1F",
+                              "movie.avi.001",   "movie.avi.001.bak", "MOVIE.AVI.002", "movie.avi.099",
+                              "movie.avi.1000",  "movie.avi.101",  "movie.avi.md5", "movie.avi.x86"};
+    EXPECT_EQ(BuildWorkList(listing, QStringLiteral("Movie.AVI"), QStringLiteral("/v/")),
+              (QStringList{"/v/movie.avi. 12", "/v/movie.avi.$1F", "/v/movie.avi.001", "/v/MOVIE.AVI.002",
+                           "/v/movie.avi.099", "/v/movie.avi.101", "/v/movie.avi.x86", "/v/movie.avi.1000"}));
+
+    // An unsplit file whose own name ends in digits is still left out.
+    EXPECT_EQ(BuildWorkList({"data.123", "data.123.001", "data.123.123"}, QStringLiteral("data.123"), QStringLiteral("d/")),
+              (QStringList{"d/data.123.001", "d/data.123.123"}));
+    // Names shorter than three characters are read whole.
+    EXPECT_EQ(BuildWorkList({"7", "ab"}, {}, {}), QStringList{"7"});
+}
+
+TEST(JoinPlan, RefusesMissingRepeatedAndStrayPartNumbers)
+{
+    const QString base = QStringLiteral("movie.avi");
+    const QString output = QStringLiteral("/nowhere/movie.avi");
+    const auto check = [&](const QStringList& names) {
+        QStringList workList;
+        for (const QString& name : names)
+            workList << QStringLiteral("/v/") + name;
+        return CheckJoin(workList, base, output).value_or(QStringLiteral("<joins>"));
+    };
+    EXPECT_EQ(check({}), QStringLiteral("File Not Found..!"));
+    EXPECT_EQ(check({"movie.avi.001", "movie.avi.002", "movie.avi.004"}), MissingPartText("/v/movie.avi.003"));
+    EXPECT_EQ(check({"movie.avi.002", "movie.avi.003"}), MissingPartText("/v/movie.avi.001"));
+    EXPECT_EQ(MissingPartText("/v/movie.avi.003"),
+              QStringLiteral("Part \"/v/movie.avi.003\" is missing.\r\nThe parts were not joined."));
+    EXPECT_EQ(check({"MOVIE.AVI.001", "movie.avi.001", "movie.avi.002"}), OutOfSequenceText("/v/movie.avi.001"));
+    EXPECT_EQ(check({"movie.avi.000", "movie.avi.001"}), OutOfSequenceText("/v/movie.avi.000"));
+    EXPECT_EQ(check({"movie.avi.001", "movie.avi.99999999999999999999999"}),
+              MissingPartText("/v/movie.avi.002"));
+
+    // Only base name, ".", digits are counted: the rest joins as listed.
+    EXPECT_EQ(check({"movie.avi.x86"}), QStringLiteral("<joins>"));
+    EXPECT_EQ(check({"movie.avi.001", "MOVIE.AVI.002", "movie.avi.x86", "movie.avi.002.123"}), QStringLiteral("<joins>"));
+    QStringList many;
+    for (int k = 1; k <= 1200; ++k)
+        many << base + split::PartSuffix(k);
+    EXPECT_EQ(check(many), QStringLiteral("<joins>"));
+}
+
+TEST(JoinPlan, RefusesAnOutputThatIsOnePartHoweverItIsSpelled)
+{
+    TempFolder dir;
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {10, 10, 10}, QStringLiteral("movie.avi"));
+    const QString second = parts[1];
+    QFile::link(second, dir(QStringLiteral("link")));
+    ASSERT_EQ(::link(QFile::encodeName(second).constData(), QFile::encodeName(dir(QStringLiteral("hard"))).constData()), 0);
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.Path());
+
+    for (const QString& output : {second, dir.Path() + QStringLiteral("//movie.avi.002"),
+                                  dir.Path() + QStringLiteral("/./movie.avi.002"), QStringLiteral("movie.avi.002"),
+                                  dir(QStringLiteral("link")), dir(QStringLiteral("hard"))})
+        EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), OutputIsAPartText(output)) << qPrintable(output);
+    // Another file, a name that differs in case, or the unsplit file itself may be written.
+    for (const QString& output : {dir(QStringLiteral("MOVIE.AVI.002")), dir(QStringLiteral("movie.avi")),
+                                  dir(QStringLiteral("out"))})
+        EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), std::nullopt) << qPrintable(output);
+    QDir::setCurrent(saved);
+}
+
+TEST(JoinPlan, DiscoversTwelveHundredPartsInNumberOrder)
+{
+    TempFolder dir;
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), std::vector<int64_t>(1200, 1),
+                                         QStringLiteral("movie.avi"));
+    dir.MakeFile(QStringLiteral("movie.avi.md5"), 1);
+    dir.MakeFile(QStringLiteral("movie.avi.001.bak"), 1);
+    QDir(dir.Path()).mkdir(QStringLiteral("movie.avi.old"));
+    QDir(dir.Path()).mkdir(QStringLiteral("movie.avi.004.d"));
+
+    const PartDiscovery found = DiscoverParts(parts[0]);
+    EXPECT_EQ(found.BaseName, QStringLiteral("movie.avi"));
+    EXPECT_EQ(found.OutputPath, dir(QStringLiteral("movie.avi")));
+    EXPECT_EQ(found.WorkList, parts);
+    EXPECT_EQ(CheckJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out"))), std::nullopt);
+
+    // A relative first part is found from the current folder.
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.Path());
+    EXPECT_EQ(DiscoverParts(QStringLiteral("movie.avi.001")).WorkList, parts);
+    QDir::setCurrent(saved);
+}

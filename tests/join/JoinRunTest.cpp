@@ -1,0 +1,244 @@
+#include "join/JoinPlan.h"
+#include "join/JoinRun.h"
+#include "platform/Exceptions.h"
+#include "PartFiles.h"
+#include "support/Faults.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+using namespace join;
+using platform::CopyBufferSize;
+
+namespace {
+
+// Joins parts with a copy mode; the events are recorded in order.
+struct RecordedJoin {
+    QStringList events;
+    int pumps = 0;
+    std::function<void()> onPump;
+
+    void Run(const QStringList& parts, const QString& output, bool kernelCopy)
+    {
+        JoinJob job;
+        job.Parts = parts;
+        job.OutputPath = output;
+        job.Copy.kernelCopy = kernelCopy;
+        JoinEvents on;
+        on.Pump = [this] {
+            ++pumps;
+            if (onPump)
+                onPump();
+        };
+        on.OutputCreated = [this] { events << QStringLiteral("created"); };
+        on.PartJoined = [this](int k, const QString& path) { events << QStringLiteral("%1 %2").arg(k).arg(path); };
+        RunJoin(job, on);
+    }
+};
+
+} // namespace
+
+class JoinRunTest : public ::testing::TestWithParam<bool> {
+protected:
+    bool Kernel() const { return GetParam(); }
+    TempFolder dir;
+};
+
+TEST_P(JoinRunTest, JoinsEveryPartWholeInOrderAndPumpsAfterEveryBuffer)
+{
+    const std::vector<int64_t> sizes{0, 1, CopyBufferSize, CopyBufferSize + 1, (3 << 20) + 5, 0, 7};
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), sizes, QStringLiteral("movie.avi"));
+    // An existing output is emptied first.
+    const QString output = dir.MakeFile(QStringLiteral("out"), 5 << 20, 9);
+
+    RecordedJoin join;
+    join.Run(parts, output, Kernel());
+    EXPECT_TRUE(ConcatenationEquals({output}, dir(QStringLiteral("movie.avi"))));
+    QStringList expected{QStringLiteral("created")};
+    for (int k = 1; k <= parts.size(); ++k)
+        expected << QStringLiteral("%1 %2").arg(k).arg(parts[k - 1]);
+    EXPECT_EQ(join.events, expected);
+
+    // Without the kernel's copy: one pump before and after each part, one per buffer.
+    if (!Kernel()) {
+        int pumps = 0;
+        for (int64_t size : sizes)
+            pumps += 2 + static_cast<int>((size + CopyBufferSize - 1) / CopyBufferSize);
+        EXPECT_EQ(join.pumps, pumps);
+    }
+}
+
+TEST_P(JoinRunTest, APartRemovedAfterTheListingEndsTheRunAndKeepsEarlierParts)
+{
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {1000, 2000, 3000});
+    RecordedJoin join;
+    join.onPump = [&] {
+        if (join.events.size() == 2)
+            QFile::remove(parts[1]);
+    };
+    EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel()); }),
+              QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(parts[1]));
+    EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out"))), PatternBytes(0, 1000));
+}
+
+TEST_P(JoinRunTest, APartShrunkDuringTheRunIsAReadError)
+{
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {1000, 3 << 20, 1000});
+    RecordedJoin join;
+    int pumpsInSecondPart = 0;
+    join.onPump = [&] {
+        // Pumps after the first part: after it, before the second, after the second's first step.
+        if (join.events.size() == 2 && ++pumpsInSecondPart == 3)
+            QFile::resize(parts[1], 100000);
+    };
+    EXPECT_EQ(ErrorText<platform::EReadError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel()); }),
+              QStringLiteral("Stream read error"));
+    const QByteArray kept = ReadWholeFile(dir(QStringLiteral("out")));
+    EXPECT_GE(kept.size(), 1000 + CopyBufferSize);
+    EXPECT_EQ(kept, PatternBytes(0, kept.size()));
+}
+
+TEST_P(JoinRunTest, AWriteThatStoresLessIsAWriteError)
+{
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {4000, 4000, 4000});
+    RecordedJoin join;
+    EXPECT_EQ(ErrorText<platform::EWriteError>([&] { join.Run(parts, QStringLiteral("/dev/full"), Kernel()); }),
+              QStringLiteral("Stream write error"));
+    {
+        FileSizeLimit limit(4096 + 50);
+        EXPECT_EQ(ErrorText<platform::EWriteError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel()); }),
+                  QStringLiteral("Stream write error"));
+    }
+    EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out"))), PatternBytes(0, 4096 + 50));
+}
+
+TEST_P(JoinRunTest, AnOutputHeldByAnotherProgramIsNotTouched)
+{
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {10, 10});
+    const QString output = dir.MakeFile(QStringLiteral("out"), 100, 5);
+    HeldLock lock(output);
+    RecordedJoin join;
+    EXPECT_EQ(ErrorText<platform::EFCreateError>([&] { join.Run(parts, output, Kernel()); }),
+              QStringLiteral("Cannot create file \"%1\". The file is being used by another process").arg(output));
+    EXPECT_EQ(ReadWholeFile(output), PatternBytes(0, 100, 5));
+    EXPECT_TRUE(join.events.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, JoinRunTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Kernel" : "Buffered"; });
+
+// Discovery and run together, as a front end without a window does it.
+QString DiscoverAndJoin(const QString& firstPart, const QString& output)
+{
+    const PartDiscovery found = DiscoverParts(firstPart);
+    if (const auto refusal = CheckJoin(found.WorkList, found.BaseName, output))
+        return *refusal;
+    RunJoin({found.WorkList, output, {}}, {});
+    return QStringLiteral("joined %1").arg(found.WorkList.size());
+}
+
+TEST(JoinRoundTrip, AnUnsplitFileNamedLikeAPartIsLeftOut)
+{
+    TempFolder dir;
+    std::vector<int64_t> sizes(150, 997);
+    sizes.back() = 13;
+    const QStringList parts = WriteParts(dir, QStringLiteral("data.123"), sizes, QStringLiteral("source"));
+    // The unsplit file holds other bytes; as the output it is emptied and rewritten, never read.
+    dir.MakeFile(QStringLiteral("data.123"), 500, 3);
+    EXPECT_EQ(DiscoverAndJoin(parts[0], dir(QStringLiteral("data.123"))), QStringLiteral("joined 150"));
+    EXPECT_TRUE(ConcatenationEquals({dir(QStringLiteral("data.123"))}, dir(QStringLiteral("source"))));
+}
+
+TEST(JoinRoundTrip, HiddenAndReadOnlyPartsAndTwelveHundredParts)
+{
+    TempFolder dir;
+    const QStringList hidden = WriteParts(dir, QStringLiteral(".config.tar"), {5000, 5000, 17}, QStringLiteral("hidden"));
+    for (const QString& part : hidden)
+        QFile::setPermissions(part, QFile::ReadOwner);
+    EXPECT_EQ(DiscoverAndJoin(hidden[0], dir(QStringLiteral("out1"))), QStringLiteral("joined 3"));
+    EXPECT_TRUE(ConcatenationEquals({dir(QStringLiteral("out1"))}, dir(QStringLiteral("hidden"))));
+
+    std::vector<int64_t> sizes(1200, 33);
+    sizes.back() = 1;
+    const QStringList many = WriteParts(dir, QStringLiteral("movie.avi"), sizes, QStringLiteral("movie.avi"));
+    EXPECT_EQ(DiscoverAndJoin(many[0], dir(QStringLiteral("out2"))), QStringLiteral("joined 1200"));
+    EXPECT_TRUE(ConcatenationEquals({dir(QStringLiteral("out2"))}, dir(QStringLiteral("movie.avi"))));
+}
+
+TEST(JoinRoundTrip, RefusedJoinsWriteNothing)
+{
+    TempFolder dir;
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {100, 100, 100, 100}, QStringLiteral("source"));
+    QFile::remove(parts[2]);
+    EXPECT_EQ(DiscoverAndJoin(parts[0], dir(QStringLiteral("out"))), MissingPartText(parts[2]));
+    EXPECT_EQ(DiscoverAndJoin(parts[0], parts[3]), MissingPartText(parts[2]));
+    dir.MakeFile(QStringLiteral("movie.avi.003"), PatternBytes(200, 100));
+    EXPECT_EQ(DiscoverAndJoin(parts[0], dir.Path() + QStringLiteral("//movie.avi.004")),
+              OutputIsAPartText(dir.Path() + QStringLiteral("//movie.avi.004")));
+    EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
+    EXPECT_TRUE(ConcatenationEquals(parts, dir(QStringLiteral("source"))));
+
+    // Only the unsplit file and names that are no parts: nothing to join.
+    TempFolder lone;
+    lone.MakeFile(QStringLiteral("movie.avi"), 10);
+    lone.MakeFile(QStringLiteral("movie.avi.md5"), 10);
+    EXPECT_EQ(DiscoverAndJoin(lone(QStringLiteral("movie.avi.001")), lone(QStringLiteral("out"))),
+              QStringLiteral("File Not Found..!"));
+    EXPECT_FALSE(QFile::exists(lone(QStringLiteral("out"))));
+}
+
+TEST(JoinRoundTrip, PartsMadeByGnuSplitJoinBack)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("backup.tar"), 123457);
+    for (const char* bytes : {"1000", "65536", "200000"}) {
+        TempFolder parts;
+        ASSERT_EQ(QProcess::execute(QStringLiteral("split"),
+                                    {QStringLiteral("-b"), QString::fromLatin1(bytes), QStringLiteral("-d"),
+                                     QStringLiteral("-a"), QStringLiteral("3"), QStringLiteral("--numeric-suffixes=1"),
+                                     source, parts(QStringLiteral("backup.tar."))}),
+                  0);
+        const QString output = dir(QStringLiteral("joined"));
+        EXPECT_TRUE(DiscoverAndJoin(parts(QStringLiteral("backup.tar.001")), output).startsWith(u"joined")) << bytes;
+        EXPECT_TRUE(ConcatenationEquals({output}, source)) << bytes;
+    }
+}
+
+// Parts above 2 GiB, made sparse so that they cost no disk; the output is real.
+TEST(JoinRoundTrip, PartsOfTwoAndAHalfGigabytes)
+{
+    TempFolder dir;
+    const std::vector<int64_t> sizes{2500000000, 2500000000, 368709120}; // 5 GiB in all
+    constexpr int64_t markEvery = 300000007;
+    QStringList parts;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        parts << dir.MakeSparseFile(QStringLiteral("big.img") + split::PartSuffix(static_cast<int64_t>(i + 1)), sizes[i],
+                                    markEvery);
+    const QString output = dir(QStringLiteral("big.img"));
+    EXPECT_EQ(DiscoverAndJoin(parts[0], output), QStringLiteral("joined 3"));
+    EXPECT_EQ(FileSize(output), 5368709120);
+
+    // Every marked block of every part sits at its place in the output.
+    QFile joined(output);
+    ASSERT_TRUE(joined.open(QIODevice::ReadOnly));
+    int64_t partOffset = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        QFile part(parts[static_cast<qsizetype>(i)]);
+        ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+        // The marks, the holes between them, and the end.
+        std::vector<int64_t> places{sizes[i] - 4096};
+        for (int64_t at = 0; at < sizes[i]; at += markEvery)
+            places.insert(places.end(), {at, std::min(at + markEvery / 2, sizes[i] - 1)});
+        for (int64_t at : places) {
+            const int64_t n = std::min<int64_t>(4096, sizes[i] - at);
+            part.seek(at);
+            joined.seek(partOffset + at);
+            ASSERT_EQ(joined.read(n), part.read(n)) << "part " << i + 1 << " at " << at;
+        }
+        partOffset += sizes[i];
+    }
+    joined.close();
+    QFile::remove(output);
+}
