@@ -3,6 +3,7 @@
 #include "platform/Fonts.h"
 #include "platform/Shell.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QGuiApplication>
 #include <QScreen>
@@ -104,6 +105,13 @@ Tmainformf::~Tmainformf()
 void Tmainformf::FormCreate(QObject*)
 {
     // 1. The header paints its own blue under any style (autoFillBackground).
+    // 2. Files dropped from a file manager are taken by the window itself
+    //    (its edits alone would take only text).
+    setAcceptDrops(true);
+    // 3. The message hook sees every drop before the control under it does.
+    qApp->installEventFilter(new DropHook(this));
+    // 4. A file given on the command line is handed to a page when shown.
+    CaptureStartupFile();
     // 5. The Split page starts in equal-parts mode.
     RadioButton1Click(RadioButton1);
     // 6. The checksum page's hidden busy bar steps every 40 ms once started.
@@ -119,6 +127,8 @@ void Tmainformf::FormShow(QObject*)
     // 1. The part listing's start-up mask; it is read when first needed.
     FileListBox1.SetMask(QStringLiteral("*.0*"));
     FileListBox1.Update();
+    // 2. The command line's file goes to the Join or the Split page.
+    HandOffStartupFile();
 }
 
 void Tmainformf::StatusBar1Click(QObject*) { platform::Shell().OpenDocument(ProductWebPage); }

@@ -16,6 +16,44 @@
 #include <QToolButton>
 #include <QWidget>
 #include <cstdint>
+#include <deque>
+#include <functional>
+
+class Tmainformf;
+
+// A drop of files from the shell, as the window's message hook sees it.
+struct TDropMessage {
+    QPoint Point;      // in the main window's client coordinates
+    QStringList Files; // in the order the file manager lists them
+    std::function<void()> Finish; // releases the drop; called exactly once
+};
+
+// Sees every drag and drop aimed at the window and hands drops to AppMessage.
+class DropHook : public QObject {
+public:
+    explicit DropHook(Tmainformf* form);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Tmainformf* form_;
+};
+
+// Marks a split, join or digest as running for as long as it lives.
+class OperationScope {
+public:
+    explicit OperationScope(Tmainformf* form);
+    ~OperationScope();
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+private:
+    Tmainformf* form_;
+};
+
+// The start-up hand-off.
+enum StartupModes : int32_t { StartupNone = 0, StartupJoin = 1, StartupSplit = 2 };
+extern QString StartupFileName;
+extern int32_t StartupMode;
 
 class Tmainformf : public QWidget {
 public:
@@ -106,6 +144,20 @@ public:
     void Btn_VerifMD5OpenFileToVerifyClick(QObject* sender);
     void Btn_CopyMD5ToClipboardClick(QObject* sender);
 
+    // Dropped files and the start-up hand-off
+    void AppMessage(TDropMessage& Msg, bool& Handled);
+    int DropTargetTag(const QPoint& clientPoint) const;
+    void CaptureStartupFile();
+    void HandOffStartupFile();
+    // Splits, joins and digests running now (nested runs count each).
+    int RunningOperations = 0;
+    struct PendingDrop {
+        int Tag;
+        QString Path;
+    };
+    std::deque<PendingDrop> PendingDrops;
+    void ReplayHeldBackDrops();
+
 private:
     void BeginBusy();
     void EndBusy();
@@ -121,6 +173,8 @@ private:
     void ConnectSplitPage();
     void ConnectJoinPage();
     void ConnectChecksumPage();
+
+    void RouteDroppedFile(int tag, const QString& path);
 
     bool shown_ = false;
 };

@@ -109,6 +109,7 @@ void Tmainformf::DigestChecksumFile(const QString& path)
     std::optional<TFileStream> stream;
     stream.emplace(path, FileMode::OpenRead);
 
+    OperationScope operation(this);
     BeginBusy();
     // The file is closed before the last pump, so that whatever runs in it can use the file.
     const auto finish = [&] {

@@ -116,6 +116,7 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
     }
     Btn_JoinStart->setEnabled(false);
     JoinRunScope scope{this};
+    OperationScope operation(this);
 
     join::JoinJob job;
     job.OutputPath = LabeledEdit4->text();

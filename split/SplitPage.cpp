@@ -193,6 +193,7 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
     }
     Btn_SplitStart->setEnabled(false);
     SplitRunScope scope{this};
+    OperationScope operation(this);
 
     split::SplitJob job;
     job.SourcePath = LabeledEdit1->text();

@@ -1,0 +1,285 @@
+#include "platform/Fonts.h"
+#include "support/WindowHarness.h"
+
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString TooSmall = QStringLiteral("The selected File Size is lower than 1MB ");
+
+// Delivers a drop as Qt does: to the innermost widget at the point that
+// accepts drops, or its nearest ancestor that does. Returns whether it was taken.
+bool DropFiles(Tmainformf& form, const QPoint& clientPoint, const QStringList& files)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    data.setUrls(urls);
+    QWidget* receiver = form.childAt(clientPoint);
+    while (receiver && !receiver->acceptDrops())
+        receiver = receiver->parentWidget();
+    if (!receiver)
+        return false;
+    const QPoint local = receiver->mapFrom(&form, clientPoint);
+    QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(receiver, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(receiver, &drop);
+    return drop.isAccepted();
+}
+
+QPoint CentreOf(Tmainformf& form, const QWidget* widget)
+{
+    return widget->mapTo(&form, widget->rect().center());
+}
+
+// Opens the page that holds the widget, so that it is under the point.
+QPoint Show(Tmainformf& form, QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (const int index = form.PageControl1->indexOf(w); index >= 0)
+            form.PageControl1->setCurrentIndex(index);
+    return CentreOf(form, widget);
+}
+
+} // namespace
+
+class StartupAndDropTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        platform::InstallFontSubstitutes();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void startupFileGoesToThePageItNames_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("splitSource");
+        QTest::addColumn<QString>("firstPart");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("first part") << "movie.avi.001" << 1 << "" << "movie.avi.001" << QStringList{};
+        QTest::newRow("folder holding .001") << "a.001/clip.mp4" << 1 << "" << "a.001/clip.mp4" << QStringList{};
+        QTest::newRow("second part") << "movie.avi.002" << 0 << "movie.avi.002" << "" << QStringList{};
+        QTest::newRow("large file") << "big.iso" << 0 << "big.iso" << "" << QStringList{};
+        QTest::newRow("missing file") << "missing.iso" << 0 << "" << "" << QStringList{TooSmall};
+        QTest::newRow("ten bytes") << "ten.bin" << 0 << "" << "" << QStringList{TooSmall};
+        QTest::newRow("switch in capitals") << "/REGISTER" << 0 << "" << "" << QStringList{TooSmall};
+        QTest::newRow("named like a Qt option") << "-style" << 0 << "-style" << "" << QStringList{};
+    }
+
+    void startupFileGoesToThePageItNames()
+    {
+        QFETCH(QString, argument);
+        QFETCH(int, page);
+        QFETCH(QString, splitSource);
+        QFETCH(QString, firstPart);
+        QFETCH(QStringList, boxes);
+        TempFolder files;
+        QDir().mkpath(files(QStringLiteral("a.001")));
+        files.MakeFile(QStringLiteral("a.001/clip.mp4"), 100);
+        files.MakeFile(QStringLiteral("movie.avi.001"), 2 << 20);
+        files.MakeFile(QStringLiteral("movie.avi.002"), 2 << 20);
+        files.MakeFile(QStringLiteral("big.iso"), 3 << 20);
+        files.MakeFile(QStringLiteral("ten.bin"), 10);
+        files.MakeFile(QStringLiteral("-style"), 2 << 20);
+        const QString path = argument.startsWith(u'/') || argument.startsWith(u'-') ? argument : files(argument);
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(files.Path());
+
+        WindowHarness h({QStringLiteral("parcelon"), path});
+        h.Show();
+        QDir::setCurrent(previous);
+        Tmainformf& f = *h.form;
+        QCOMPARE(h.dialogs.Texts(), boxes);
+        QCOMPARE(f.PageControl1->currentIndex(), page);
+        QCOMPARE(f.LabeledEdit1->text(), splitSource.isEmpty() ? QString() : path);
+        QCOMPARE(f.LabeledEdit3->text(), firstPart.isEmpty() ? QString() : path);
+        QCOMPARE(StartupFileName, path);
+        if (page == 1) {
+            QCOMPARE(f.OpenDialog2.FileName, path);
+            QCOMPARE(StartupMode, int32_t(StartupNone));
+        } else {
+            QCOMPARE(f.OpenDialog1.FileName, path);
+            QCOMPARE(StartupMode, int32_t(boxes.isEmpty() ? StartupNone : StartupSplit));
+        }
+        if (argument == QLatin1String("a.001/clip.mp4"))
+            QCOMPARE(f.LabeledEdit4->text(), files(QStringLiteral("a.001/a")));
+    }
+
+    void noArgumentLeavesTheSplitPageAsDesigned()
+    {
+        WindowHarness h;
+        h.Show();
+        QCOMPARE(StartupMode, int32_t(StartupNone));
+        QCOMPARE(h.form->PageControl1->currentIndex(), 0);
+        QVERIFY(h.dialogs.Messages.empty());
+    }
+
+    void dropsOnTheThreeFieldsActAsTheirBrowseButtons()
+    {
+        WindowHarness h;
+        h.Show();
+        Tmainformf& f = *h.form;
+        const QString big = h.dir.MakeFile(QStringLiteral("big.bin"), 2 << 20);
+        const QString other = h.dir.MakeFile(QStringLiteral("other.bin"), 3 << 20);
+        const QString small = h.dir.MakeFile(QStringLiteral("small.bin"), 1000);
+
+        // Split source: only the first of several files.
+        QVERIFY(DropFiles(f, Show(f, f.LabeledEdit1), {big, other, small}));
+        QCOMPARE(f.LabeledEdit1->text(), big);
+        QCOMPARE(f.OpenDialog1.FileName, big);
+        QCOMPARE(f.SourceFileSize, int64_t(2 << 20));
+        for (const QString& refused : {h.dir.Path(), small}) {
+            h.dialogs.Clear();
+            QVERIFY(DropFiles(f, CentreOf(f, f.LabeledEdit1), {refused}));
+            QCOMPARE(h.dialogs.Texts(), QStringList{TooSmall});
+            QCOMPARE(f.LabeledEdit1->text(), big);
+        }
+        QCOMPARE(f.PageControl1->currentIndex(), 0);
+
+        // First part: filled as by the browse button, whatever the name.
+        const QString part = h.dir.MakeFile(QStringLiteral("clip.mp4.001"), 100);
+        QVERIFY(DropFiles(f, Show(f, f.LabeledEdit3), {part, big}));
+        QCOMPARE(f.LabeledEdit3->text(), part);
+        QCOMPARE(f.OpenDialog2.FileName, part);
+        QCOMPARE(f.LabeledEdit4->text(), h.dir(QStringLiteral("clip.mp4")));
+        QVERIFY(DropFiles(f, CentreOf(f, f.LabeledEdit3), {big}));
+        QCOMPARE(f.LabeledEdit3->text(), big);
+        QCOMPARE(f.LabeledEdit4->text(), h.dir.Path() + u'/');
+
+        // Checksum source: digested; the open dialog keeps the last split drop's name.
+        QCOMPARE(f.OpenDialog1.FileName, small);
+        h.dialogs.Clear();
+        const QString digested = h.dir.MakeFile(QStringLiteral("abc.txt"), QByteArray("abc"));
+        QVERIFY(DropFiles(f, Show(f, f.md5calcul), {digested}));
+        QCOMPARE(f.md5calcul->text(), digested);
+        QCOMPARE(f.md5resultat->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+        QCOMPARE(f.OpenDialog1.FileName, small);
+        QVERIFY(h.dialogs.Messages.empty());
+    }
+
+    void dropsElsewhereDoNothing()
+    {
+        WindowHarness h;
+        h.Show();
+        Tmainformf& f = *h.form;
+        const QString big = h.dir.MakeFile(QStringLiteral("big.bin"), 2 << 20);
+        const QList<std::pair<const char*, QPoint>> points{
+            {"caption", Show(f, f.LabeledEdit1->EditLabel())},
+            {"browse button", CentreOf(f, f.Btn_SplitOpenFileSource)},
+            {"empty page area", f.TabSheet1->mapTo(&f, QPoint(400, 180))},
+            {"header", CentreOf(f, f.Panel1)},
+            {"status bar", CentreOf(f, f.StatusBar1)},
+            {"split button", CentreOf(f, f.Btn_SplitStart)},
+        };
+        for (const auto& [where, point] : points) {
+            DropFiles(f, point, {big});
+            QVERIFY2(f.LabeledEdit1->text().isEmpty(), where);
+            QVERIFY2(h.dialogs.Messages.empty(), where);
+        }
+    }
+
+    void theDropIsReleasedExactlyOnceOnEveryRoute()
+    {
+        WindowHarness h;
+        h.Show();
+        Tmainformf& f = *h.form;
+        const QString small = h.dir.MakeFile(QStringLiteral("small.bin"), 10);
+        const QList<QPoint> points{Show(f, f.LabeledEdit1), CentreOf(f, f.Panel1)};
+        for (const QPoint& point : points) {
+            int released = 0;
+            bool handled = false;
+            TDropMessage message{point, {small, small}, [&] { ++released; }};
+            f.AppMessage(message, handled);
+            QCOMPARE(released, 1);
+            QVERIFY(handled);
+        }
+        // An error on the route still releases the drop once, after the report.
+        int released = 0;
+        bool handled = false;
+        TDropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] { ++released; }};
+        f.AppMessage(message, handled);
+        QCOMPARE(released, 1);
+        QCOMPARE(h.dialogs.Texts().last(), QStringLiteral("Cannot open file \"%1\". No such file or directory.")
+                                               .arg(h.dir(QStringLiteral("gone"))));
+    }
+
+    void dropsDuringARunWaitUntilItEnds_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("split") << "split";
+        QTest::newRow("join") << "join";
+        QTest::newRow("digest") << "digest";
+    }
+
+    void dropsDuringARunWaitUntilItEnds()
+    {
+        QFETCH(QString, operation);
+        WindowHarness h;
+        h.Show();
+        Tmainformf& f = *h.form;
+        const QString source = h.dir.MakeFile(QStringLiteral("src.bin"), 8 << 20);
+        const QString dropped = h.dir.MakeFile(QStringLiteral("dropped.bin"), QByteArray("abc"));
+        const QString newSource = h.dir.MakeFile(QStringLiteral("new.bin"), 2 << 20);
+        const QString newPart = h.dir.MakeFile(QStringLiteral("other.bin.001"), 10);
+
+        // Drops on each field while the operation pumps: nothing it reads may change.
+        QStringList seenDuringRun;
+        bool dropped3 = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (dropped3 || f.RunningOperations == 0)
+                return;
+            dropped3 = true;
+            const int page = f.PageControl1->currentIndex();
+            DropFiles(f, Show(f, f.LabeledEdit1), {newSource});
+            DropFiles(f, Show(f, f.LabeledEdit3), {newPart});
+            DropFiles(f, Show(f, f.md5calcul), {dropped});
+            f.PageControl1->setCurrentIndex(page);
+            seenDuringRun << f.LabeledEdit1->text() << f.LabeledEdit3->text() << f.md5calcul->text();
+        });
+        timer.start(0);
+
+        QStringList parts;
+        if (operation == QLatin1String("split")) {
+            QVERIFY(f.LoadSplitSource(source));
+            f.se->SetText(QStringLiteral("4"));
+            QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+            for (int k = 1; k <= 4; ++k)
+                parts << source + QStringLiteral(".00%1").arg(k);
+            QVERIFY(ConcatenationEquals(parts, source));
+            QCOMPARE(seenDuringRun.value(0), source);
+        } else if (operation == QLatin1String("join")) {
+            const QString partsDir = h.dir(QStringLiteral("parts"));
+            QDir().mkpath(partsDir);
+            for (int k = 1; k <= 4; ++k)
+                parts << h.dir.MakeFile(QStringLiteral("parts/src.bin.00%1").arg(k), QByteArray(3 << 20, char('a' + k)));
+            f.OpenDialog2.FileName = parts[0];
+            f.jfile();
+            QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+            QVERIFY(ConcatenationEquals(parts, partsDir + QStringLiteral("/src.bin")));
+            QCOMPARE(seenDuringRun.value(1), parts[0]);
+        } else {
+            h.dialogs.FileAnswers.push_back(source);
+            QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+            QCOMPARE(seenDuringRun.value(2), source);
+        }
+        QVERIFY(dropped3);
+        // Afterwards the held-back drops run in order, as if dropped then.
+        QTRY_COMPARE(f.md5calcul->text(), dropped);
+        QTRY_COMPARE(f.md5resultat->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+        QCOMPARE(f.LabeledEdit1->text(), newSource);
+        QCOMPARE(f.LabeledEdit3->text(), newPart);
+    }
+};
+
+QTEST_MAIN(StartupAndDropTest)
+#include "StartupAndDropTest.moc"
