@@ -61,7 +61,7 @@ void Tmainformf::CreateChecksumPage(QWidget* page)
     PrBarMarquee->hide();
 
     Panel2 = CreatePanel(page, {13, 205, 300, 1}, Qt::black, QStringLiteral("Panel2"));
-    Label9 = CreateText(page, QString(ChecksumHelpText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), {13, 224});
+    Label9 = CreateText(page, ChecksumHelpText, {13, 224});
     Label9->setFixedSize(439, 97);
     Label9->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label9->setWordWrap(false);

@@ -46,7 +46,7 @@ void Tmainformf::CreateJoinPage(QWidget* page)
     Label5 = CreateRedText(page, QStringLiteral("2. Enter output file name, press the join button."), {13, 128});
 
     Panel3 = CreatePanel(page, {13, 205, 349, 1}, Qt::black);
-    Label7 = CreateText(page, QString(JoinHelpText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), {13, 224});
+    Label7 = CreateText(page, JoinHelpText, {13, 224});
     Label7->setFixedSize(349, 75);
     Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Btn_JoinStart = CreatePictureButton(page, {360, 224, 87, 77}, style()->standardIcon(QStyle::SP_FileDialogListView),

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/Widgets.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -25,7 +27,7 @@ class QtDialogs final : public IDialogs {
 public:
     int ShowMessage(const MessageBoxRequest& request) override
     {
-        QMessageBox box(IconFor(request.type), request.caption, request.text, QMessageBox::NoButton,
+        QMessageBox box(IconFor(request.type), request.caption, WithPlainLineBreaks(request.text), QMessageBox::NoButton,
                         QApplication::activeWindow());
         const std::pair<MsgDlgButton, QMessageBox::StandardButton> buttons[] = {
             {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok}, {mbCancel, QMessageBox::Cancel}};

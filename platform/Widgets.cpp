@@ -105,9 +105,11 @@ QToolButton* CreatePictureButton(QWidget* page, const QRect& geometry, const QIc
     return button;
 }
 
+QString WithPlainLineBreaks(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
 QLabel* CreateText(QWidget* page, const QString& text, const QPoint& topLeft, const QFont* font)
 {
-    auto* label = new QLabel(text, page);
+    auto* label = new QLabel(WithPlainLineBreaks(text), page);
     if (font)
         label->setFont(*font);
     label->move(topLeft);

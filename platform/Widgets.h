@@ -78,7 +78,11 @@ private:
 
 QToolButton* CreatePictureButton(QWidget* page, const QRect& geometry, const QIcon& picture, const QString& caption = {});
 
-// A plain text at a place, in the parent's font unless one is given.
+// A text with Windows line breaks ("\r\n") as Qt shows them ("\n").
+QString WithPlainLineBreaks(QString text);
+
+// A plain text at a place, in the parent's font unless one is given; its
+// line breaks may be written either way.
 QLabel* CreateText(QWidget* page, const QString& text, const QPoint& topLeft, const QFont* font = nullptr);
 
 // A filled rectangle: the header and the one-pixel separator lines.

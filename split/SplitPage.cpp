@@ -24,8 +24,6 @@ const QString SplitHelpText = QStringLiteral(
 constexpr int VolumeMaximum = 2500;
 constexpr int VolumeMinimum = 1;
 
-QString DisplayText(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
-
 // Restores the Split button and the cursor however a run ends.
 struct SplitRunScope {
     Tmainformf* form;
@@ -78,7 +76,7 @@ void Tmainformf::CreateSplitPage(QWidget* page)
     se->SetValue(2);
 
     Panel4 = CreatePanel(page, {13, 205, 300, 1}, Qt::black);
-    Label6 = CreateText(page, DisplayText(SplitHelpText), {13, 224});
+    Label6 = CreateText(page, SplitHelpText, {13, 224});
     Label6->setFixedSize(341, 75);
     Label6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Btn_SplitStart = CreatePictureButton(page, {360, 224, 87, 77}, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
