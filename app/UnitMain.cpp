@@ -83,10 +83,8 @@ Tmainformf::Tmainformf()
     PageControl1->setCurrentIndex(0);
 
     // Controls keep their design names, so that anything can find them by name.
-    const std::pair<QObject*, const char*> named[] = {
-        {Panel1, "Panel1"}, {PageControl1, "PageControl1"}, {StatusBar1, "StatusBar1"}};
-    for (const auto& [object, name] : named)
-        object->setObjectName(QLatin1String(name));
+    platform::SetDesignNames({
+        {Panel1, "Panel1"}, {PageControl1, "PageControl1"}, {StatusBar1, "StatusBar1"}});
 
     ConnectHandler(StatusBar1, &platform::TStatusBar::Click, this, &Tmainformf::StatusBar1Click);
     ConnectSplitPage();

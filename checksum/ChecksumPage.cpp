@@ -74,13 +74,11 @@ void Tmainformf::CreateChecksumPage(QWidget* page)
     dock->addStretch();
     dock->addWidget(pr3);
 
-    const std::pair<QObject*, const char*> named[] = {
+    SetDesignNames({
         {md5calcul, "md5calcul"}, {Btn_VerifMD5OpenFileToVerify, "Btn_VerifMD5OpenFileToVerify"},
         {md5resultat, "md5resultat"}, {Btn_CopyMD5ToClipboard, "Btn_CopyMD5ToClipboard"},
         {PrBarPercent, "PrBarPercent"}, {PrBarMarquee, "PrBarMarquee"}, {Panel2, "Panel2"},
-        {Label9, "Label9"}, {pr3, "pr3"}};
-    for (const auto& [object, name] : named)
-        object->setObjectName(QLatin1String(name));
+        {Label9, "Label9"}, {pr3, "pr3"}});
 }
 
 void Tmainformf::ConnectChecksumPage()

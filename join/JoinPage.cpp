@@ -60,13 +60,11 @@ void Tmainformf::CreateJoinPage(QWidget* page)
     pr2->setGeometry(0, 337, 463, 17);
     pr2->setMinimum(0);
 
-    const std::pair<QObject*, const char*> named[] = {
+    SetDesignNames({
         {LabeledEdit3, "LabeledEdit3"}, {Btn_JoinOpenFirstFile, "Btn_JoinOpenFirstFile"},
         {LabeledEdit4, "LabeledEdit4"}, {Btn_JoinOutputFilename, "Btn_JoinOutputFilename"},
         {Label3, "Label3"}, {Label5, "Label5"}, {Panel3, "Panel3"}, {Label7, "Label7"},
-        {Btn_JoinStart, "Btn_JoinStart"}, {Memo1, "Memo1"}, {Label1, "Label1"}, {pr2, "pr2"}};
-    for (const auto& [object, name] : named)
-        object->setObjectName(QLatin1String(name));
+        {Btn_JoinStart, "Btn_JoinStart"}, {Memo1, "Memo1"}, {Label1, "Label1"}, {pr2, "pr2"}});
 }
 
 void Tmainformf::ConnectJoinPage()

@@ -6,11 +6,16 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QToolButton>
+#include <initializer_list>
+#include <utility>
 
 namespace platform {
 
 // Lets the event loop handle everything pending, input included, then returns.
 void ProcessMessages();
+
+// Gives controls their design names as object names, so anything can find them by name.
+void SetDesignNames(std::initializer_list<std::pair<QObject*, const char*>> controls);
 
 // The drop-routing tag of a control (0 when none was given).
 void SetTag(QWidget* widget, int tag);

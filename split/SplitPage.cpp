@@ -86,14 +86,12 @@ void Tmainformf::CreateSplitPage(QWidget* page)
     pr1 = new TProgressBar(page);
     pr1->setGeometry(0, 337, 463, 17);
 
-    const std::pair<QObject*, const char*> named[] = {
+    SetDesignNames({
         {LabeledEdit1, "LabeledEdit1"}, {Btn_SplitOpenFileSource, "Btn_SplitOpenFileSource"},
         {LabeledEdit2, "LabeledEdit2"}, {Btn_SplitOutputFolder, "Btn_SplitOutputFolder"},
         {Label2, "Label2"}, {Label8, "Label8"}, {RadioButton2, "RadioButton2"}, {ComboBox1, "ComboBox1"},
         {ComboBox3, "ComboBox3"}, {RadioButton1, "RadioButton1"}, {se, "se"}, {Panel4, "Panel4"},
-        {Label6, "Label6"}, {Btn_SplitStart, "Btn_SplitStart"}, {Label4, "Label4"}, {pr1, "pr1"}};
-    for (const auto& [object, name] : named)
-        object->setObjectName(QLatin1String(name));
+        {Label6, "Label6"}, {Btn_SplitStart, "Btn_SplitStart"}, {Label4, "Label4"}, {pr1, "pr1"}});
 }
 
 void Tmainformf::ConnectSplitPage()
