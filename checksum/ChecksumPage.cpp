@@ -1,5 +1,6 @@
 // The MD5 Checksum page: choosing a file, digesting it with a percentage bar,
 // and copying the digest to the clipboard.
+#include "app/Pictures.h"
 #include "app/UnitMain.h"
 #include "checksum/TinyHash.h"
 #include "platform/FileStream.h"
@@ -45,9 +46,7 @@ void Tmainformf::CreateChecksumPage(QWidget* page)
         CreatePictureButton(page, {415, 16, 35, 35}, style()->standardIcon(QStyle::SP_DialogOpenButton));
 
     md5resultat = new TLabeledEdit(page, QStringLiteral("MD5 signature :"), {11, 63, 400, 23});
-    Btn_CopyMD5ToClipboard = CreatePictureButton(
-        page, {415, 63, 35, 23},
-        QIcon::fromTheme(QStringLiteral("edit-copy"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    Btn_CopyMD5ToClipboard = CreatePictureButton(page, {415, 63, 35, 23}, pictures::Copy());
     Btn_CopyMD5ToClipboard->setToolTip(QStringLiteral("Copy MD5 signature"));
     QWidget::setTabOrder(md5calcul, md5resultat);
 

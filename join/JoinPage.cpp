@@ -1,4 +1,5 @@
 // The Join page: choosing the first part and the output, and the join run.
+#include "app/Pictures.h"
 #include "app/UnitMain.h"
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
@@ -49,7 +50,7 @@ void Tmainformf::CreateJoinPage(QWidget* page)
     Label7 = CreateText(page, JoinHelpText, {13, 224});
     Label7->setFixedSize(349, 75);
     Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Btn_JoinStart = CreatePictureButton(page, {360, 224, 87, 77}, style()->standardIcon(QStyle::SP_FileDialogListView),
+    Btn_JoinStart = CreatePictureButton(page, {360, 224, 87, 77}, pictures::Join(),
                                         QStringLiteral("Join"));
     Memo1 = new QPlainTextEdit(page);
     Memo1->setGeometry(246, 280, 106, 41);

@@ -1,5 +1,6 @@
 // The Split page: choosing the source and the output folder, sizing the parts,
 // and the split run.
+#include "app/Pictures.h"
 #include "app/UnitMain.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
@@ -79,7 +80,7 @@ void Tmainformf::CreateSplitPage(QWidget* page)
     Label6 = CreateText(page, SplitHelpText, {13, 224});
     Label6->setFixedSize(341, 75);
     Label6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Btn_SplitStart = CreatePictureButton(page, {360, 224, 87, 77}, style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+    Btn_SplitStart = CreatePictureButton(page, {360, 224, 87, 77}, pictures::Split(),
                                          QStringLiteral("Split"));
     Label4 = CreateText(page, QStringLiteral("..."), {2, 310}, &statusFont);
     Label4->setMinimumWidth(450);
