@@ -109,10 +109,21 @@ void Tmainformf::ReplayHeldBackDrops()
     }
 }
 
-OperationScope::OperationScope(Tmainformf* form) : form_(form) { ++form_->RunningOperations; }
+OperationScope::OperationScope(Tmainformf* form, RunKind kind) : form_(form)
+{
+    if (form_->stopRequested_)
+        throw platform::ERunStopped();
+    ++form_->RunningOperations;
+    form_->RunningKinds.push_back(kind);
+}
 
 OperationScope::~OperationScope()
 {
-    if (--form_->RunningOperations == 0 && !form_->PendingDrops.empty())
+    form_->RunningKinds.pop_back();
+    if (--form_->RunningOperations != 0)
+        return;
+    if (form_->stopRequested_)
+        QTimer::singleShot(0, form_, [form = form_] { form->close(); });
+    else if (!form_->PendingDrops.empty())
         QTimer::singleShot(0, form_, [form = form_] { form->ReplayHeldBackDrops(); });
 }

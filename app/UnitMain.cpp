@@ -4,6 +4,7 @@
 #include "platform/Shell.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDate>
 #include <QGuiApplication>
 #include <QScreen>
@@ -130,6 +131,62 @@ void Tmainformf::FormShow(QObject*)
 }
 
 void Tmainformf::StatusBar1Click(QObject*) { platform::Shell().OpenDocument(ProductWebPage); }
+
+void Tmainformf::PumpRun()
+{
+    platform::ProcessMessages();
+    if (stopRequested_)
+        throw platform::ERunStopped();
+}
+
+namespace {
+
+QString StopQuestion(const std::vector<RunKind>& running)
+{
+    QStringList lines;
+    for (const RunKind kind : running) {
+        switch (kind) {
+        case RunKind::Split:
+            lines << QStringLiteral("The split is not finished: the part being written will be removed, "
+                                    "the parts already written stay.");
+            break;
+        case RunKind::Join:
+            lines << QStringLiteral("The join is not finished: its unfinished output file will be removed.");
+            break;
+        case RunKind::Digest:
+            lines << QStringLiteral("The MD5 checksum is not finished.");
+            break;
+        }
+    }
+    lines.removeDuplicates();
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\nStop and close the window?");
+}
+
+} // namespace
+
+void Tmainformf::closeEvent(QCloseEvent* event)
+{
+    if (RunningOperations == 0) {
+        stopRequested_ = false;
+        PendingDrops.clear();
+        QWidget::closeEvent(event);
+        return;
+    }
+    // The close arrives inside a run's pumping: the window cannot go away
+    // under the run. A stop ends every run at its next pump, each removing
+    // the file it left unfinished; the window closes when the last has ended.
+    event->ignore();
+    if (stopRequested_)
+        return;
+    platform::Guarded([this] {
+        if (platform::MessageDlg(StopQuestion(RunningKinds), platform::MsgDlgType::Confirmation,
+                                 platform::mbYes | platform::mbNo)
+            == platform::mrYes) {
+            stopRequested_ = true;
+            PendingDrops.clear();
+        }
+    });
+}
 
 void Tmainformf::showEvent(QShowEvent* event)
 {

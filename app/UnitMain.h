@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class Tmainformf;
 
@@ -38,10 +40,13 @@ private:
     Tmainformf* form_;
 };
 
-// Marks a split, join or digest as running for as long as it lives.
+enum class RunKind { Split, Join, Digest };
+
+// Marks a split, join or digest as running for as long as it lives. Once the
+// user has chosen to stop and close, no new run starts (ERunStopped).
 class OperationScope {
 public:
-    explicit OperationScope(Tmainformf* form);
+    OperationScope(Tmainformf* form, RunKind kind);
     ~OperationScope();
     OperationScope(const OperationScope&) = delete;
     OperationScope& operator=(const OperationScope&) = delete;
@@ -149,8 +154,21 @@ public:
     int DropTargetTag(const QPoint& clientPoint) const;
     void CaptureStartupFile();
     void HandOffStartupFile();
-    // Splits, joins and digests running now (nested runs count each).
+    // Splits, joins and digests running now (nested runs count each), the
+    // innermost last.
     int RunningOperations = 0;
+    std::vector<RunKind> RunningKinds;
+    // The pump of every run: handles the window's messages, then ends the run
+    // with ERunStopped when the user chose to stop and close meanwhile.
+    void PumpRun();
+    bool StopRequested() const { return stopRequested_; }
+    // The parts a running split writes, so that a join started meanwhile does
+    // not take the parts written so far for the whole set.
+    struct PartSet {
+        QString Folder;
+        QString BaseName;
+    };
+    std::optional<PartSet> SplitPartsInProgress;
     struct PendingDrop {
         int Tag;
         QString Path;
@@ -165,6 +183,9 @@ private:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closing while a run goes on asks whether to stop it; the window closes
+    // when the last run has ended (see PumpRun).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateSplitPage(QWidget* page);
@@ -177,6 +198,8 @@ private:
     void RouteDroppedFile(int tag, const QString& path);
 
     bool shown_ = false;
+    bool stopRequested_ = false;
+    friend class OperationScope;
 };
 
 // The one main window, for routines that have no object to reach it through.

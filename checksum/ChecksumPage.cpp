@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -27,7 +28,34 @@ void DigestProgress(int32_t block, int64_t size, int64_t position)
     if (block % TinyHash::ProgressEveryBlocks != 0)
         return;
     mainformf->PrBarPercent->setValue(TinyHash::DigestPercent(size, position));
-    ProcessMessages();
+    mainformf->PumpRun();
+}
+
+// What identifies a file's content from outside: a file that another program
+// changes while it is read gives a digest of bytes that were never the file.
+struct FileVersion {
+    bool regular = false;
+    int64_t size = 0;
+    timespec modified {};
+};
+
+FileVersion VersionOf(const TFileStream& stream)
+{
+    struct stat st {};
+    if (::fstat(stream.Handle(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    return {true, st.st_size, st.st_mtim};
+}
+
+bool operator==(const FileVersion& a, const FileVersion& b)
+{
+    return a.regular == b.regular && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec
+        && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+QString ChangedWhileReadText(const QString& path)
+{
+    return QStringLiteral("The file \"%1\" changed while its checksum was computed").arg(path);
 }
 
 } // namespace
@@ -106,7 +134,7 @@ void Tmainformf::DigestChecksumFile(const QString& path)
     std::optional<TFileStream> stream;
     stream.emplace(path, FileMode::OpenRead);
 
-    OperationScope operation(this);
+    OperationScope operation(this, RunKind::Digest);
     BeginBusy();
     // The file is closed before the last pump, so that whatever runs in it can use the file.
     const auto finish = [&] {
@@ -118,7 +146,10 @@ void Tmainformf::DigestChecksumFile(const QString& path)
         md5resultat->clear();
         if (PrBarPercent->isHidden())
             PrBarPercent->setVisible(true);
+        const FileVersion before = VersionOf(*stream);
         const TinyHash::TDigest128 digest = TinyHash::DigestStream(*stream, &DigestProgress);
+        if (before.regular && (!(VersionOf(*stream) == before) || stream->Position() != before.size))
+            throw EReadError(ChangedWhileReadText(path));
         md5resultat->setText(TinyHash::DigestToHex(digest).toUpper());
         PrBarPercent->setValue(PrBarPercent->maximum());
     } catch (...) {

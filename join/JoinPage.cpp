@@ -17,6 +17,12 @@ const QString JoinHelpText = QStringLiteral(
     "The other split parts (.002, .003, etc.) will be found automatically \r\nin the same directory with the first.");
 const QString IdleStatusText = QStringLiteral("...");
 
+QString PartsBeingWrittenText(const QString& baseName)
+{
+    return QStringLiteral("The parts of \"%1\" are still being written by the split.\r\nThe parts were not joined.")
+        .arg(baseName);
+}
+
 // Gives the Join button back however a run ends.
 struct JoinRunScope {
     Tmainformf* form;
@@ -115,11 +121,16 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
     }
     Btn_JoinStart->setEnabled(false);
     JoinRunScope scope{this};
-    OperationScope operation(this);
+    OperationScope operation(this, RunKind::Join);
 
+    // Relative paths are fixed now: a first part chosen meanwhile enters its
+    // folder, and must not make the later parts other files.
     join::JoinJob job;
-    job.OutputPath = LabeledEdit4->text();
-    job.Parts = join::BuildWorkList(FileListBox1.Items(), JoinBaseName, ExtractFilePath(LabeledEdit3->text()));
+    job.OutputPath = AbsolutePath(LabeledEdit4->text());
+    const QString partFolder = ExtractFilePath(LabeledEdit3->text());
+    job.Parts = join::BuildWorkList(FileListBox1.Items(), JoinBaseName, partFolder);
+    for (QString& part : job.Parts)
+        part = AbsolutePath(part);
     Memo1->setPlainText(job.Parts.join(u'\n'));
     // A join that would destroy a part or write a corrupted file is refused
     // before anything is created.
@@ -127,11 +138,18 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
         MessageDlg(*refusal, MsgDlgType::Warning, mbOK);
         return;
     }
+    // A split still writing these parts has not written them all yet.
+    if (SplitPartsInProgress && !job.Parts.isEmpty()
+        && SameFile(ExtractFilePath(job.Parts.front()), SplitPartsInProgress->Folder)
+        && JoinBaseName.compare(SplitPartsInProgress->BaseName, Qt::CaseInsensitive) == 0) {
+        MessageDlg(PartsBeingWrittenText(JoinBaseName), MsgDlgType::Warning, mbOK);
+        return;
+    }
 
     pr2->setMaximum(static_cast<int>(job.Parts.size()));
     pr2->setValue(0);
     join::JoinEvents events;
-    events.Pump = ProcessMessages;
+    events.Pump = [this] { PumpRun(); };
     events.OutputCreated = [this] { Label1->setText(QStringLiteral(" Working...")); };
     events.PartJoined = [this](int partNumber, const QString& path) {
         pr2->setValue(partNumber);

@@ -5,7 +5,6 @@
 #include "platform/IntParse.h"
 #include "split/SplitPlan.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 
@@ -84,6 +83,11 @@ QStringList BuildWorkList(const QStringList& listing, const QString& baseName, c
     for (const QString& name : listing) {
         if (name.compare(baseName, Qt::CaseInsensitive) == 0)
             continue;
+        // The listing's mask reads "*", "?" and ";" in a base name as wildcards
+        // and separators (all three are allowed in names here): what they let
+        // in belongs to other files.
+        if (!baseName.isEmpty() && !name.startsWith(baseName + u'.', Qt::CaseInsensitive))
+            continue;
         if (platform::TryParseInteger(QStringView(name).right(PartTestLength), std::numeric_limits<int32_t>::min(),
                                       std::numeric_limits<int32_t>::max()))
             names << name;
@@ -117,10 +121,7 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
     return std::nullopt;
 }
 
-QString AbsolutePath(const QString& path)
-{
-    return path.isEmpty() || QFileInfo(path).isAbsolute() ? path : QFileInfo(path).absoluteFilePath();
-}
+QString AbsolutePath(const QString& path) { return platform::AbsolutePath(path); }
 
 PartDiscovery DiscoverParts(const QString& firstPartPath)
 {

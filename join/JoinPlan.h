@@ -30,7 +30,8 @@ QString PartMask(const QString& firstPartPath);
 
 // The work list: the full paths of the listed parts in part-number order. The
 // unsplit file (the base name, case ignored) is left out, and so is every entry
-// whose last three characters do not read as an integer (hexadecimal prefixes
+// that is not the base name followed by "." (when there is a base name), and
+// every entry whose last three characters do not read as an integer (hexadecimal prefixes
 // included: "x86" is a part, "md5", "bak" and "[old]" are not). Entries are
 // ordered by name length, shorter first, equal lengths in listing order.
 QStringList BuildWorkList(const QStringList& listing, const QString& baseName, const QString& partFolder);

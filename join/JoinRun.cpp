@@ -1,5 +1,7 @@
 #include "join/JoinRun.h"
 
+#include "platform/Exceptions.h"
+
 namespace join {
 
 using platform::FileMode;
@@ -15,17 +17,24 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
     if (events.OutputCreated)
         events.OutputCreated();
     int partNumber = 0;
-    for (const QString& path : job.Parts) {
-        pump();
-        {
-            TFileStream part(path, FileMode::OpenRead);
-            part.SetPosition(0);
-            platform::CopyBytes(part, output, part.Size(), events.Pump, job.Copy);
+    try {
+        for (const QString& path : job.Parts) {
+            pump();
+            {
+                TFileStream part(path, FileMode::OpenRead);
+                part.SetPosition(0);
+                platform::CopyBytes(part, output, part.Size(), events.Pump, job.Copy);
+            }
+            ++partNumber;
+            if (events.PartJoined)
+                events.PartJoined(partNumber, path);
+            pump();
         }
-        ++partNumber;
-        if (events.PartJoined)
-            events.PartJoined(partNumber, path);
-        pump();
+    } catch (const platform::ERunStopped&) {
+        // An output that lacks parts must not pass for the joined file.
+        if (partNumber < job.Parts.size())
+            output.CloseAndRemove();
+        throw;
     }
 }
 

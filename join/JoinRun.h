@@ -23,7 +23,8 @@ struct JoinEvents {
 
 // Creates the output and appends every part whole, in order. Run CheckJoin
 // first: the run itself trusts its work list. A failure ends the run with the
-// platform's error; the output keeps the parts joined before it.
+// platform's error; the output keeps the parts joined before it. A stop
+// (ERunStopped from the pump) before the last part is joined removes the output.
 void RunJoin(const JoinJob& job, const JoinEvents& events);
 
 } // namespace join

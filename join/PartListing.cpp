@@ -23,12 +23,13 @@ bool GlobMatches(QStringView name, QStringView pattern)
     qsizetype n = 0, p = 0;
     qsizetype starPattern = -1, starName = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
+        // A "*" is a wildcard even where the name holds a "*" of its own.
+        if (p < pattern.size() && pattern[p] == u'*') {
             starPattern = p++;
             starName = n;
+        } else if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
         } else if (starPattern >= 0) {
             p = starPattern + 1;
             n = ++starName;

@@ -23,6 +23,11 @@ public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
 
+// A run stopped at one of its pumps because the user asked it to stop (the
+// window is closing). Silent like EAbort; the engines remove the file they
+// were writing, so that nothing unfinished passes for finished.
+class ERunStopped : public EAbort {};
+
 class EInOutError : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EIntOverflow : public Exception { using Exception::Exception; };

@@ -127,6 +127,20 @@ TFileStream::~TFileStream()
         ::close(fd_);
 }
 
+void TFileStream::CloseAndRemove()
+{
+    if (fd_ < 0)
+        return;
+    struct stat opened {}, named {};
+    const QByteArray native = NativePath(fileName_);
+    const bool same = ::fstat(fd_, &opened) == 0 && ::lstat(native.constData(), &named) == 0
+        && S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    ::close(fd_);
+    fd_ = -1;
+    if (same)
+        ::unlink(native.constData());
+}
+
 int64_t TFileStream::Read(void* buffer, int64_t count)
 {
     ssize_t n;

@@ -43,6 +43,11 @@ public:
     int64_t Seek(int64_t offset, int origin) override;
     int64_t Size() override;
 
+    // Closes the file and removes it, but only while its name still leads
+    // straight to this very file: a link, a device or a file put in its place
+    // since is left alone. For what a stopped run leaves unfinished.
+    void CloseAndRemove();
+
     const QString& FileName() const { return fileName_; }
     int Handle() const { return fd_; }
 

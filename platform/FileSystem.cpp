@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -51,6 +52,11 @@ void CreateDir(const QString& path)
     const int error = path.isEmpty() ? ENOENT : (::mkdir(NativePath(path).constData(), 0777) == 0 ? 0 : errno);
     if (error)
         throw EInOutError(QStringLiteral("Cannot create folder \"%1\". %2").arg(path, SysErrorMessage(error)));
+}
+
+QString AbsolutePath(const QString& path)
+{
+    return path.isEmpty() || QFileInfo(path).isAbsolute() ? path : QFileInfo(path).absoluteFilePath();
 }
 
 bool SameFile(const QString& a, const QString& b)

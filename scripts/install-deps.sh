@@ -11,6 +11,8 @@ packages=(
   # cross compiler that builds the Windows backend
   xdg-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl libglib2.0-bin
   g++-mingw-w64-x86-64
+  # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test, three ways:
+# the plain build with every test; the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer with checked standard containers (the tests over
+# multi-GiB files, label "large", are left to the plain build); and each fuzz
+# target for a bounded time from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+jobs="$(nproc)"
+
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_BUILD_TESTS=ON -DPARCELON_WERROR=ON >/dev/null
-cmake --build build-test -j"$(nproc)"
+cmake --build build-test -j"$jobs"
 scripts/cross-check-windows.sh build-test/windows
-cd build-test
-ctest --output-on-failure --timeout 900 -j"$(nproc)"
+(cd build-test && ctest --output-on-failure --timeout 900 -j"$jobs")
+
+# The sanitizers' settings; the test discovery, which runs the test programs,
+# needs them as much as the tests do.
+mapfile -t sanitizer_env < <(cmake -P tests/sanitizers/SanitizerEnvironment.cmake 2>&1)
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_SANITIZE=ON -DPARCELON_WERROR=ON \
+  -DPARCELON_BUILD_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j"$jobs"
+(cd build-sanitize && env "${sanitizer_env[@]}" ctest --output-on-failure --timeout 900 -j"$jobs" -LE large)
+
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_FUZZ=ON \
+  -DPARCELON_WERROR=ON >/dev/null
+cmake --build build-fuzz -j"$jobs" --target parcelon_fuzzers
+(cd build-fuzz && env "${sanitizer_env[@]}" ctest --output-on-failure -j"$jobs" -L fuzz)

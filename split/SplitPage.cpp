@@ -30,6 +30,7 @@ struct SplitRunScope {
     Tmainformf* form;
     ~SplitRunScope()
     {
+        form->SplitPartsInProgress.reset();
         form->setCursor(Qt::ArrowCursor);
         form->Btn_SplitStart->setEnabled(true);
     }
@@ -190,11 +191,13 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
     }
     Btn_SplitStart->setEnabled(false);
     SplitRunScope scope{this};
-    OperationScope operation(this);
+    OperationScope operation(this, RunKind::Split);
 
+    // Relative paths are fixed now: a first part chosen meanwhile enters its
+    // folder, and must not send the later parts elsewhere.
     split::SplitJob job;
-    job.SourcePath = LabeledEdit1->text();
-    job.OutputFolder = LabeledEdit2->text();
+    job.SourcePath = AbsolutePath(LabeledEdit1->text());
+    job.OutputFolder = AbsolutePath(LabeledEdit2->text());
     job.SourceFileSize = SourceFileSize;
     const bool equalParts = RadioButton1->isChecked();
     const QString countText = se->Text();
@@ -202,8 +205,10 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
     const QString unitText = ComboBox3->currentText();
 
     // A source that vanished since it was chosen, and sizes that cannot be
-    // cut, are reported before anything is created.
-    { TFileStream probe(job.SourcePath, FileMode::OpenRead); }
+    // cut, are reported before anything is created. The source stays open for
+    // the whole run, so that nothing started meanwhile (a join into it) can
+    // write over it between two parts.
+    const TFileStream heldSource(job.SourcePath, FileMode::OpenRead);
     job.Plan = equalParts ? split::PlanEqualParts(job.SourceFileSize, StrToInt(countText))
                           : split::PlanVolume(job.SourceFileSize, volumeText, unitText);
 
@@ -213,9 +218,10 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
     // A range of 0..0 would turn the bar into a busy indicator.
     pr1->setMaximum(std::max(job.Plan.PartCount, 1));
     setCursor(Qt::WaitCursor);
+    SplitPartsInProgress = PartSet{job.OutputFolder, ExtractFileName(job.SourcePath)};
 
     split::SplitEvents events;
-    events.Pump = ProcessMessages;
+    events.Pump = [this] { PumpRun(); };
     events.PartStarting = [this](int32_t, const QString& name) { Label4->setText(name); };
     events.PartWritten = [this](int32_t k) { pr1->setValue(k); };
     split::RunSplit(job, events);

@@ -1,5 +1,6 @@
 #include "split/SplitRun.h"
 
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 
 #include <sys/stat.h>
@@ -49,7 +50,15 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
         TFileStream source(job.SourcePath, FileMode::OpenRead);
         TFileStream part(PartPath(job.OutputFolder, partName), FileMode::CreateReadWrite);
         const int64_t length = job.Plan.PartLength(k, offset, job.SourceFileSize);
-        CopyPartRange(source, part, offset, length, events.Pump, job.Copy);
+        try {
+            CopyPartRange(source, part, offset, length, events.Pump, job.Copy);
+        } catch (const platform::ERunStopped&) {
+            // A part cut short by a stop must not pass for a whole one; the
+            // parts before it are whole and stay.
+            if (part.Size() != length)
+                part.CloseAndRemove();
+            throw;
+        }
         if (events.PartWritten)
             events.PartWritten(k);
         offset += length;

@@ -33,7 +33,8 @@ QString PartPath(const QString& outputFolder, const QString& partName);
 // Name of the first part, "<source file name>.001".
 QString FirstPartName(const QString& sourcePath);
 
-// Writes Plan.PartCount parts. Parts written before a failure stay on disk.
+// Writes Plan.PartCount parts. Parts written before a failure stay on disk; a
+// stop (ERunStopped from the pump) also removes the part it cut short.
 void RunSplit(const SplitJob& job, const SplitEvents& events);
 
 // Copies length bytes of source from offset on into part, pumping after every step.

@@ -1,6 +1,7 @@
 #include "platform/Fonts.h"
 #include "support/WindowHarness.h"
 
+#include <QCryptographicHash>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -31,6 +32,11 @@ bool DropFiles(Tmainformf& form, const QPoint& clientPoint, const QStringList& f
     QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(receiver, &drop);
     return drop.isAccepted();
+}
+
+QString ReadWholeFileMd5(const QString& path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(ReadWholeFile(path), QCryptographicHash::Md5).toHex().toUpper());
 }
 
 QPoint CentreOf(Tmainformf& form, const QWidget* widget)
@@ -248,6 +254,12 @@ private Q_SLOTS:
         });
         timer.start(0);
 
+        // Every result the page shows, in order.
+        QStringList results;
+        QObject::connect(f.md5resultat, &QLineEdit::textChanged, [&](const QString& text) {
+            if (!text.isEmpty())
+                results << text;
+        });
         QStringList parts;
         if (operation == QLatin1String("split")) {
             QVERIFY(f.LoadSplitSource(source));
@@ -257,6 +269,8 @@ private Q_SLOTS:
                 parts << source + QStringLiteral(".00%1").arg(k);
             QVERIFY(ConcatenationEquals(parts, source));
             QCOMPARE(seenDuringRun.value(0), source);
+            QCOMPARE(f.Label4->text(), QStringLiteral("..."));
+            QCOMPARE(f.pr1->maximum(), 4);
         } else if (operation == QLatin1String("join")) {
             const QString partsDir = h.dir(QStringLiteral("parts"));
             QDir().mkpath(partsDir);
@@ -267,6 +281,8 @@ private Q_SLOTS:
             QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
             QVERIFY(ConcatenationEquals(parts, partsDir + QStringLiteral("/src.bin")));
             QCOMPARE(seenDuringRun.value(1), parts[0]);
+            QCOMPARE(f.Label1->text(), QStringLiteral("..."));
+            QCOMPARE(f.pr2->maximum(), 4);
         } else {
             h.dialogs.FileAnswers.push_back(source);
             QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
@@ -278,6 +294,9 @@ private Q_SLOTS:
         QTRY_COMPARE(f.md5resultat->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
         QCOMPARE(f.LabeledEdit1->text(), newSource);
         QCOMPARE(f.LabeledEdit3->text(), newPart);
+        // The running digest showed its own file's result before the held-back one.
+        if (operation == QLatin1String("digest"))
+            QCOMPARE(results.value(0), ReadWholeFileMd5(source));
     }
 };
 

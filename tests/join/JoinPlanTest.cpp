@@ -54,6 +54,36 @@ TEST(JoinPlan, WorkListTakesIntegerEndingsInNumberOrder)
     EXPECT_EQ(BuildWorkList({"7", "ab"}, {}, {}), QStringList{"7"});
 }
 
+// "*", "?" and ";" are allowed in names, and the listing's mask reads them as
+// wildcards and separators: the parts of other files must not slip in.
+TEST(JoinPlan, ABaseNameWithWildcardsTakesOnlyItsOwnParts)
+{
+    TempFolder dir;
+    for (const char* name : {"a*b.001", "a*b.002", "aXb.001", "aXb.002", "aXb.003", "a?b.001", "x;y.001", "y.001",
+                             "y.002", "x"})
+        dir.MakeFile(QString::fromUtf8(name), 10);
+    const struct {
+        const char* firstPart;
+        QStringList parts;
+    } cases[] = {
+        {"a*b.001", {"a*b.001", "a*b.002"}},
+        {"a?b.001", {"a?b.001"}},
+        // The mask falls apart at ";": nothing of its own is listed, and
+        // nothing is joined rather than the parts of "y".
+        {"x;y.001", {}},
+    };
+    for (const auto& c : cases) {
+        QStringList expected;
+        for (const QString& part : c.parts)
+            expected << dir(part);
+        const PartDiscovery found = DiscoverParts(dir(QString::fromUtf8(c.firstPart)));
+        EXPECT_EQ(found.WorkList, expected) << c.firstPart;
+        EXPECT_EQ(CheckJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out"))),
+                  expected.isEmpty() ? std::optional(FileNotFoundText) : std::nullopt)
+            << c.firstPart;
+    }
+}
+
 TEST(JoinPlan, RefusesMissingRepeatedAndStrayPartNumbers)
 {
     const QString base = QStringLiteral("movie.avi");

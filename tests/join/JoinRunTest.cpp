@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <sys/stat.h>
 
 using namespace join;
 using platform::CopyBufferSize;
@@ -124,6 +125,44 @@ TEST_P(JoinRunTest, AnOutputHeldByAnotherProgramIsNotTouched)
               QStringLiteral("Cannot create file \"%1\". The file is being used by another process").arg(output));
     EXPECT_EQ(ReadWholeFile(output), PatternBytes(0, 100, 5));
     EXPECT_TRUE(join.events.isEmpty());
+}
+
+// Stopped at any pump, the run leaves no output that lacks parts; an output
+// that is not a plain file of its own (a pipe, a link) is never removed.
+TEST_P(JoinRunTest, AStopAtAnyPumpLeavesNoUnfinishedOutput)
+{
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {100000, 0, 60000}, QStringLiteral("source"));
+    for (int stopAt = 1;; ++stopAt) {
+        RecordedJoin join;
+        join.onPump = [&] {
+            if (join.pumps == stopAt)
+                throw platform::ERunStopped();
+        };
+        const QString output = dir(QStringLiteral("out"));
+        bool stopped = true;
+        try {
+            join.Run(parts, output, Kernel());
+            stopped = false;
+        } catch (const platform::ERunStopped&) {
+        }
+        if (QFile::exists(output))
+            EXPECT_TRUE(ConcatenationEquals({output}, dir(QStringLiteral("source")))) << "stop at pump " << stopAt;
+        else
+            EXPECT_LT(join.events.size(), parts.size() + 1) << "stop at pump " << stopAt;
+        if (!stopped)
+            break;
+    }
+
+    const QString pipe = dir(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = dir(QStringLiteral("link"));
+    QFile::link(dir.MakeFile(QStringLiteral("target"), 10), link);
+    for (const QString& output : {pipe, link}) {
+        RecordedJoin join;
+        join.onPump = [] { throw platform::ERunStopped(); };
+        EXPECT_THROW(join.Run(parts, output, Kernel()), platform::ERunStopped);
+        EXPECT_TRUE(QFileInfo(output).exists() || QFileInfo(output).isSymLink()) << output.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, JoinRunTest, ::testing::Bool(),

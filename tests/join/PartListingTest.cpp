@@ -46,6 +46,11 @@ TEST(PartListing, PatternMatching)
         {"a.txt.b", "*.txt", false},
         {"a.001", "?.001", true},
         {"ab.001", "?.001", false},
+        // Names may hold "*" and "?" themselves; in the pattern they stay wildcards.
+        {"*.0Z", "*", true},
+        {"*x.001", "*.0*", true},
+        {"a*b.001", "a*.001", true},
+        {"?", "*", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchesPattern(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.matches)

@@ -1,5 +1,6 @@
 #include "platform/Fonts.h"
 #include "split/SplitPlan.h"
+#include "support/Faults.h"
 #include "support/WindowHarness.h"
 
 #include <QTimer>
@@ -262,6 +263,8 @@ private Q_SLOTS:
 
     void largeSparseSourceAtTheLargestVolume()
     {
+        if (LargeTestsSkipped())
+            QSKIP("runs in the suite's large entry");
         WindowHarness h;
         h.Show();
         Tmainformf& f = *h.form;

@@ -125,6 +125,44 @@ TEST_P(SplitRunTest, AFullMediumIsAWriteErrorAfterTheWholePartsBeforeIt)
     EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out/big.bin.002"))));
 }
 
+// Stopped at any pump, the run leaves only whole parts, numbered from 1 on.
+TEST_P(SplitRunTest, AStopAtAnyPumpLeavesOnlyWholeParts)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("stop.bin"), 4000);
+    const SplitPlan plan = PlanEqualParts(4000, 3);
+    for (int stopAt = 1;; ++stopAt) {
+        QDir(dir(QStringLiteral("out"))).removeRecursively();
+        int pumps = 0;
+        Recorder recorder;
+        recorder.duringPump = [&] {
+            if (++pumps == stopAt)
+                throw platform::ERunStopped();
+        };
+        const SplitJob job = Job(dir, source, 4000, plan, 500, GetParam());
+        bool stopped = true;
+        try {
+            RunSplit(job, recorder.Events());
+            stopped = false;
+        } catch (const platform::ERunStopped&) {
+        }
+        int64_t offset = 0;
+        bool gone = false;
+        for (int32_t k = 1; k <= plan.PartCount; ++k) {
+            const QString part = dir(QStringLiteral("out/stop.bin") + PartSuffix(k));
+            const int64_t length = plan.PartLength(k, offset, 4000);
+            if (QFile::exists(part)) {
+                EXPECT_FALSE(gone) << "part " << k << ", stop at pump " << stopAt;
+                EXPECT_EQ(ReadWholeFile(part), PatternBytes(offset, length)) << "part " << k << ", stop at pump " << stopAt;
+            }
+            gone = gone || !QFile::exists(part);
+            offset += length;
+        }
+        if (!stopped)
+            break;
+    }
+}
+
 TEST_P(SplitRunTest, OpenAndCreateFailuresNameTheFile)
 {
     TempFolder dir;

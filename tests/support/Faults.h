@@ -1,8 +1,14 @@
 #pragma once
 // Fault injection and error capture for the file tests.
+#include <QDir>
+#include <QFile>
 #include <QString>
 #include <csignal>
+#include <cstdlib>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 // The message of the error of type Error that the action throws, or "<no error>".
 template <typename Error, typename Action>
@@ -34,3 +40,44 @@ public:
 private:
     rlimit saved_ {};
 };
+
+// Makes the permission bits count for this thread even when the tests run as
+// root: the capabilities that override them leave the thread's effective set
+// for one scope (they stay permitted and come back at its end). The window
+// and its runs live on this thread; Qt's own threads keep theirs.
+class PermissionBitsApply {
+public:
+    PermissionBitsApply()
+    {
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+        applied_ = syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~PermissionBitsApply() { syscall(SYS_capset, &header_, saved_); }
+    PermissionBitsApply(const PermissionBitsApply&) = delete;
+    PermissionBitsApply& operator=(const PermissionBitsApply&) = delete;
+    // False when the system refused to lower them (then root passes every check).
+    bool Applied() const { return applied_ || geteuid() != 0; }
+
+private:
+    __user_cap_header_struct header_ {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] {};
+    bool applied_ = false;
+};
+
+// Files of this process open under a folder, as /proc lists them.
+inline QStringList OpenFilesUnder(const QString& folder)
+{
+    QStringList open;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System))
+        if (const QString target = QFile::symLinkTarget(fds.filePath(fd)); target.startsWith(folder + u'/'))
+            open << target;
+    return open;
+}
+
+// Tests over multi-GiB files also run in a CTest entry of their own, labelled
+// "large"; the suite's main entry (which sets PARCELON_SKIP_LARGE) skips them.
+inline bool LargeTestsSkipped() { return std::getenv("PARCELON_SKIP_LARGE") != nullptr; }

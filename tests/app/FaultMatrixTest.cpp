@@ -1,0 +1,624 @@
+// Faults met by the split, join and digest runs through the real window: one
+// table per run, each row one fault, each checking the message shown, the files
+// on disk (nothing that existed is lost, what was written so far is intact,
+// nothing unfinished passes for finished) and the window's state afterwards.
+// Faults the page tests already cover are not repeated here: the split's
+// missing, locked and shrinking source, missing parent folder, read-only part,
+// full medium mid-part and bad volumes (SplitPageTest); the join's part removed
+// after the choice and its refusals (JoinPageTest); the digest's locked file
+// and read error (ChecksumPageTest).
+#include "join/PartFiles.h"
+#include "platform/Fonts.h"
+#include "split/SplitPlan.h"
+#include "support/Faults.h"
+#include "support/WindowHarness.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace {
+
+const QString WriteError = QStringLiteral("Stream write error.");
+const QString ReadError = QStringLiteral("Stream read error.");
+const QString InUse = QStringLiteral("The file is being used by another process.");
+
+// Runs a step in every pump of a run (a zero timer fires in each).
+struct WhilePumping {
+    explicit WhilePumping(std::function<void()> step)
+    {
+        QObject::connect(&timer, &QTimer::timeout, std::move(step));
+        timer.start(0);
+    }
+    QTimer timer;
+};
+
+bool IsOpen(const TempFolder& dir, const QString& path) { return OpenFilesUnder(dir.Path()).contains(path); }
+
+// True when file holds bytes [offset, offset + length) of source; with
+// prefixOnly, when it holds the beginning of that range (nothing else).
+bool HoldsRange(const QString& file, const QString& source, int64_t offset, int64_t length, bool prefixOnly = false)
+{
+    QFile a(file), b(source);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || !b.seek(offset))
+        return false;
+    if (a.size() > length || (!prefixOnly && a.size() != length))
+        return false;
+    constexpr qint64 chunk = 4 << 20;
+    while (!a.atEnd()) {
+        const QByteArray got = a.read(chunk);
+        if (got != b.read(got.size()))
+            return false;
+    }
+    return true;
+}
+
+// Files that existed before a run, as they were, to be found unchanged after it.
+class Kept {
+public:
+    void Add(const QString& path)
+    {
+        const QFileInfo info(path);
+        files_[path] = info.isSymLink() ? QByteArray("link to ") + QFile::encodeName(info.symLinkTarget())
+                                        : ReadWholeFile(path);
+    }
+    void Remove(const QString& path) { files_.erase(path); }
+    bool Has(const QString& path) const { return files_.count(path) != 0; }
+    void Verify() const
+    {
+        for (const auto& [path, content] : files_) {
+            const QFileInfo info(path);
+            const QByteArray now = info.isSymLink() ? QByteArray("link to ") + QFile::encodeName(info.symLinkTarget())
+                                   : info.exists()  ? ReadWholeFile(path)
+                                                    : QByteArray("<gone>");
+            QVERIFY2(now == content, qPrintable(path));
+        }
+    }
+
+private:
+    std::map<QString, QByteArray> files_;
+};
+
+void SetReadOnly(const QString& path) { QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther); }
+void SetReadAndEnter(const QString& folder)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                      | QFile::ReadOther | QFile::ExeOther);
+}
+void SetWritable(const QString& path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+}
+
+QString Md5sumUpper(const QString& path)
+{
+    QProcess md5sum;
+    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-b"), path});
+    if (!md5sum.waitForFinished(300000) || md5sum.exitCode() != 0)
+        return QStringLiteral("<md5sum failed>");
+    return QString::fromLatin1(md5sum.readAllStandardOutput().left(32)).toUpper();
+}
+
+// ---------------------------------------------------------------- split
+
+struct SplitCase {
+    WindowHarness h;
+    QString source;
+    QString out;
+    Kept kept;
+    std::unique_ptr<HeldLock> lock;
+    std::unique_ptr<FileSizeLimit> limit; // taken just before the click
+    rlim_t limitBytes = RLIM_INFINITY;
+    std::unique_ptr<PermissionBitsApply> permissions;
+    std::unique_ptr<WhilePumping> watcher;
+    bool done = false; // a fault injected during the run acts once
+};
+
+struct SplitFault {
+    const char* name;
+    QString report;   // %source and %out stand for the paths
+    int whole;        // parts whole on disk afterwards
+    QString sourceName = QStringLiteral("s.bin");
+    int64_t sourceSize = 3 << 20;
+    int count = 3;    // equal parts; 0: the volume below
+    QString volume = {}; // in MB
+    std::function<void(SplitCase&)> arrange = {};
+    bool large = false;
+    QString status = {}; // the status text left; the failing part's name when empty
+};
+
+const std::vector<SplitFault>& SplitFaults()
+{
+    static const std::vector<SplitFault> faults{
+        {.name = "disk full at the first byte", .report = WriteError, .whole = 0,
+         .arrange = [](SplitCase& c) { c.limitBytes = 0; }},
+        {.name = "disk full at a part's last byte", .report = WriteError, .whole = 0,
+         .arrange = [](SplitCase& c) { c.limitBytes = (1 << 20) - 1; }},
+        {.name = "medium full from the second part on", .report = WriteError, .whole = 1,
+         .arrange =
+             [](SplitCase& c) {
+                 QFile::link(QStringLiteral("/dev/full"), c.out + QStringLiteral("/s.bin.002"));
+                 c.kept.Add(c.out + QStringLiteral("/s.bin.002"));
+             }},
+        {.name = "source grows during the run", .report = QStringLiteral("Split Completed"), .whole = 3,
+         .arrange =
+             [](SplitCase& c) {
+                 c.watcher = std::make_unique<WhilePumping>([&c] {
+                     if (!c.done && c.h.form->pr1->value() == 1) {
+                         c.done = true;
+                         QFile grown(c.source);
+                         grown.open(QIODevice::Append);
+                         grown.write(PatternBytes(3 << 20, 100000, 9));
+                     }
+                 });
+             },
+         .status = QStringLiteral("...")},
+        {.name = "a part held by another program", .report = "Cannot create file \"%out/s.bin.002\". " + InUse,
+         .whole = 1,
+         .arrange =
+             [](SplitCase& c) {
+                 const QString held = c.h.dir.MakeFile(QStringLiteral("out/s.bin.002"), 5000, 7);
+                 c.kept.Add(held);
+                 c.lock = std::make_unique<HeldLock>(held);
+             }},
+        {.name = "output folder without write permission",
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.001\". Permission denied."), .whole = 0,
+         .arrange =
+             [](SplitCase& c) {
+                 SetReadAndEnter(c.out);
+                 c.permissions = std::make_unique<PermissionBitsApply>();
+             }},
+        {.name = "output folder inside a folder without write permission",
+         .report = QStringLiteral("Cannot create folder \"%out\". Permission denied."), .whole = 0,
+         .arrange =
+             [](SplitCase& c) {
+                 const QString parent = c.h.dir(QStringLiteral("locked"));
+                 QDir().mkpath(parent);
+                 SetReadAndEnter(parent);
+                 c.out = parent + QStringLiteral("/out");
+                 c.permissions = std::make_unique<PermissionBitsApply>();
+             },
+         .status = QStringLiteral("...")},
+        {.name = "1,500 + 1 parts, the last cannot be created",
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.1501\". Is a directory."), .whole = 1500,
+         .sourceSize = 1049240, .count = 1500,
+         .arrange =
+             [](SplitCase& c) {
+                 QDir().mkpath(c.out + QStringLiteral("/s.bin.1501"));
+                 c.h.dir.MakeFile(QStringLiteral("out/s.bin.1501/inside"), 10);
+                 c.kept.Add(c.out + QStringLiteral("/s.bin.1501/inside"));
+             }},
+        {.name = "5 GiB sparse source shrinks in its last part", .report = ReadError, .whole = 2,
+         .sourceName = QStringLiteral("huge.img"), .sourceSize = 5LL << 30, .count = 0, .volume = QStringLiteral("2500"),
+         .arrange =
+             [](SplitCase& c) {
+                 c.watcher = std::make_unique<WhilePumping>([&c] {
+                     if (!c.done && IsOpen(c.h.dir, c.out + QStringLiteral("/huge.img.003"))) {
+                         c.done = true;
+                         QFile::resize(c.source, 5000000000LL + 4096);
+                     }
+                 });
+             },
+         .large = true},
+    };
+    return faults;
+}
+
+// ---------------------------------------------------------------- join
+
+struct JoinCase {
+    WindowHarness h;
+    QStringList parts;
+    QString source; // the parts' bytes in one file
+    QString output;
+    Kept kept;
+    std::unique_ptr<HeldLock> lock;
+    rlim_t limitBytes = RLIM_INFINITY;
+    std::unique_ptr<PermissionBitsApply> permissions;
+    std::unique_ptr<WhilePumping> watcher;
+    bool done = false;
+};
+
+struct JoinFault {
+    const char* name;
+    QString report;      // %out and %part<k> stand for the paths
+    int joined;          // parts whole in the output afterwards
+    int64_t outputBytes; // bytes of the parts' concatenation the output holds; -1: no output written
+    std::vector<int64_t> sizes = {3 << 20, 3 << 20, 3 << 20};
+    std::function<void(JoinCase&)> arrange = {};
+    bool large = false;
+    bool sparse = false;
+    bool cutShort = false; // the output holds outputBytes and part of the next part
+};
+
+// Acts once, when the part is open for copying.
+void WhenOpen(JoinCase& c, int part, std::function<void()> act)
+{
+    c.watcher = std::make_unique<WhilePumping>([&c, part, act] {
+        if (!c.done && IsOpen(c.h.dir, c.parts[part])) {
+            c.done = true;
+            act();
+        }
+    });
+}
+
+const std::vector<JoinFault>& JoinFaults()
+{
+    static const std::vector<JoinFault> faults{
+        {.name = "disk full at the first byte", .report = WriteError, .joined = 0, .outputBytes = -1,
+         .arrange = [](JoinCase& c) { c.output = QStringLiteral("/dev/full"); }},
+        {.name = "disk full mid-part", .report = WriteError, .joined = 1, .outputBytes = (3 << 20) + 300000,
+         .arrange = [](JoinCase& c) { c.limitBytes = (3 << 20) + 300000; }},
+        {.name = "disk full at the last byte", .report = WriteError, .joined = 2, .outputBytes = (9 << 20) - 1,
+         .arrange = [](JoinCase& c) { c.limitBytes = (9 << 20) - 1; }},
+        {.name = "a part shrinks while it is joined", .report = ReadError, .joined = 1, .outputBytes = 3 << 20,
+         .arrange =
+             [](JoinCase& c) {
+                 c.kept.Remove(c.parts[1]);
+                 WhenOpen(c, 1, [&c] { QFile::resize(c.parts[1], 1000); });
+             },
+         .cutShort = true},
+        {.name = "a part taken by another program during the run", .report = "Cannot open file \"%part3\". " + InUse,
+         .joined = 2, .outputBytes = 6 << 20,
+         .arrange = [](JoinCase& c) { WhenOpen(c, 1, [&c] { c.lock = std::make_unique<HeldLock>(c.parts[2]); }); }},
+        {.name = "output held by another program", .report = "Cannot create file \"%out\". " + InUse, .joined = 0,
+         .outputBytes = -1,
+         .arrange =
+             [](JoinCase& c) {
+                 c.h.dir.MakeFile(QStringLiteral("movie.avi"), 1000, 5);
+                 c.kept.Add(c.output);
+                 c.lock = std::make_unique<HeldLock>(c.output);
+             }},
+        {.name = "read-only output", .report = QStringLiteral("Cannot create file \"%out\". Permission denied."),
+         .joined = 0, .outputBytes = -1,
+         .arrange =
+             [](JoinCase& c) {
+                 c.h.dir.MakeFile(QStringLiteral("movie.avi"), 1000, 5);
+                 SetReadOnly(c.output);
+                 c.kept.Add(c.output);
+             }},
+        {.name = "output folder without write permission",
+         .report = QStringLiteral("Cannot create file \"%out\". Permission denied."), .joined = 0, .outputBytes = -1,
+         .arrange =
+             [](JoinCase& c) {
+                 const QString folder = c.h.dir(QStringLiteral("locked"));
+                 QDir().mkpath(folder);
+                 SetReadAndEnter(folder);
+                 c.output = folder + QStringLiteral("/movie.avi");
+                 c.permissions = std::make_unique<PermissionBitsApply>();
+             }},
+        {.name = "1,500 + 1 parts, the last removed after the choice",
+         .report = QStringLiteral("Cannot open file \"%part1501\". No such file or directory."), .joined = 1500,
+         .outputBytes = 1500 * 100, .sizes = std::vector<int64_t>(1501, 100),
+         .arrange =
+             [](JoinCase& c) {
+                 c.kept.Remove(c.parts.back());
+                 QFile::remove(c.parts.back());
+             }},
+        {.name = "5 GiB of sparse parts, the last removed during the run",
+         .report = QStringLiteral("Cannot open file \"%part3\". No such file or directory."), .joined = 2,
+         .outputBytes = 5000000000LL, .sizes = {2500000000LL, 2500000000LL, 368709120LL},
+         .arrange = [](JoinCase& c) { WhenOpen(c, 1, [&c] { QFile::remove(c.parts[2]); }); },
+         .large = true, .sparse = true},
+    };
+    return faults;
+}
+
+// ---------------------------------------------------------------- digest
+
+struct DigestCase {
+    WindowHarness h;
+    QString file;
+    std::unique_ptr<PermissionBitsApply> permissions;
+    std::unique_ptr<WhilePumping> watcher;
+    bool done = false;
+};
+
+struct DigestFault {
+    const char* name;
+    QString report;           // %file stands for the path; empty: no message
+    bool resultKept;          // the previous result stays (the file never opened)
+    std::function<void(DigestCase&)> arrange = {};
+    int64_t size = 13107200;
+    bool large = false;
+};
+
+// Acts once, at the first progress the digest shows.
+void InFirstProgress(DigestCase& c, std::function<void()> act)
+{
+    c.watcher = std::make_unique<WhilePumping>([&c, act] {
+        if (!c.done && c.h.form->DigestRunning() && c.h.form->PrBarPercent->value() > 0
+            && c.h.form->PrBarPercent->value() < 100) {
+            c.done = true;
+            act();
+        }
+    });
+}
+
+const QString ChangedText = QStringLiteral("The file \"%file\" changed while its checksum was computed.");
+
+const std::vector<DigestFault>& DigestFaults()
+{
+    static const std::vector<DigestFault> faults{
+        {.name = "permission denied", .report = QStringLiteral("Cannot open file \"%file\". Permission denied."),
+         .resultKept = true,
+         .arrange =
+             [](DigestCase& c) {
+                 QFile::setPermissions(c.file, {});
+                 c.permissions = std::make_unique<PermissionBitsApply>();
+             }},
+        {.name = "a folder", .report = QStringLiteral("Cannot open file \"%file\". Is a directory."), .resultKept = true,
+         .arrange =
+             [](DigestCase& c) {
+                 QFile::remove(c.file);
+                 QDir().mkpath(c.file);
+             }},
+        {.name = "the file shrinks while it is read", .report = ChangedText, .resultKept = false,
+         .arrange = [](DigestCase& c) { InFirstProgress(c, [&c] { QFile::resize(c.file, 1 << 20); }); }},
+        {.name = "the file grows while it is read", .report = ChangedText, .resultKept = false,
+         .arrange =
+             [](DigestCase& c) {
+                 InFirstProgress(c, [&c] {
+                     QFile grown(c.file);
+                     grown.open(QIODevice::Append);
+                     grown.write(QByteArray(1000, 'x'));
+                 });
+             }},
+        {.name = "the file is rewritten in place while it is read", .report = ChangedText, .resultKept = false,
+         .arrange =
+             [](DigestCase& c) {
+                 InFirstProgress(c, [&c] {
+                     QFile rewritten(c.file);
+                     rewritten.open(QIODevice::ReadWrite);
+                     rewritten.seek(8 << 20);
+                     rewritten.write(QByteArray(1000, 'x'));
+                 });
+             }},
+        {.name = "the file is removed while it is read (the open file is still whole)", .report = {},
+         .resultKept = false,
+         .arrange = [](DigestCase& c) { InFirstProgress(c, [&c] { QFile::remove(c.file); }); }},
+        {.name = "5 GiB sparse file", .report = {}, .resultKept = false, .size = 5LL << 30, .large = true},
+    };
+    return faults;
+}
+
+template <typename Fault>
+void AddRows(const std::vector<Fault>& faults)
+{
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < faults.size(); ++i)
+        QTest::newRow(faults[i].name) << int(i);
+}
+
+} // namespace
+
+class FaultMatrixTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        platform::InstallFontSubstitutes();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+    // The join's listing enters folders: leave every window an empty start folder.
+    void init()
+    {
+        start_ = std::make_unique<TempFolder>();
+        QDir::setCurrent(start_->Path());
+    }
+    void cleanup() { QDir::setCurrent(QDir::rootPath()); }
+
+    void splitFaults_data() { AddRows(SplitFaults()); }
+    void splitFaults()
+    {
+        QFETCH(int, row);
+        const SplitFault& fault = SplitFaults()[size_t(row)];
+        if (fault.large && LargeTestsSkipped())
+            QSKIP("runs in the suite's large entry");
+        SplitCase c;
+        c.h.Show();
+        Tmainformf& f = *c.h.form;
+        c.source = fault.sourceSize > (64 << 20)
+            ? c.h.dir.MakeSparseFile(fault.sourceName, fault.sourceSize, 1000000007)
+            : c.h.dir.MakeFile(fault.sourceName, fault.sourceSize);
+        c.out = c.h.dir(QStringLiteral("out"));
+        QDir().mkpath(c.out);
+        // The source as it was, to compare the parts with when the fault changes it.
+        const QString original = fault.sourceSize > (64 << 20)
+            ? c.h.dir.MakeSparseFile(QStringLiteral("original"), fault.sourceSize, 1000000007)
+            : c.h.dir.MakeFile(QStringLiteral("original"), fault.sourceSize);
+        f.LabeledEdit1->setText(c.source); // typed: the 1 MiB floor is the browse button's
+        const split::SplitPlan plan = fault.count ? split::PlanEqualParts(fault.sourceSize, fault.count)
+                                                  : split::PlanVolume(fault.sourceSize, fault.volume, QStringLiteral("MB"));
+        if (fault.count) {
+            f.se->MaxValue = std::max(f.se->MaxValue, fault.count);
+            f.se->SetValue(fault.count);
+        } else {
+            QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
+            f.ComboBox1->setEditText(fault.volume);
+        }
+        c.kept.Add(c.h.dir.MakeFile(QStringLiteral("out/unrelated.txt"), 100, 3));
+        if (fault.arrange)
+            fault.arrange(c);
+        if (c.permissions && !c.permissions->Applied())
+            QSKIP("this system does not let a thread set aside root's right to ignore permission bits");
+        f.LabeledEdit2->setText(c.out);
+        c.h.dialogs.Clear();
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.limitBytes != RLIM_INFINITY)
+                limit.emplace(c.limitBytes);
+            QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+        }
+        c.permissions.reset();
+        c.watcher.reset();
+        c.lock.reset();
+
+        const bool completed = fault.report == QLatin1String("Split Completed");
+        QString report = fault.report;
+        report.replace(QLatin1String("%source"), c.source).replace(QLatin1String("%out"), c.out);
+        QCOMPARE(c.h.dialogs.Texts(), QStringList{report});
+        QCOMPARE(c.h.dialogs.Messages[0].isErrorReport, !completed);
+        QVERIFY(f.Btn_SplitStart->isEnabled());
+        QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
+        const QString failingPart = fault.sourceName + split::PartSuffix(fault.whole + 1);
+        QCOMPARE(f.Label4->text(), fault.status.isEmpty() ? failingPart : fault.status);
+        QCOMPARE(std::max(f.pr1->value(), 0), completed ? 0 : fault.whole); // a bar never set shows nothing
+
+        // The parts written are whole and right; the one the fault stopped
+        // holds the beginning of its range; none after it exists.
+        int64_t offset = 0;
+        for (int32_t k = 1; k <= plan.PartCount; ++k) {
+            const QString part = c.out + u'/' + fault.sourceName + split::PartSuffix(k);
+            const int64_t length = plan.PartLength(k, offset, fault.sourceSize);
+            if (k <= fault.whole)
+                QVERIFY2(HoldsRange(part, original, offset, length), qPrintable(part));
+            else if (k == fault.whole + 1 && QFileInfo(part).isFile() && !c.kept.Has(part))
+                QVERIFY2(HoldsRange(part, original, offset, length, true), qPrintable(part));
+            else if (k > fault.whole + 1)
+                QVERIFY2(!QFileInfo::exists(part), qPrintable(part));
+            offset += length;
+        }
+        QVERIFY(!QFileInfo::exists(c.out + u'/' + fault.sourceName + split::PartSuffix(plan.PartCount + 1)));
+        c.kept.Verify();
+        QCOMPARE(OpenFilesUnder(c.h.dir.Path()), QStringList{});
+        SetWritable(c.h.dir(QStringLiteral("locked")));
+        SetWritable(c.out);
+    }
+
+    void joinFaults_data() { AddRows(JoinFaults()); }
+    void joinFaults()
+    {
+        QFETCH(int, row);
+        const JoinFault& fault = JoinFaults()[size_t(row)];
+        if (fault.large && LargeTestsSkipped())
+            QSKIP("runs in the suite's large entry");
+        JoinCase c;
+        c.h.Show();
+        Tmainformf& f = *c.h.form;
+        if (fault.sparse) {
+            for (size_t i = 0; i < fault.sizes.size(); ++i)
+                c.parts << c.h.dir.MakeSparseFile(QStringLiteral("movie.avi") + split::PartSuffix(int64_t(i + 1)),
+                                                  fault.sizes[i], 300000007);
+        } else {
+            c.parts = WriteParts(c.h.dir, QStringLiteral("movie.avi"), fault.sizes, QStringLiteral("movie.src"));
+            c.source = c.h.dir(QStringLiteral("movie.src"));
+            for (const QString& part : c.parts)
+                c.kept.Add(part);
+        }
+        c.h.dialogs.FileAnswers.push_back(c.parts[0]);
+        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+        c.output = f.LabeledEdit4->text();
+        QCOMPARE(c.output, c.h.dir(QStringLiteral("movie.avi")));
+        if (fault.arrange)
+            fault.arrange(c);
+        if (c.permissions && !c.permissions->Applied())
+            QSKIP("this system does not let a thread set aside root's right to ignore permission bits");
+        f.LabeledEdit4->setText(c.output);
+        c.h.dialogs.Clear();
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.limitBytes != RLIM_INFINITY)
+                limit.emplace(c.limitBytes);
+            QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        }
+        c.permissions.reset();
+        c.watcher.reset();
+        c.lock.reset();
+
+        QString report = fault.report;
+        report.replace(QLatin1String("%out"), c.output);
+        for (qsizetype k = c.parts.size(); k >= 1; --k)
+            report.replace(QStringLiteral("%part%1").arg(k), c.parts[k - 1]);
+        QCOMPARE(c.h.dialogs.Texts(), QStringList{report});
+        QVERIFY(c.h.dialogs.Messages[0].isErrorReport);
+        QVERIFY(f.Btn_JoinStart->isEnabled());
+        QVERIFY(f.cursor().shape() != Qt::WaitCursor);
+        QCOMPARE(f.pr2->value(), fault.joined);
+        QCOMPARE(f.Label1->text(), fault.joined ? c.parts[fault.joined - 1] + QStringLiteral(" Joined...")
+                                   : fault.outputBytes < 0 && c.output != QLatin1String("/dev/full") ? QStringLiteral("...")
+                                                                                                    : QStringLiteral(" Working..."));
+        if (fault.cutShort) {
+            QVERIFY(FileSize(c.output) >= fault.outputBytes);
+            QVERIFY(FileSize(c.output) < fault.outputBytes + fault.sizes[size_t(fault.joined)]);
+            QVERIFY(HoldsRange(c.output, c.source, 0, FileSize(c.output)));
+        } else if (fault.outputBytes >= 0) {
+            QCOMPARE(FileSize(c.output), fault.outputBytes);
+            if (fault.sparse) {
+                // Every part joined whole sits at its place.
+                int64_t offset = 0;
+                for (int k = 0; k < fault.joined; ++k) {
+                    QVERIFY(HoldsRange(c.parts[k], c.output, offset, fault.sizes[size_t(k)]));
+                    offset += fault.sizes[size_t(k)];
+                }
+            } else {
+                QVERIFY(HoldsRange(c.output, c.source, 0, fault.outputBytes));
+            }
+        } else if (c.output.startsWith(c.h.dir(QStringLiteral("locked")))) {
+            QVERIFY(!QFileInfo::exists(c.output));
+        }
+        c.kept.Verify();
+        QCOMPARE(OpenFilesUnder(c.h.dir.Path()), QStringList{});
+        SetWritable(c.h.dir(QStringLiteral("locked")));
+        if (fault.sparse)
+            QFile::remove(c.output);
+    }
+
+    void digestFaults_data() { AddRows(DigestFaults()); }
+    void digestFaults()
+    {
+        QFETCH(int, row);
+        const DigestFault& fault = DigestFaults()[size_t(row)];
+        if (fault.large && LargeTestsSkipped())
+            QSKIP("runs in the suite's large entry");
+        DigestCase c;
+        c.h.Show();
+        Tmainformf& f = *c.h.form;
+        f.PageControl1->setCurrentIndex(2);
+        const QString previous = c.h.dir.MakeFile(QStringLiteral("previous.bin"), QByteArray("abc"));
+        c.h.dialogs.FileAnswers.push_back(previous);
+        QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+        const QString previousDigest = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
+        QCOMPARE(f.md5resultat->text(), previousDigest);
+
+        c.file = fault.size > (64 << 20) ? c.h.dir.MakeSparseFile(QStringLiteral("data.bin"), fault.size, 1000000007)
+                                         : c.h.dir.MakeFile(QStringLiteral("data.bin"), fault.size);
+        // An old time, so that a change during the run shows in it.
+        QFile touched(c.file);
+        touched.open(QIODevice::ReadWrite);
+        touched.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime);
+        touched.close();
+        const QString expected = fault.report.isEmpty() ? Md5sumUpper(c.file) : QString();
+        if (fault.arrange)
+            fault.arrange(c);
+        if (c.permissions && !c.permissions->Applied())
+            QSKIP("this system does not let a thread set aside root's right to ignore permission bits");
+        c.h.dialogs.Clear();
+        c.h.dialogs.FileAnswers.push_back(c.file);
+        QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+        c.permissions.reset();
+        c.watcher.reset();
+
+        QString report = fault.report;
+        report.replace(QLatin1String("%file"), c.file);
+        QCOMPARE(c.h.dialogs.Texts(), report.isEmpty() ? QStringList{} : QStringList{report});
+        if (!report.isEmpty())
+            QVERIFY(c.h.dialogs.Messages[0].isErrorReport);
+        QCOMPARE(f.md5calcul->text(), c.file);
+        QCOMPARE(f.md5resultat->text(), fault.resultKept ? previousDigest : expected);
+        QVERIFY(!f.DigestRunning());
+        QVERIFY(!f.PrBarMarquee->Marquee());
+        QVERIFY(f.Btn_VerifMD5OpenFileToVerify->isEnabled());
+        QVERIFY(f.PrBarPercent->isVisible());
+        QCOMPARE(OpenFilesUnder(c.h.dir.Path()), QStringList{});
+    }
+
+private:
+    std::unique_ptr<TempFolder> start_;
+};
+
+QTEST_MAIN(FaultMatrixTest)
+#include "FaultMatrixTest.moc"

@@ -1,0 +1,423 @@
+// Actions started inside the pumping of a running split, join or digest: one
+// table per running operation, each row one action, each checking that the
+// running operation's output is exact and that its fields and bars agree
+// afterwards, and what the nested action itself did. Closing the window is
+// one of the actions: the user is asked whether to stop; a stop ends every run
+// at its next pump, removes the file left unfinished, closes every file, and
+// the window closes once the runs have ended.
+// Not repeated here: drops on the three fields during each run
+// (StartupAndDropTest), and a second digest or a split inside a digest
+// (ChecksumPageTest).
+#include "join/JoinPlan.h"
+#include "join/PartFiles.h"
+#include "platform/Fonts.h"
+#include "split/SplitPlan.h"
+#include "support/Faults.h"
+#include "support/WindowHarness.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <functional>
+
+using platform::MsgDlgType;
+
+namespace {
+
+const QString SplitCompleted = QStringLiteral("Split Completed");
+const QString JoinCompleted = QStringLiteral("Join Completed");
+const QString InUse = QStringLiteral("The file is being used by another process.");
+const QString AbcDigest = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
+
+QString Md5sumUpper(const QString& path)
+{
+    QProcess md5sum;
+    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-b"), path});
+    if (!md5sum.waitForFinished(60000) || md5sum.exitCode() != 0)
+        return QStringLiteral("<md5sum failed>");
+    return QString::fromLatin1(md5sum.readAllStandardOutput().left(32)).toUpper();
+}
+
+// The window, and files in a folder of their own for the nested actions.
+struct Scene : WindowHarness {
+    Scene()
+    {
+        Show();
+        QDir().mkpath(dir(QStringLiteral("elsewhere")));
+        otherSource = dir.MakeFile(QStringLiteral("elsewhere/other.bin"), 2 << 20, 5);
+        otherParts = WriteParts(dir, QStringLiteral("elsewhere/x.bin"), {70000, 70000, 7}, QStringLiteral("elsewhere/x.src"));
+        abc = dir.MakeFile(QStringLiteral("elsewhere/abc.txt"), QByteArray("abc"));
+    }
+    Tmainformf& f() { return *form; }
+
+    QString otherSource;
+    QStringList otherParts;
+    QString abc;
+    QString running;        // the running operation's main file (source, output, digested file)
+    QStringList runningParts;
+    QString stopQuestion;   // the question a close asks, once asked
+};
+
+// ------------------------------------------------------------ nested actions
+
+void BrowseSplitSource(Scene& s)
+{
+    s.dialogs.FileAnswers.push_back(s.otherSource);
+    QTest::mouseClick(s.f().Btn_SplitOpenFileSource, Qt::LeftButton);
+}
+void LoadSplitSource(Scene& s) { s.f().LoadSplitSource(s.otherSource); }
+void SwitchMode(Scene& s) { QTest::mouseClick(s.f().RadioButton2, Qt::LeftButton); }
+void ChooseFirstPart(Scene& s)
+{
+    s.dialogs.FileAnswers.push_back(s.otherParts[0]);
+    QTest::mouseClick(s.f().Btn_JoinOpenFirstFile, Qt::LeftButton);
+}
+void StartJoin(Scene& s)
+{
+    ChooseFirstPart(s);
+    QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
+}
+void StartSplit(Scene& s)
+{
+    s.f().LoadSplitSource(s.otherSource);
+    s.f().se->SetValue(2);
+    QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
+}
+void StartDigest(Scene& s)
+{
+    s.dialogs.FileAnswers.push_back(s.abc);
+    QTest::mouseClick(s.f().Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+}
+void CloseAnswering(Scene& s, int answer)
+{
+    s.dialogs.MessageAnswers.push_back(answer);
+    s.dialogs.WhileOpen = [&s](const platform::MessageBoxRequest& box) {
+        if (box.type == MsgDlgType::Confirmation) {
+            s.stopQuestion = box.text;
+            QCOMPARE(box.buttons, platform::mbYes | platform::mbNo);
+        }
+    };
+    s.f().close();
+}
+void CloseNo(Scene& s) { CloseAnswering(s, platform::mrNo); }
+void CloseYes(Scene& s) { CloseAnswering(s, platform::mrYes); }
+
+// What the nested actions leave behind, when they ran to their end.
+void VerifyNestedJoin(Scene& s)
+{
+    QVERIFY(ConcatenationEquals({s.dir(QStringLiteral("elsewhere/x.bin"))}, s.dir(QStringLiteral("elsewhere/x.src"))));
+}
+void VerifyNestedSplit(Scene& s)
+{
+    QVERIFY(ConcatenationEquals({s.otherSource + QStringLiteral(".001"), s.otherSource + QStringLiteral(".002")},
+                                s.otherSource));
+}
+void VerifyNestedDigest(Scene& s)
+{
+    QCOMPARE(s.f().md5calcul->text(), s.abc);
+    QCOMPARE(s.f().md5resultat->text(), AbcDigest);
+}
+void VerifyOtherSourceLoaded(Scene& s)
+{
+    QCOMPARE(s.f().LabeledEdit1->text(), s.otherSource);
+    QCOMPARE(s.f().SourceFileSize, int64_t(2 << 20));
+}
+void VerifyFirstPartChosen(Scene& s)
+{
+    QCOMPARE(s.f().LabeledEdit3->text(), s.otherParts[0]);
+    QCOMPARE(s.f().LabeledEdit4->text(), s.dir(QStringLiteral("elsewhere/x.bin")));
+    QCOMPARE(s.f().FileListBox1.Items(), (QStringList{"x.bin.001", "x.bin.002", "x.bin.003"}));
+}
+
+struct Reentry {
+    const char* name;
+    std::function<void(Scene&)> act;
+    QStringList messages; // the nested action's boxes; %running stands for the running file, %joined for its "_joined" name
+    std::function<void(Scene&)> verify = {};
+    bool stops = false;                    // the close was answered with a stop
+    bool insideACopy = false;              // acts while a part is open, not between two parts
+};
+
+void AddRows(const std::vector<Reentry>& rows)
+{
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows[i].name) << int(i);
+}
+
+// Runs the action once, from the first pump that meets the condition.
+struct ActOnce {
+    ActOnce(Scene& s, const Reentry& row, std::function<bool()> when)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [&s, &row, when, this] {
+            if (acted || !when())
+                return;
+            acted = true;
+            running = s.f().RunningOperations;
+            row.act(s);
+        });
+        timer.start(0);
+    }
+    QTimer timer;
+    bool acted = false;
+    int running = 0;
+};
+
+QStringList Expected(const Reentry& row, const Scene& s, const QString& completed)
+{
+    QStringList texts;
+    for (QString text : row.messages)
+        texts << text.replace(QLatin1String("%joined"), join::JoinedName(s.running))
+                     .replace(QLatin1String("%running"), s.running);
+    if (!row.stops && !completed.isEmpty())
+        texts << completed;
+    return texts;
+}
+
+// After a stop: the window closes once the runs have ended, no file stays open.
+void VerifyStopped(Scene& s)
+{
+    QTRY_VERIFY(!s.f().isVisible());
+    QCOMPARE(s.f().RunningOperations, 0);
+    QVERIFY(!s.f().StopRequested());
+    QCOMPARE(OpenFilesUnder(s.dir.Path()), QStringList{});
+}
+
+const std::vector<Reentry>& DuringSplit()
+{
+    static const std::vector<Reentry> rows{
+        {"browse for another split source", BrowseSplitSource, {}, VerifyOtherSourceLoaded},
+        {"load another split source", LoadSplitSource, {}, VerifyOtherSourceLoaded},
+        {"switch the sizing mode", SwitchMode, {},
+         [](Scene& s) { QVERIFY(s.f().RadioButton2->isChecked() && s.f().ComboBox1->isEnabled()); }},
+        {"choose a first part (enters its folder)", ChooseFirstPart, {}, VerifyFirstPartChosen},
+        {"start a join", StartJoin, {JoinCompleted}, VerifyNestedJoin},
+        {"start a digest", StartDigest, {}, VerifyNestedDigest},
+        {"press Split again", [](Scene& s) { QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton); }, {}},
+        {"join the parts being written",
+         [](Scene& s) {
+             s.dialogs.FileAnswers.push_back(s.runningParts[0]);
+             QTest::mouseClick(s.f().Btn_JoinOpenFirstFile, Qt::LeftButton);
+             QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
+         },
+         {join::JoinFileExistsText(QStringLiteral("%joined")),
+          QStringLiteral("The parts of \"src.bin\" are still being written by the split.\r\nThe parts were not joined.")},
+         [](Scene& s) { QVERIFY(!QFileInfo::exists(s.f().LabeledEdit4->text())); }},
+        {"join into the source being split",
+         [](Scene& s) {
+             ChooseFirstPart(s);
+             s.f().LabeledEdit4->setText(s.running);
+             QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
+         },
+         {"Cannot create file \"%running\". " + InUse}},
+        {"close the window and go on", CloseNo, {QStringLiteral("<question>")},
+         [](Scene& s) { QVERIFY(s.f().isVisible()); }},
+        {"close the window and stop", CloseYes, {QStringLiteral("<question>")}, VerifyStopped, true, true},
+    };
+    return rows;
+}
+
+const std::vector<Reentry>& DuringJoin()
+{
+    static const std::vector<Reentry> rows{
+        {"browse for a split source", BrowseSplitSource, {}, VerifyOtherSourceLoaded},
+        {"load a split source", LoadSplitSource, {}, VerifyOtherSourceLoaded},
+        {"switch the sizing mode", SwitchMode, {},
+         [](Scene& s) { QVERIFY(s.f().RadioButton2->isChecked() && s.f().ComboBox1->isEnabled()); }},
+        {"choose another first part (enters its folder)", ChooseFirstPart, {}, VerifyFirstPartChosen},
+        {"press Join again", [](Scene& s) { QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton); }, {}},
+        {"start a split", StartSplit, {SplitCompleted}, VerifyNestedSplit},
+        {"start a digest", StartDigest, {}, VerifyNestedDigest},
+        {"split the file being joined",
+         [](Scene& s) {
+             QVERIFY(s.f().LoadSplitSource(s.running));
+             QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
+         },
+         {"Cannot open file \"%running\". " + InUse}},
+        {"close the window and go on", CloseNo, {QStringLiteral("<question>")},
+         [](Scene& s) { QVERIFY(s.f().isVisible()); }},
+        {"close the window and stop", CloseYes, {QStringLiteral("<question>")}, VerifyStopped, true, true},
+    };
+    return rows;
+}
+
+const std::vector<Reentry>& DuringDigest()
+{
+    static const std::vector<Reentry> rows{
+        {"browse for a split source", BrowseSplitSource, {}, VerifyOtherSourceLoaded},
+        {"switch the sizing mode", SwitchMode, {},
+         [](Scene& s) { QVERIFY(s.f().RadioButton2->isChecked() && s.f().ComboBox1->isEnabled()); }},
+        {"choose a first part (enters its folder)", ChooseFirstPart, {}, VerifyFirstPartChosen},
+        {"start a join", StartJoin, {JoinCompleted}, VerifyNestedJoin},
+        {"join into the file being digested",
+         [](Scene& s) {
+             ChooseFirstPart(s);
+             s.f().LabeledEdit4->setText(s.running);
+             QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
+         },
+         {"Cannot create file \"%running\". " + InUse}},
+        {"close the window and go on", CloseNo, {QStringLiteral("<question>")},
+         [](Scene& s) { QVERIFY(s.f().isVisible()); }},
+        {"close the window and stop", CloseYes, {QStringLiteral("<question>")}, VerifyStopped, true},
+    };
+    return rows;
+}
+
+// The boxes shown, with the stop question in a fixed form.
+QStringList Shown(const Scene& s)
+{
+    QStringList texts = s.dialogs.Texts();
+    for (QString& text : texts)
+        if (text == s.stopQuestion)
+            text = QStringLiteral("<question>");
+    return texts;
+}
+
+} // namespace
+
+class ReentrancyMatrixTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        platform::InstallFontSubstitutes();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void cleanup() { QDir::setCurrent(QDir::rootPath()); }
+
+    void duringSplit_data() { AddRows(DuringSplit()); }
+    void duringSplit()
+    {
+        QFETCH(int, row);
+        const Reentry& r = DuringSplit()[size_t(row)];
+        Scene s;
+        Tmainformf& f = s.f();
+        // The source typed as a path relative to the current folder.
+        QDir().mkpath(s.dir(QStringLiteral("sub")));
+        s.running = s.dir.MakeFile(QStringLiteral("sub/src.bin"), 8 << 20);
+        for (int k = 1; k <= 4; ++k)
+            s.runningParts << s.running + split::PartSuffix(k);
+        QDir::setCurrent(s.dir.Path());
+        f.LabeledEdit1->setText(QStringLiteral("sub/src.bin"));
+        QCOMPARE(f.LabeledEdit2->text(), QStringLiteral("sub/"));
+        f.se->SetValue(4);
+
+        ActOnce once(s, r, [&] {
+            return f.Label4->text() == QLatin1String("src.bin.002")
+                && IsOpenNow(s, s.runningParts[1]) == r.insideACopy;
+        });
+        QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+        QVERIFY(once.acted);
+        QCOMPARE(once.running, 1);
+        if (r.verify)
+            r.verify(s);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(Shown(s), Expected(r, s, SplitCompleted));
+        QVERIFY(f.Btn_SplitStart->isEnabled());
+        QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
+        if (r.stops) {
+            // The first part is whole, the one cut short is gone, none follows.
+            QVERIFY(HoldsStart(s.runningParts[0], s.running, 2 << 20));
+            for (int k = 1; k < 4; ++k)
+                QVERIFY(!QFileInfo::exists(s.runningParts[k]));
+            QVERIFY(s.stopQuestion.contains(QLatin1String("The split is not finished")));
+            return;
+        }
+        QVERIFY(ConcatenationEquals(s.runningParts, s.running));
+        QCOMPARE(f.Label4->text(), QStringLiteral("..."));
+        QCOMPARE(f.pr1->value(), 0);
+        QCOMPARE(f.pr1->maximum(), 4);
+        // The page describes one file: whatever it names now, with that file's size.
+        QCOMPARE(f.SourceFileSize, QFileInfo(QDir(s.dir.Path()), f.LabeledEdit1->text()).size());
+        QCOMPARE(f.Label8->text(), split::FileSizeText(f.SourceFileSize));
+        QVERIFY(f.SplitPartsInProgress == std::nullopt);
+    }
+
+    void duringJoin_data() { AddRows(DuringJoin()); }
+    void duringJoin()
+    {
+        QFETCH(int, row);
+        const Reentry& r = DuringJoin()[size_t(row)];
+        Scene s;
+        Tmainformf& f = s.f();
+        QDir().mkpath(s.dir(QStringLiteral("parts")));
+        s.runningParts = WriteParts(s.dir, QStringLiteral("parts/src.bin"), {3 << 20, 3 << 20, 3 << 20, 3 << 20},
+                                    QStringLiteral("parts/src.orig"));
+        s.dialogs.FileAnswers.push_back(s.runningParts[0]);
+        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+        // The fields edited by hand to paths relative to the listing's folder.
+        QCOMPARE(QDir::currentPath(), s.dir(QStringLiteral("parts")));
+        f.LabeledEdit3->setText(QStringLiteral("src.bin.001"));
+        f.LabeledEdit4->setText(QStringLiteral("joined.bin"));
+        s.running = s.dir(QStringLiteral("parts/joined.bin"));
+
+        ActOnce once(s, r, [&] { return f.pr2->value() == 1 && IsOpenNow(s, s.runningParts[1]) == r.insideACopy; });
+        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QVERIFY(once.acted);
+        QCOMPARE(once.running, 1);
+        if (r.verify)
+            r.verify(s);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(Shown(s), Expected(r, s, JoinCompleted));
+        QVERIFY(f.Btn_JoinStart->isEnabled());
+        if (r.stops) {
+            QVERIFY(!QFileInfo::exists(s.running)); // the unfinished output is gone
+            QVERIFY(ConcatenationEquals(s.runningParts, s.dir(QStringLiteral("parts/src.orig"))));
+            QVERIFY(s.stopQuestion.contains(QLatin1String("The join is not finished")));
+            return;
+        }
+        QVERIFY(ConcatenationEquals({s.running}, s.dir(QStringLiteral("parts/src.orig"))));
+        QCOMPARE(f.Label1->text(), QStringLiteral("..."));
+        QCOMPARE(f.pr2->value(), 0);
+        QCOMPARE(f.pr2->maximum(), 4);
+        QCOMPARE(f.Memo1->toPlainText(), s.runningParts.join(u'\n'));
+    }
+
+    void duringDigest_data() { AddRows(DuringDigest()); }
+    void duringDigest()
+    {
+        QFETCH(int, row);
+        const Reentry& r = DuringDigest()[size_t(row)];
+        Scene s;
+        Tmainformf& f = s.f();
+        f.PageControl1->setCurrentIndex(2);
+        s.running = s.dir.MakeFile(QStringLiteral("digested.bin"), 13107200);
+        ActOnce once(s, r, [&] {
+            return f.DigestRunning() && f.PrBarPercent->value() > 0 && f.PrBarPercent->value() < 100;
+        });
+        s.dialogs.FileAnswers.push_back(s.running);
+        QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+        QVERIFY(once.acted);
+        QCOMPARE(once.running, 1);
+        if (r.verify)
+            r.verify(s);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(Shown(s), Expected(r, s, {}));
+        QCOMPARE(f.md5calcul->text(), s.running);
+        QVERIFY(!f.DigestRunning());
+        QVERIFY(!f.PrBarMarquee->Marquee());
+        QVERIFY(f.Btn_VerifMD5OpenFileToVerify->isEnabled());
+        if (r.stops) {
+            QVERIFY(f.md5resultat->text().isEmpty()); // no digest for a file not read to its end
+            QVERIFY(s.stopQuestion.contains(QLatin1String("The MD5 checksum is not finished")));
+            return;
+        }
+        QCOMPARE(f.md5resultat->text(), Md5sumUpper(s.running));
+        QCOMPARE(f.PrBarPercent->value(), 100);
+    }
+
+private:
+    static bool IsOpenNow(const Scene& s, const QString& path) { return OpenFilesUnder(s.dir.Path()).contains(path); }
+    static bool HoldsStart(const QString& file, const QString& source, int64_t length)
+    {
+        return FileSize(file) == length && ReadWholeFile(file) == ReadWholeFile(source).left(length);
+    }
+};
+
+QTEST_MAIN(ReentrancyMatrixTest)
+#include "ReentrancyMatrixTest.moc"

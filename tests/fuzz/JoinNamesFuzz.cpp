@@ -1,0 +1,78 @@
+// The names a join derives from its first part: the base name before the first
+// ".001", the output name, the listing mask, and "_joined" put before the last
+// four characters of the file name without ever leaving its folder. Round trip
+// with the split's first part name.
+#include "FuzzCheck.h"
+#include "join/JoinPlan.h"
+#include "join/PartListing.h"
+#include "platform/FileSystem.h"
+#include "split/SplitPlan.h"
+#include "split/SplitRun.h"
+
+using platform::ExtractFileName;
+using platform::ExtractFilePath;
+
+namespace {
+
+const QString Joined = QStringLiteral("_joined");
+
+void CheckJoinedName(const QString& path)
+{
+    const QString joined = join::JoinedName(path);
+    const QString name = ExtractFileName(path);
+    FUZZ_CHECK(ExtractFilePath(joined) == ExtractFilePath(path), path, joined);
+    FUZZ_CHECK(joined.size() == path.size() + Joined.size(), path, joined);
+    const QString joinedName = ExtractFileName(joined);
+    const qsizetype at = std::max<qsizetype>(name.size() - 4, 0);
+    FUZZ_CHECK(joinedName.mid(at, Joined.size()) == Joined, path, joined);
+    FUZZ_CHECK(joinedName.left(at) + joinedName.mid(at + Joined.size()) == name, path, joined);
+    FUZZ_CHECK(joined != path, path);
+}
+
+void CheckFirstPartNames(const QString& path)
+{
+    const QString base = join::BaseNameOf(path);
+    const qsizetype at = path.indexOf(QStringLiteral(".001"));
+    if (at < 0) {
+        FUZZ_CHECK(base.isEmpty(), path, base);
+    } else {
+        FUZZ_CHECK(base == ExtractFileName(path.left(at)), path, base);
+        FUZZ_CHECK(!base.contains(platform::PathDelim), path, base);
+    }
+    FUZZ_CHECK(join::OutputNameFor(path) == ExtractFilePath(path) + base, path);
+    FUZZ_CHECK(join::PartMask(path) == join::OutputNameFor(path) + QStringLiteral(".*"), path);
+}
+
+// A source split and its first part chosen again give back the source's name,
+// and the listing mask takes every part of it.
+void CheckRoundTrip(const QString& folder, const QString& fileName)
+{
+    if (fileName.isEmpty() || fileName.contains(u'/') || folder.contains(QStringLiteral(".001"))
+        || fileName.contains(QStringLiteral(".001")))
+        return;
+    const QString source = platform::IncludeTrailingPathDelimiter(folder) + fileName;
+    const QString firstPart = split::PartPath(ExtractFilePath(source), split::FirstPartName(source));
+    FUZZ_CHECK(join::BaseNameOf(firstPart) == fileName, source, firstPart);
+    FUZZ_CHECK(join::OutputNameFor(firstPart) == source, source, firstPart);
+    if (fileName.contains(u'*') || fileName.contains(u'?'))
+        return;
+    const QString mask = ExtractFileName(join::PartMask(firstPart));
+    for (const int64_t k : {1, 2, 9, 10, 999, 1000, 1501})
+        FUZZ_CHECK(join::MatchesPattern(fileName + split::PartSuffix(k), mask), source, mask);
+    FUZZ_CHECK(join::MatchesPattern(fileName, mask), source, mask);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 512)
+        return 0;
+    const QStringList lines = fuzz::Lines(data, size, 2);
+    const QString path = lines.value(0);
+    CheckJoinedName(path);
+    CheckFirstPartNames(path);
+    CheckRoundTrip(path, lines.value(1));
+    CheckRoundTrip(ExtractFilePath(path), ExtractFileName(path));
+    return 0;
+}
