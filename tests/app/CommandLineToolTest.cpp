@@ -347,6 +347,15 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     EXPECT_EQ(o.err, ErrorLine(join::MissingPartText(dir("parts/data.bin.002"))));
     EXPECT_FALSE(QFile::exists(dir("again.bin")));
 
+    // Results that cannot be written are a failure, not a success.
+    QProcess full;
+    full.setWorkingDirectory(dir.Path());
+    full.setStandardOutputFile(QStringLiteral("/dev/full"));
+    full.start(QStringLiteral(PARCELON_CLI_EXECUTABLE), {"md5", "data.bin"});
+    ASSERT_TRUE(full.waitForFinished(60000));
+    EXPECT_EQ(full.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(full.readAllStandardError()), ErrorLine(platform::StreamWriteErrorText));
+
     o = Cli({"split"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, QString());
