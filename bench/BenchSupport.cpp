@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "support/TempFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <type_traits>
 #include <cerrno>
 #include <cstring>
 #include <sys/resource.h>
@@ -134,11 +137,14 @@ namespace {
 
 int toSpawner = -1, fromSpawner = -1;
 
-bool WriteAll(int fd, const void* data, size_t size)
+// Moves exactly size bytes with read or write, again after a signal; false
+// when the other end is gone.
+template <typename Bytes, typename Io>
+bool Exactly(Io io, int fd, Bytes* data, size_t size)
 {
-    const auto* bytes = static_cast<const char*>(data);
+    auto* bytes = reinterpret_cast<std::conditional_t<std::is_const_v<Bytes>, const char, char>*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
+        const ssize_t n = io(fd, bytes, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -149,20 +155,10 @@ bool WriteAll(int fd, const void* data, size_t size)
     return true;
 }
 
-bool ReadAll(int fd, void* data, size_t size)
-{
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= size_t(n);
-    }
-    return true;
-}
+template <typename T>
+bool WriteExactly(int fd, const T* data, size_t size) { return Exactly(::write, fd, data, size); }
+template <typename T>
+bool ReadExactly(int fd, T* data, size_t size) { return Exactly(::read, fd, data, size); }
 
 struct SpawnResult {
     int status;
@@ -177,10 +173,10 @@ struct SpawnResult {
 {
     for (;;) {
         uint32_t length = 0;
-        if (!ReadAll(in, &length, sizeof length))
+        if (!ReadExactly(in, &length, sizeof length))
             ::_exit(0);
         std::vector<char> request(length);
-        if (!ReadAll(in, request.data(), length))
+        if (!ReadExactly(in, request.data(), length))
             ::_exit(1);
         std::vector<char*> words;
         for (size_t at = 0; at < length; at += std::strlen(&request[at]) + 1)
@@ -205,7 +201,7 @@ struct SpawnResult {
             result = {WIFEXITED(status) ? WEXITSTATUS(status) : 128, SecondsSince(started), CpuSeconds(usage),
                       usage.ru_maxrss};
         }
-        if (!WriteAll(out, &result, sizeof result))
+        if (!WriteExactly(out, &result, sizeof result))
             ::_exit(1);
     }
 }
@@ -241,8 +237,8 @@ Measure RunChild(const QString& program, const QStringList& arguments, const QSt
         request += QFile::encodeName(argument) + '\0';
     const uint32_t length = uint32_t(request.size());
     SpawnResult result {};
-    if (!WriteAll(toSpawner, &length, sizeof length) || !WriteAll(toSpawner, request.constData(), length)
-        || !ReadAll(fromSpawner, &result, sizeof result))
+    if (!WriteExactly(toSpawner, &length, sizeof length) || !WriteExactly(toSpawner, request.constData(), length)
+        || !ReadExactly(fromSpawner, &result, sizeof result))
         Fail(QStringLiteral("the spawner is gone"));
     if (result.status != 0)
         Fail(QStringLiteral("%1 %2 failed (status %3)").arg(program, arguments.join(u' ')).arg(result.status));
@@ -277,39 +273,12 @@ void WarmCache(const QStringList& paths)
     }
 }
 
-bool ConcatenationEquals(const QStringList& parts, const QString& reference)
-{
-    QFile whole(reference);
-    if (!whole.open(QIODevice::ReadOnly))
-        return false;
-    constexpr qint64 Chunk = 1 << 20;
-    for (const QString& path : parts) {
-        QFile part(path);
-        if (!part.open(QIODevice::ReadOnly))
-            return false;
-        for (;;) {
-            const QByteArray bytes = part.read(Chunk);
-            if (bytes.isEmpty())
-                break;
-            if (whole.read(bytes.size()) != bytes)
-                return false;
-        }
-    }
-    return whole.atEnd();
-}
-
 bool SameContent(const QString& a, const QString& b) { return ConcatenationEquals({a}, b); }
 
 void RemoveFiles(const QString& folder)
 {
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(folder + u'/' + name);
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int64_t FreeBytes(const QString& folder)

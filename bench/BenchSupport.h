@@ -48,13 +48,11 @@ Measure RunChild(const QString& program, const QStringList& arguments, const QSt
 void MakeRandomFile(const QString& path, int64_t size);
 // Reads the files once, so that every contender starts with a warm page cache.
 void WarmCache(const QStringList& paths);
-// True when the files hold the same bytes.
+// True when the files hold the same bytes (ConcatenationEquals of the tests'
+// support compares parts with their source).
 bool SameContent(const QString& a, const QString& b);
-// True when the files, concatenated in order, hold the bytes of reference.
-bool ConcatenationEquals(const QStringList& parts, const QString& reference);
 // Removes every file in the folder (not the folder).
 void RemoveFiles(const QString& folder);
-QByteArray ReadAll(const QString& path);
 
 // Bytes free for an ordinary user below the folder, and memory the system can
 // give without swapping (what the page cache may hold).

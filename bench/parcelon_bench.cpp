@@ -14,6 +14,7 @@
 #include "platform/Widgets.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
+#include "support/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -76,7 +77,7 @@ void PagePumpingProgress(int32_t block, int64_t size, int64_t position)
     platform::ProcessMessages();
 }
 
-QString Digest32(const QString& toolOutput) { return bench::ReadAll(toolOutput).left(32).toLower(); }
+QString Digest32(const QString& toolOutput) { return ReadWholeFile(toolOutput).left(32).toLower(); }
 
 QStringList FilesIn(const QString& folder)
 {
@@ -102,7 +103,7 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
         const auto partsAreRight = [=](int count) {
             return [=] {
                 const QStringList parts = FilesIn(out);
-                return (count < 0 || parts.size() == count) && bench::ConcatenationEquals(parts, source);
+                return (count < 0 || parts.size() == count) && ConcatenationEquals(parts, source);
             };
         };
         group.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
@@ -381,6 +382,9 @@ int main(int argc, char** argv)
         }
     } catch (const platform::Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     PrintTable(rows, options.rounds);
