@@ -1,13 +1,20 @@
 #include "app/CommandLineTool.h"
 
+#include "checksum/TinyHash.h"
+#include "join/JoinPlan.h"
+#include "join/JoinRun.h"
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 #include "platform/FileSystem.h"
 #include "platform/IntParse.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,12 +30,14 @@ Split a file into numbered parts, join such parts, compute MD5 checksums.
 
   split FILE (--parts N | --volume SIZE[KB|MB|GB]) [--out DIR]
         cut FILE into N equal parts, or into parts of SIZE bytes (units are
-        decimal: 1 MB = 1,000,000 bytes); the parts are named FILE.001,
-        FILE.002, ... and go into DIR (default: FILE's folder)
+        decimal: 1 KB = 1000 bytes, 1 MB = 1,000,000 bytes); the parts are
+        named FILE.001, FILE.002, ... and go into DIR (default: FILE's folder),
+        replacing files of those names
   join FIRST.001 [--out FILE]
         find the parts beside FIRST.001 and concatenate them in number order
-        into FILE (default: the name without .001, moved aside with _joined
-        when that file exists)
+        into FILE (default: FIRST.001's name up to ".001"; when that file
+        exists, the same name with "_joined" before its last four characters,
+        and a refusal when that one exists too)
   md5 FILE...
         print one line per file as md5sum does
   md5 -c LIST
@@ -37,12 +46,18 @@ Split a file into numbered parts, join such parts, compute MD5 checksums.
       --help     display this help and exit
       --version  output version information and exit
 
+Relative paths are taken from the current folder. Standard input is not read.
 Exit status: 0 on success, 1 on failure, 2 for a usage error.
 )";
 
-class UsageException : public std::runtime_error {
+class UsageException : public std::exception {
 public:
-    explicit UsageException(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit UsageException(QString message) : message_(std::move(message)) {}
+    const QString& Message() const { return message_; }
+    const char* what() const noexcept override { return "usage error"; }
+
+private:
+    QString message_;
 };
 
 // Options of one command: "--name value" pairs and plain arguments.
@@ -82,6 +97,8 @@ ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOpti
             if (parsed.options.count(name))
                 throw UsageException(QStringLiteral("option '%1' given twice").arg(name));
             parsed.options[name] = value;
+        } else if (argument.size() > 1 && argument.startsWith(u'-')) {
+            throw UsageException(QStringLiteral("invalid option '%1'").arg(argument));
         } else {
             parsed.plain << argument;
         }
@@ -90,16 +107,30 @@ ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOpti
 }
 
 // Paths are taken relative to the caller's folder, whatever the engines later
-// do with the process's current folder.
-QString Absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+// do with the process's current folder. An empty path stays empty, so that the
+// engines refuse it in their own words.
+QString Absolute(const QString& path)
+{
+    return path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// A message on the error stream, after the results written so far. The window's
+// texts break their lines with CR LF; a terminal takes LF.
+void ReportError(Console& console, const QString& message)
+{
+    console.out.flush();
+    console.err << ProgramName << ": " << QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << '\n';
+    console.err.flush();
+}
 
 class Progress {
 public:
     explicit Progress(Console& console) : console_(console) {}
     ~Progress() { Clear(); }
+    bool Enabled() const { return console_.errIsTerminal; }
     void Show(const QString& text)
     {
-        if (!console_.errIsTerminal)
+        if (!Enabled())
             return;
         console_.err << '\r' << text << QStringLiteral("\x1b[K");
         console_.err.flush();
@@ -107,9 +138,10 @@ public:
     }
     void Clear()
     {
-        if (shown_)
+        if (shown_) {
             console_.err << QStringLiteral("\r\x1b[K");
-        console_.err.flush();
+            console_.err.flush();
+        }
         shown_ = false;
     }
 
@@ -117,6 +149,15 @@ private:
     Console& console_;
     bool shown_ = false;
 };
+
+// "400MB" → ("400", "MB"); a number without a unit counts bytes.
+std::pair<QString, QString> SplitVolumeUnit(const QString& volume)
+{
+    for (const char* unit : {"KB", "MB", "GB"})
+        if (volume.endsWith(QLatin1String(unit), Qt::CaseInsensitive))
+            return {volume.chopped(2), QLatin1String(unit)};
+    return {volume, QString()};
+}
 
 int Split(const QStringList& arguments, Console& console)
 {
@@ -127,31 +168,27 @@ int Split(const QStringList& arguments, Console& console)
     const auto volume = parsed.Option(QStringLiteral("--volume"));
     if (parts.has_value() == volume.has_value())
         throw UsageException(QStringLiteral("split needs either --parts or --volume"));
+    const auto out = parsed.Option(QStringLiteral("--out"));
 
     split::SplitJob job;
     job.SourcePath = Absolute(parsed.plain.front());
-    job.OutputFolder = parsed.Option(QStringLiteral("--out")) ? Absolute(*parsed.Option(QStringLiteral("--out")))
-                                                               : platform::ExtractFilePath(job.SourcePath);
-    // Opening the source first reports a missing or locked file in the window's words.
+    job.OutputFolder = out ? Absolute(*out) : platform::ExtractFilePath(job.SourcePath);
+    // As the window does: a missing or locked source and sizes that cannot be
+    // cut are reported before anything is created.
     { platform::TFileStream probe(job.SourcePath, platform::FileMode::OpenRead); }
     job.SourceFileSize = split::ProbeFileSize(job.SourcePath);
 
     if (parts) {
         const int32_t count = platform::StrToInt(*parts, platform::IntSyntax::DecimalOnly);
+        // The window's count field cannot leave these limits; here a count
+        // outside them is refused rather than silently moved into them.
         const split::PartCountRange limits = split::PartCountLimits(job.SourceFileSize);
         if (count < limits.Minimum || count > limits.Maximum)
             throw platform::EConvertError(QStringLiteral("The part count must lie between %1 and %2 for this file")
                                               .arg(limits.Minimum).arg(limits.Maximum));
         job.Plan = split::PlanEqualParts(job.SourceFileSize, count);
     } else {
-        QString number = volume->trimmed(), unit;
-        for (const char* candidate : {"KB", "MB", "GB"})
-            if (number.endsWith(QLatin1String(candidate), Qt::CaseInsensitive)) {
-                unit = QLatin1String(candidate);
-                number.chop(2);
-            }
-        if (platform::TryParseInteger(number, 1, INT64_MAX, platform::IntSyntax::DecimalOnly) == std::nullopt)
-            throw platform::EConvertError(QStringLiteral("'%1' is not a valid volume size").arg(*volume));
+        const auto [number, unit] = SplitVolumeUnit(*volume);
         job.Plan = split::PlanVolume(job.SourceFileSize, number, unit);
     }
 
@@ -166,14 +203,265 @@ int Split(const QStringList& arguments, Console& console)
     return Success;
 }
 
+int Join(const QStringList& arguments, Console& console)
+{
+    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--out")});
+    if (parsed.plain.size() != 1)
+        throw UsageException(QStringLiteral("join takes one FIRST.001"));
+    const QString firstPart = Absolute(parsed.plain.front());
+    // The window would propose its folder as the output of such a path.
+    if (join::BaseNameOf(firstPart).isEmpty())
+        throw UsageException(QStringLiteral("'%1' is no first part: no name stands before \".001\"").arg(parsed.plain.front()));
+
+    const join::PartDiscovery found = join::DiscoverParts(firstPart);
+    const auto out = parsed.Option(QStringLiteral("--out"));
+    const join::OutputProposal proposal = join::ProposeOutput(firstPart);
+    const QString output = out ? Absolute(*out) : proposal.Path;
+    if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, output))
+        throw platform::Exception(*refusal);
+    // The window would overwrite a moved-aside name that is taken as well.
+    if (!out && proposal.MovedAside && platform::FileExists(proposal.Path))
+        throw platform::Exception(QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out")
+                                      .arg(found.OutputPath, proposal.Path));
+    if (!out && proposal.MovedAside)
+        ReportError(console, join::JoinFileExistsText(proposal.Path));
+
+    Progress progress(console);
+    join::JoinEvents events;
+    events.PartJoined = [&](int k, const QString&) {
+        progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(found.WorkList.size()));
+    };
+    join::RunJoin({found.WorkList, output, {}}, events);
+    return Success;
+}
+
+// md5sum's escaping: a backslash, a line feed and a carriage return in a name
+// are written as \\, \n and \r, and such a line begins with a backslash.
+QString Escaped(const QString& name)
+{
+    QString escaped;
+    for (const QChar c : name) {
+        if (c == u'\\')
+            escaped += QLatin1String("\\\\");
+        else if (c == u'\n')
+            escaped += QLatin1String("\\n");
+        else if (c == u'\r')
+            escaped += QLatin1String("\\r");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+std::optional<QByteArray> Unescaped(const QByteArray& text)
+{
+    QByteArray name;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0')
+            return std::nullopt;
+        if (text[i] != '\\') {
+            name += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return std::nullopt;
+        switch (text[i]) {
+        case '\\': name += '\\'; break;
+        case 'n': name += '\n'; break;
+        case 'r': name += '\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return name;
+}
+
+// A digest line as md5sum writes it, escaped when the name needs it.
+QString DigestLine(const QString& hex, const QString& name)
+{
+    const bool escape = name.contains(u'\\') || name.contains(u'\n') || name.contains(u'\r');
+    return escape ? u'\\' + hex + QStringLiteral("  ") + Escaped(name) : hex + QStringLiteral("  ") + name;
+}
+
+// The name in a check result; md5sum -c escapes only names with a line feed.
+QString CheckedName(const QString& name) { return name.contains(u'\n') ? u'\\' + Escaped(name) : name; }
+
+QString DigestFile(const QString& path, const QString& shownName, Progress& progress)
+{
+    platform::TFileStream stream(Absolute(path), platform::FileMode::OpenRead);
+    TinyHash::TDigestProgress report;
+    if (progress.Enabled())
+        report = [&](int32_t block, int64_t size, int64_t position) {
+            if (block % TinyHash::ProgressEveryBlocks == 0)
+                progress.Show(QStringLiteral("%1: %2 %3%").arg(ProgramName, shownName).arg(TinyHash::DigestPercent(size, position)));
+        };
+    const QString hex = TinyHash::DigestToHex(TinyHash::DigestStream(stream, report));
+    progress.Clear();
+    return hex;
+}
+
+struct CheckLine {
+    QByteArray hex; // lower case
+    QString name;
+};
+
+// One line of a checksum list: "HEX  NAME", "HEX *NAME", "HEX NAME" or
+// "MD5 (NAME) = HEX", escaped when it begins with a backslash.
+std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    const bool escaped = at < line.size() && line[at] == '\\';
+    const QByteArray rest = line.mid(at + (escaped ? 1 : 0));
+    QByteArray hex, name;
+    constexpr qsizetype HexLength = 32;
+    if (rest.startsWith("MD5 (")) {
+        const qsizetype close = rest.lastIndexOf(") = ");
+        if (close < 5)
+            return std::nullopt;
+        name = rest.mid(5, close - 5);
+        hex = rest.mid(close + 4);
+    } else {
+        if (rest.size() < HexLength + 2 || rest[HexLength] != ' ')
+            return std::nullopt;
+        hex = rest.left(HexLength);
+        const qsizetype nameAt = HexLength + 1 + (rest[HexLength + 1] == ' ' || rest[HexLength + 1] == '*' ? 1 : 0);
+        name = rest.mid(nameAt);
+    }
+    if (hex.size() != HexLength || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    if (escaped) {
+        const auto unescaped = Unescaped(name);
+        if (!unescaped)
+            return std::nullopt;
+        name = *unescaped;
+    }
+    if (name.isEmpty())
+        return std::nullopt;
+    return CheckLine{hex.toLower(), QFile::decodeName(name)};
+}
+
+QString CountText(int count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+int CheckList(const QString& list, Console& console)
+{
+    QByteArray content;
+    {
+        platform::TFileStream stream(Absolute(list), platform::FileMode::OpenRead);
+        content.resize(stream.Size());
+        stream.ReadBuffer(content.data(), content.size());
+    }
+    QList<QByteArray> lines = content.split('\n');
+    if (content.endsWith('\n'))
+        lines.removeLast();
+
+    Progress progress(console);
+    int formatted = 0, improper = 0, unreadable = 0, mismatched = 0;
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const auto entry = ParseCheckLine(line);
+        if (!entry) {
+            ++improper;
+            continue;
+        }
+        ++formatted;
+        QString result;
+        try {
+            result = DigestFile(entry->name, entry->name, progress).toLatin1() == entry->hex ? QStringLiteral("OK")
+                                                                                              : QStringLiteral("FAILED");
+        } catch (const platform::Exception& e) {
+            progress.Clear();
+            ReportError(console, e.Message());
+            result = QStringLiteral("FAILED open or read");
+        }
+        mismatched += result == QLatin1String("FAILED") ? 1 : 0;
+        unreadable += result == QLatin1String("FAILED open or read") ? 1 : 0;
+        console.out << CheckedName(entry->name) << ": " << result << '\n';
+        console.out.flush();
+    }
+    if (formatted == 0) {
+        ReportError(console, QStringLiteral("%1: no properly formatted checksum lines found").arg(list));
+        return Failure;
+    }
+    if (improper)
+        ReportError(console, QStringLiteral("WARNING: %1 improperly formatted")
+                                 .arg(CountText(improper, "line is", "lines are")));
+    if (unreadable)
+        ReportError(console, QStringLiteral("WARNING: %1 could not be read")
+                                 .arg(CountText(unreadable, "listed file", "listed files")));
+    if (mismatched)
+        ReportError(console, QStringLiteral("WARNING: %1 did NOT match")
+                                 .arg(CountText(mismatched, "computed checksum", "computed checksums")));
+    return mismatched || unreadable ? Failure : Success;
+}
+
+int Md5(const QStringList& arguments, Console& console)
+{
+    bool check = false;
+    QStringList files;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            files += arguments.mid(i + 1);
+            break;
+        }
+        if (argument == QLatin1String("-c") || argument == QLatin1String("--check"))
+            check = true;
+        else if (argument.size() > 1 && argument.startsWith(u'-'))
+            throw UsageException(QStringLiteral("invalid option '%1'").arg(argument));
+        else
+            files << argument;
+    }
+    if (check) {
+        if (files.size() != 1)
+            throw UsageException(QStringLiteral("md5 -c takes one LIST"));
+        return CheckList(files.front(), console);
+    }
+    if (files.isEmpty())
+        throw UsageException(QStringLiteral("md5 needs at least one FILE"));
+
+    Progress progress(console);
+    int status = Success;
+    for (const QString& file : files) {
+        try {
+            console.out << DigestLine(DigestFile(file, file, progress), file) << '\n';
+            console.out.flush();
+        } catch (const platform::Exception& e) {
+            progress.Clear();
+            ReportError(console, e.Message());
+            status = Failure;
+        }
+    }
+    return status;
+}
+
 using Command = std::function<int(const QStringList&, Console&)>;
 
 const std::map<QString, Command>& Commands()
 {
     static const std::map<QString, Command> commands{
         {QStringLiteral("split"), Split},
+        {QStringLiteral("join"), Join},
+        {QStringLiteral("md5"), Md5},
     };
     return commands;
+}
+
+bool AsksForHelp(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("--help"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -195,20 +483,20 @@ int Execute(const QStringList& arguments, Console console)
         const auto found = Commands().find(command);
         if (found == Commands().end())
             throw UsageException(QStringLiteral("unknown command '%1'").arg(command));
-        if (arguments.contains(QStringLiteral("--help"))) {
+        if (AsksForHelp(arguments.mid(1))) {
             console.out << HelpText;
             return Success;
         }
         return found->second(arguments.mid(1), console);
     } catch (const UsageException& e) {
-        console.err << ProgramName << ": " << e.what() << '\n'
+        console.err << ProgramName << ": " << e.Message() << '\n'
                     << QStringLiteral("Try '%1 --help' for more information.\n").arg(ProgramName);
         return UsageError;
     } catch (const platform::Exception& e) {
-        console.err << ProgramName << ": " << e.Message() << '\n';
+        ReportError(console, e.Message());
         return Failure;
     } catch (const std::exception& e) {
-        console.err << ProgramName << ": " << e.what() << '\n';
+        ReportError(console, QString::fromLocal8Bit(e.what()));
         return Failure;
     }
 }

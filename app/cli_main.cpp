@@ -16,8 +16,13 @@ int main(int argc, char* argv[])
     QCoreApplication application(qtArgc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const int status = cli::Execute(arguments, {out, err, ::isatty(STDERR_FILENO) == 1});
+    int status = cli::Execute(arguments, {out, err, ::isatty(STDERR_FILENO) == 1});
     out.flush();
+    // Results that did not reach their file (a full disk, a closed pipe) are a failure.
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == cli::Success) {
+        err << "parcelon-cli: Stream write error\n";
+        status = cli::Failure;
+    }
     err.flush();
     return status;
 }

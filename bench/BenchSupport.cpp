@@ -1,52 +1,264 @@
 #include "BenchSupport.h"
 
+#include "support/TempFolder.h"
+
+#include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <random>
+#include <type_traits>
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point started) { return std::chrono::duration<double>(Clock::now() - started).count(); }
+
+double CpuSeconds(const rusage& usage)
+{
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double CpuSecondsOfThisProcess()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
+}
+
+[[noreturn]] void Fail(const QString& message)
+{
+    std::fprintf(stderr, "parcelon_bench: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+[[noreturn]] void Usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s [--rounds N] [--size-mib N[,N...]] [--dir FOLDER]\n"
+                 "  --rounds    timed rounds per contender (default 5)\n"
+                 "  --size-mib  file sizes in MiB (default 1024,4096; a size the disk cannot take is skipped)\n"
+                 "  --dir       where the temporary files go (default /var/tmp)\n",
+                 program);
+    std::exit(2);
+}
+
+// The value of "Name:   123 kB"-style lines of a /proc file, in the file's unit.
+long ProcField(const char* path, const QByteArray& name)
+{
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+// Lets the high-water mark of this process start again from its present size.
+bool ResetPeakMemory()
+{
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool done = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
+Options ParseOptions(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray name = argv[i];
+        if (i + 1 >= argc)
+            Usage(argv[0]);
+        const QByteArray value = argv[++i];
+        bool ok = true;
+        if (name == "--rounds") {
+            options.rounds = value.toInt(&ok);
+            ok = ok && options.rounds > 0;
+        } else if (name == "--size-mib") {
+            options.sizesMib.clear();
+            for (const QByteArray& size : value.split(',')) {
+                options.sizesMib.push_back(size.toLongLong(&ok));
+                if (!ok || options.sizesMib.back() < 1)
+                    Usage(argv[0]);
+            }
+        } else if (name == "--dir") {
+            options.dir = QString::fromLocal8Bit(value);
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            Usage(argv[0]);
+    }
+    return options;
+}
+
+Measure RunInProcess(const std::function<void()>& action)
+{
+    const bool reset = ResetPeakMemory();
+    const long residentBefore = ProcField("/proc/self/status", "VmRSS");
+    const double cpuBefore = CpuSecondsOfThisProcess();
+    const auto started = Clock::now();
+    action();
+    Measure measure;
+    measure.seconds = SecondsSince(started);
+    measure.cpuSeconds = CpuSecondsOfThisProcess() - cpuBefore;
+    if (reset) {
+        measure.peakKib = ProcField("/proc/self/status", "VmHWM");
+    } else {
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        measure.peakKib = usage.ru_maxrss;
+    }
+    measure.inProcess = true;
+    measure.growthKib = std::max(0L, measure.peakKib - residentBefore);
+    return measure;
+}
+
+namespace {
+
+int toSpawner = -1, fromSpawner = -1;
+
+// Moves exactly size bytes with read or write, again after a signal; false
+// when the other end is gone.
+template <typename Bytes, typename Io>
+bool Exactly(Io io, int fd, Bytes* data, size_t size)
+{
+    auto* bytes = reinterpret_cast<std::conditional_t<std::is_const_v<Bytes>, const char, char>*>(data);
+    while (size > 0) {
+        const ssize_t n = io(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+template <typename T>
+bool WriteExactly(int fd, const T* data, size_t size) { return Exactly(::write, fd, data, size); }
+template <typename T>
+bool ReadExactly(int fd, T* data, size_t size) { return Exactly(::read, fd, data, size); }
+
+struct SpawnResult {
+    int status;
+    double seconds;
+    double cpuSeconds;
+    long peakKib;
+};
+
+// The spawner's loop: a request is its length and NUL-terminated words (the
+// output path, the program, its arguments); the answer a SpawnResult.
+[[noreturn]] void ServeRequests(int in, int out)
+{
+    for (;;) {
+        uint32_t length = 0;
+        if (!ReadExactly(in, &length, sizeof length))
+            ::_exit(0);
+        std::vector<char> request(length);
+        if (!ReadExactly(in, request.data(), length))
+            ::_exit(1);
+        std::vector<char*> words;
+        for (size_t at = 0; at < length; at += std::strlen(&request[at]) + 1)
+            words.push_back(&request[at]);
+        words.push_back(nullptr);
+
+        SpawnResult result{-1, 0, 0, 0};
+        const auto started = Clock::now();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int output = ::open(words[0], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (output < 0 || ::dup2(output, STDOUT_FILENO) < 0)
+                ::_exit(127);
+            ::execvp(words[1], &words[1]);
+            ::_exit(127);
+        }
+        rusage usage {};
+        int status = 0;
+        if (pid > 0) {
+            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+            }
+            result = {WIFEXITED(status) ? WEXITSTATUS(status) : 128, SecondsSince(started), CpuSeconds(usage),
+                      usage.ru_maxrss};
+        }
+        if (!WriteExactly(out, &result, sizeof result))
+            ::_exit(1);
+    }
+}
+
+} // namespace
+
+void StartSpawner()
+{
+    int requests[2], answers[2];
+    if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0)
+        Fail(QStringLiteral("cannot make pipes"));
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        Fail(QStringLiteral("cannot fork"));
+    if (pid == 0) {
+        ::close(requests[1]);
+        ::close(answers[0]);
+        ServeRequests(requests[0], answers[1]);
+    }
+    ::close(requests[0]);
+    ::close(answers[1]);
+    toSpawner = requests[1];
+    fromSpawner = answers[0];
+}
+
+Measure RunChild(const QString& program, const QStringList& arguments, const QString& stdoutPath)
+{
+    if (toSpawner < 0)
+        Fail(QStringLiteral("the spawner was not started"));
+    QByteArray request = (stdoutPath.isEmpty() ? QByteArray("/dev/null") : QFile::encodeName(stdoutPath)) + '\0';
+    request += QFile::encodeName(program) + '\0';
+    for (const QString& argument : arguments)
+        request += QFile::encodeName(argument) + '\0';
+    const uint32_t length = uint32_t(request.size());
+    SpawnResult result {};
+    if (!WriteExactly(toSpawner, &length, sizeof length) || !WriteExactly(toSpawner, request.constData(), length)
+        || !ReadExactly(fromSpawner, &result, sizeof result))
+        Fail(QStringLiteral("the spawner is gone"));
+    if (result.status != 0)
+        Fail(QStringLiteral("%1 %2 failed (status %3)").arg(program, arguments.join(u' ')).arg(result.status));
+    return {result.seconds, result.cpuSeconds, result.peakKib};
+}
 
 void MakeRandomFile(const QString& path, int64_t size)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
-        std::exit(1);
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Fail(QStringLiteral("cannot create %1").arg(path));
     std::mt19937_64 random(42);
-    std::vector<uint64_t> block(1 << 17);
+    std::vector<uint64_t> block(1 << 17); // 1 MiB
     for (int64_t written = 0; written < size;) {
-        for (auto& word : block)
+        for (uint64_t& word : block)
             word = random();
         const int64_t n = std::min<int64_t>(size - written, int64_t(block.size() * sizeof(uint64_t)));
-        file.write(reinterpret_cast<const char*>(block.data()), n);
+        if (file.write(reinterpret_cast<const char*>(block.data()), n) != n)
+            Fail(QStringLiteral("cannot write %1").arg(path));
         written += n;
-    }
-}
-
-double Seconds(const std::function<void()>& action)
-{
-    const auto started = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void RunTool(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(program));
-        std::exit(1);
     }
 }
 
@@ -61,42 +273,29 @@ void WarmCache(const QStringList& paths)
     }
 }
 
-long PeakRssKib()
+bool SameContent(const QString& a, const QString& b) { return ConcatenationEquals({a}, b); }
+
+void RemoveFiles(const QString& folder)
 {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(folder + u'/' + name);
 }
 
-int64_t SizeArgument(int argc, char** argv, int64_t defaultMib)
+int64_t FreeBytes(const QString& folder)
 {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--size-mib")
-            return std::atoll(argv[i + 1]) << 20;
-    return defaultMib << 20;
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return 0;
+    return int64_t(fs.f_bavail) * int64_t(fs.f_frsize);
 }
 
-QString DirArgument(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QByteArray(argv[i]) == "--dir")
-            return QString::fromLocal8Bit(argv[i + 1]);
-    return QStringLiteral("/var/tmp");
-}
+int64_t AvailableMemoryBytes() { return int64_t(ProcField("/proc/meminfo", "MemAvailable")) * 1024; }
 
-void RunInterleaved(std::vector<Contender>& contenders, int rounds, int64_t bytes)
+double Median(std::vector<double> values)
 {
-    for (int round = 0; round < rounds; ++round)
-        for (Contender& c : contenders) {
-            c.seconds.push_back(Seconds(c.run));
-            if (c.cleanUp)
-                c.cleanUp();
-        }
-    const double reference = Median(contenders.back().seconds);
-    for (const Contender& c : contenders) {
-        const double median = Median(c.seconds);
-        std::printf("  %-34s %9.0f MB/s   ratio %.2f\n", qPrintable(c.name), bytes / median / 1e6, reference / median);
-    }
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace bench

@@ -1,48 +1,64 @@
 #pragma once
-// Shared pieces of the benchmarks: random files, timing, medians, external tools.
-#include <QByteArray>
+// The pieces of the benchmark that know nothing of Parcelon: options, random
+// files, timed runs in this process and in child processes with their peak
+// memory, medians, free space.
 #include <QString>
 #include <QStringList>
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 #include <vector>
 
 namespace bench {
 
-// Makes a file of random bytes (so no file system can shortcut it).
-void MakeRandomFile(const QString& path, int64_t size);
-
-// Seconds one call takes.
-double Seconds(const std::function<void()>& action);
-
-double Median(std::vector<double> values);
-
-// Runs a program with arguments, output discarded; exits on failure.
-void RunTool(const QString& program, const QStringList& arguments);
-
-// Reads the file once so that every contender starts with a warm page cache.
-void WarmCache(const QStringList& paths);
-
-// Peak resident memory of this process, in KiB.
-long PeakRssKib();
-
-// The byte count from "--size-mib N" (default given), and the work folder from "--dir D".
-int64_t SizeArgument(int argc, char** argv, int64_t defaultMib);
-QString DirArgument(int argc, char** argv);
-
-struct Contender {
-    QString name;
-    std::function<void()> run;
-    std::function<void()> cleanUp;
-    std::vector<double> seconds;
+struct Options {
+    std::vector<int64_t> sizesMib{1024, 4096};
+    int rounds = 5;
+    QString dir = QStringLiteral("/var/tmp");
 };
 
-// Runs the contenders interleaved (A B A B …) so that drift cancels, then
-// prints median throughput and each one's ratio to the reference (the last).
-void RunInterleaved(std::vector<Contender>& contenders, int rounds, int64_t bytes);
+// --rounds N, --size-mib N[,N...], --dir FOLDER; prints the usage and exits on anything else.
+Options ParseOptions(int argc, char** argv);
+
+// One timed run: wall-clock seconds, processor seconds (user and system) and
+// the peak resident memory of whoever did the work.
+struct Measure {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long peakKib = 0;
+    bool inProcess = false;
+    long growthKib = 0; // in process: the peak over the resident memory at the start
+};
+
+// Runs the action here. The peak is this process's high-water mark, reset just
+// before the action where the kernel allows it (else the lifetime peak).
+Measure RunInProcess(const std::function<void()>& action);
+
+// Starts the small process that starts the children. Call it first thing in
+// main: a child's peak as wait4 reports it includes the memory of the process
+// it was forked from, which must therefore stay small.
+void StartSpawner();
+
+// Runs a program (looked up in PATH) through the spawner, which forks it, waits
+// for it with wait4 and times it, as /usr/bin/time does. Its standard output
+// goes to stdoutPath (created or emptied), or nowhere when that is empty.
+// Exits the benchmark when the program fails.
+Measure RunChild(const QString& program, const QStringList& arguments, const QString& stdoutPath = {});
+
+// A file of random bytes, so that no file system can shortcut it.
+void MakeRandomFile(const QString& path, int64_t size);
+// Reads the files once, so that every contender starts with a warm page cache.
+void WarmCache(const QStringList& paths);
+// True when the files hold the same bytes (ConcatenationEquals of the tests'
+// support compares parts with their source).
+bool SameContent(const QString& a, const QString& b);
+// Removes every file in the folder (not the folder).
+void RemoveFiles(const QString& folder);
+
+// Bytes free for an ordinary user below the folder, and memory the system can
+// give without swapping (what the page cache may hold).
+int64_t FreeBytes(const QString& folder);
+int64_t AvailableMemoryBytes();
+
+double Median(std::vector<double> values);
 
 } // namespace bench

@@ -87,12 +87,10 @@ void Tmainformf::jfile()
     const QString firstPart = join::AbsolutePath(OpenDialog2.FileName);
     LabeledEdit3->setText(firstPart);
     const QString baseName = join::BaseNameOf(firstPart);
-    const QString outputName = join::OutputNameFor(firstPart);
-    LabeledEdit4->setText(outputName);
-    if (FileExists(outputName)) {
-        LabeledEdit4->setText(join::JoinedName(outputName));
-        MessageDlg(join::JoinFileExistsText(LabeledEdit4->text()), MsgDlgType::Information, mbOK);
-    }
+    const join::OutputProposal output = join::ProposeOutput(firstPart);
+    LabeledEdit4->setText(output.Path);
+    if (output.MovedAside)
+        MessageDlg(join::JoinFileExistsText(output.Path), MsgDlgType::Information, mbOK);
     // The first choice brings the listing to life with its start-up folder and mask.
     FileListBox1.EnsureFilled();
     FileListBox1.ApplyFilePath(ExtractFilePath(firstPart));

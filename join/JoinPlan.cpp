@@ -75,6 +75,14 @@ QString JoinedName(const QString& outputPath)
     return platform::ExtractFilePath(outputPath) + name.left(kept) + JoinedInsert + name.mid(kept);
 }
 
+OutputProposal ProposeOutput(const QString& firstPartPath)
+{
+    const QString outputName = OutputNameFor(firstPartPath);
+    if (platform::FileExists(outputName))
+        return {JoinedName(outputName), true};
+    return {outputName, false};
+}
+
 QString PartMask(const QString& firstPartPath) { return OutputNameFor(firstPartPath) + QStringLiteral(".*"); }
 
 QStringList BuildWorkList(const QStringList& listing, const QString& baseName, const QString& partFolder)

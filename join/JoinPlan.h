@@ -25,6 +25,13 @@ QString OutputNameFor(const QString& firstPartPath);
 // The output name moved aside: "_joined" before the last four characters of the
 // file name ("movie.avi" gives "movie_joined.avi"), in front of a shorter name.
 QString JoinedName(const QString& outputPath);
+// The output a first part proposes: its output name, or that name moved aside
+// when a file (not a folder) of that name exists. The moved name is not tested.
+struct OutputProposal {
+    QString Path;
+    bool MovedAside = false;
+};
+OutputProposal ProposeOutput(const QString& firstPartPath);
 // The listing mask for a first part: its output name followed by ".*".
 QString PartMask(const QString& firstPartPath);
 

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds in Release mode and prints throughput against the system's own tools.
-# Options go to every benchmark: --size-mib N (default 1024), --dir FOLDER (default /var/tmp).
+# Builds in Release mode and runs the benchmark: split, join and MD5 through the
+# engines and parcelon-cli against GNU split, cat, openssl md5 and md5sum.
+# Options go to the benchmark: --rounds N (default 5), --size-mib N[,N...]
+# (default 1024,4096; a size the disk cannot take is skipped), --dir FOLDER
+# (default /var/tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# The contenders beside our own: coreutils (split, cat, md5sum, dd) and openssl.
+if ! command -v openssl >/dev/null; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends openssl
+fi
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPARCELON_BUILD_TESTS=OFF -DPARCELON_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench -j"$(nproc)"
-for bench in build-bench/bench/parcelon_*_bench; do
-  "$bench" "$@"
-done
+cmake --build build-bench -j2 --target parcelon_bench
+build-bench/bench/parcelon_bench "$@"

@@ -38,6 +38,26 @@ TEST(JoinPlan, NamesFromTheFirstPart)
               QStringLiteral("Join File Exists Rename File\r\n/v/movie_joined.avi"));
 }
 
+TEST(JoinPlan, ProposesTheOutputNameMovedAsideOnlyForAnExistingFile)
+{
+    TempFolder dir;
+    const QString firstPart = dir.MakeFile(QStringLiteral("movie.avi.001"), 1);
+    const auto proposal = [&] {
+        const OutputProposal p = ProposeOutput(firstPart);
+        return std::make_pair(p.Path, p.MovedAside);
+    };
+    EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie.avi")), false));
+    // A folder of that name is no existing file.
+    QDir(dir.Path()).mkdir(QStringLiteral("movie.avi"));
+    EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie.avi")), false));
+    QDir(dir.Path()).rmdir(QStringLiteral("movie.avi"));
+    dir.MakeFile(QStringLiteral("movie.avi"), 1);
+    EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie_joined.avi")), true));
+    // The moved name is proposed whether or not it exists.
+    dir.MakeFile(QStringLiteral("movie_joined.avi"), 1);
+    EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie_joined.avi")), true));
+}
+
 TEST(JoinPlan, WorkListTakesIntegerEndingsInNumberOrder)
 {
     const QStringList listing{"[movie.avi.old]", "movie.avi",      "movie.avi. 12", "movie.avi.$1F",

@@ -1,0 +1,401 @@
+// parcelon-cli: the commands called in process against real files, and the
+// real executable run a few times beside md5sum.
+#include "app/CommandLineTool.h"
+#include "join/JoinPlan.h"
+#include "platform/Exceptions.h"
+#include "split/SplitPlan.h"
+#include "support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status;
+    QString out;
+    QString err;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o)
+{
+    return os << "status " << o.status << "\nout: " << o.out.toStdString() << "\nerr: " << o.err.toStdString();
+}
+
+Outcome Execute(const QStringList& arguments, bool terminal = false)
+{
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const int status = cli::Execute(arguments, {outStream, errStream, terminal});
+    outStream.flush();
+    errStream.flush();
+    return {status, out, err};
+}
+
+QString ErrorLine(const QString& text) { return QStringLiteral("parcelon-cli: ") + QString(text).replace("\r\n", "\n") + u'\n'; }
+
+// Every entry below the folder with its size, to show that a refused command wrote nothing.
+QStringList Snapshot(const QString& folder)
+{
+    QStringList entries;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+        entries << info.fileName() + u' ' + QString::number(info.isDir() ? -1 : info.size());
+    entries.sort();
+    return entries;
+}
+
+const QString EmptyMd5 = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
+const QString AMd5 = QStringLiteral("0cc175b9c0f1b6a831c399e269772661");   // "a"
+const QString AbcMd5 = QStringLiteral("900150983cd24fb0d6963f7d28e17f72"); // "abc"
+
+// Each test runs in a fresh temporary folder made the current folder.
+class CommandLineTool : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QDir::setCurrent(dir.Path())); }
+    void TearDown() override { QDir::setCurrent(saved); }
+
+    TempFolder dir;
+    const QString saved = QDir::currentPath();
+};
+
+TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
+{
+    struct Case {
+        QStringList arguments;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{}, "missing command"},
+        {{"cut", "f"}, "unknown command 'cut'"},
+        {{"split", "f"}, "split needs either --parts or --volume"},
+        {{"split", "f", "--parts", "2", "--volume", "4MB"}, "split needs either --parts or --volume"},
+        {{"split", "f", "g", "--parts", "2"}, "split takes one FILE"},
+        {{"split", "f", "--parts"}, "option '--parts' requires an argument"},
+        {{"split", "f", "--parts", "2", "--parts", "3"}, "option '--parts' given twice"},
+        {{"split", "f", "--parts", "2", "--fast"}, "unrecognized option '--fast'"},
+        {{"split", "f", "-n", "2"}, "invalid option '-n'"},
+        {{"join"}, "join takes one FIRST.001"},
+        {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: no name stands before \".001\""},
+        {{"md5"}, "md5 needs at least one FILE"},
+        {{"md5", "-c"}, "md5 -c takes one LIST"},
+        {{"md5", "-c", "a.md5", "b.md5"}, "md5 -c takes one LIST"},
+        {{"md5", "-b", "f"}, "invalid option '-b'"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Execute(c.arguments);
+        EXPECT_EQ(o.status, cli::UsageError) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(o.out, QString());
+        EXPECT_EQ(o.err, QStringLiteral("parcelon-cli: %1\nTry 'parcelon-cli --help' for more information.\n")
+                             .arg(QString::fromUtf8(c.reason)));
+    }
+    // Help and version are results: stdout, status 0. After "--" a name is just a name.
+    EXPECT_TRUE(Execute({"--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
+    EXPECT_TRUE(Execute({"md5", "--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
+    EXPECT_EQ(Execute({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
+    const Outcome named = Execute({"md5", "--", "--help"});
+    EXPECT_EQ(named.status, cli::Failure);
+    EXPECT_EQ(named.err, ErrorLine(platform::CannotOpenFileText(dir("--help"), ENOENT)));
+}
+
+TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
+{
+    dir.MakeFile("src.bin", 10);
+    dir.MakeFile("gap.bin.001", 1);
+    dir.MakeFile("gap.bin.003", 1);
+    dir.MakeFile("lone.bin", 1);
+    dir.MakeFile("lone.bin.md5", 1);
+    dir.MakeFile("pair.bin.001", 1);
+    dir.MakeFile("pair.bin.002", 1);
+    dir.MakeFile("pair.bin", QByteArray("unsplit"));
+    dir.MakeFile("pair_joined.bin", QByteArray("an earlier join"));
+    struct Case {
+        QStringList arguments;
+        QString text;
+    };
+    const Case cases[] = {
+        {{"split", "missing.bin", "--parts", "2"}, platform::CannotOpenFileText(dir("missing.bin"), ENOENT)},
+        {{"split", ".", "--parts", "2"}, platform::CannotOpenFileText(dir.Path(), EISDIR)},
+        {{"split", "src.bin", "--parts", "abc"}, "'abc' is not a valid integer value"},
+        {{"split", "src.bin", "--parts", "0x2"}, "'0x2' is not a valid integer value"},
+        {{"split", "src.bin", "--parts", "0"}, "The part count must lie between 1 and 1500 for this file"},
+        {{"split", "src.bin", "--parts=1501"}, "The part count must lie between 1 and 1500 for this file"},
+        {{"split", "src.bin", "--volume", "abcMB"}, "'abc000000' is not a valid integer value"},
+        {{"split", "src.bin", "--volume", "4 GBMB"}, "'4 GB000000' is not a valid integer value"},
+        {{"split", "src.bin", "--volume", "0KB"}, "'0 KB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "-5"}, "'-5' is not a valid volume size"},
+        {{"split", "src.bin", "--parts", "2", "--out", "no/such"},
+         QStringLiteral("Cannot create folder \"%1\". No such file or directory").arg(dir("no/such"))},
+        {{"join", "gap.bin.001"}, join::MissingPartText(dir("gap.bin.002"))},
+        {{"join", "none.bin.001"}, join::FileNotFoundText},
+        {{"join", "lone.bin.001"}, join::FileNotFoundText},
+        {{"join", "pair.bin.001", "--out", "./pair.bin.002"}, join::OutputIsAPartText(dir("pair.bin.002"))},
+        {{"join", "pair.bin.001"},
+         QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out").arg(dir("pair.bin"), dir("pair_joined.bin"))},
+        {{"join", "pair.bin.001", "--out", "/dev/full"}, platform::StreamWriteErrorText},
+        {{"join", "pair.bin.001", "--out", ""}, platform::CannotCreateFileText("", ENOENT)},
+        {{"md5", "missing.bin"}, platform::CannotOpenFileText(dir("missing.bin"), ENOENT)},
+        {{"md5", "-c", "missing.md5"}, platform::CannotOpenFileText(dir("missing.md5"), ENOENT)},
+    };
+    const QStringList before = Snapshot(dir.Path());
+    for (const Case& c : cases) {
+        const Outcome o = Execute(c.arguments);
+        EXPECT_EQ(o.status, cli::Failure) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(o.out, QString()) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(o.err, ErrorLine(c.text));
+        EXPECT_EQ(Snapshot(dir.Path()), before) << c.arguments.join(u' ').toStdString();
+    }
+}
+
+TEST_F(CommandLineTool, SplitCutsByTheWindowsSizingRules)
+{
+    struct Case {
+        int64_t sourceSize;
+        QStringList sizing;
+        std::vector<int64_t> partSizes;
+    };
+    const Case cases[] = {
+        // 10 / 3 rounds to 3: three parts fall short, an extra part takes the rest.
+        {10, {"--parts", "3"}, {3, 3, 3, 1}},
+        // 2.5 rounds to the even 2.
+        {10, {"--parts=4"}, {2, 2, 2, 2, 2}},
+        {10, {"--parts", "1"}, {10}},
+        // Below the window's 1 MiB floor, even empty.
+        {0, {"--parts", "2"}, {0, 0}},
+        {0, {"--volume", "1"}, {}},
+        {10, {"--volume", "4"}, {4, 4, 2}},
+        {10000, {"--volume", "4kb"}, {4000, 4000, 2000}},
+        {2500000, {"--volume", " 1MB"}, {1000000, 1000000, 500000}},
+        {1001, {"--volume=1"}, std::vector<int64_t>(1001, 1)},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const QString out = QStringLiteral("out%1").arg(++run);
+        const QString source = dir.MakeFile(QStringLiteral("src%1.bin").arg(run), c.sourceSize, run);
+        const Outcome o = Execute(QStringList{"split", QFileInfo(source).fileName()} + c.sizing + QStringList{"--out", out});
+        ASSERT_EQ(o.status, cli::Success) << o;
+        EXPECT_EQ(o.out + o.err, QString());
+        QStringList expected, parts;
+        for (size_t k = 1; k <= c.partSizes.size(); ++k) {
+            const QString name = QFileInfo(source).fileName() + split::PartSuffix(int64_t(k));
+            expected << name + u' ' + QString::number(c.partSizes[k - 1]);
+            parts << dir(out + u'/' + name);
+        }
+        expected.sort();
+        EXPECT_EQ(Snapshot(dir(out)), expected) << c.sizing.join(u' ').toStdString();
+        EXPECT_TRUE(ConcatenationEquals(parts, source));
+    }
+    // Without --out the parts go beside the source; names pass .999 without a gap.
+    ASSERT_EQ(Execute({"split", "src9.bin", "--volume", "1"}).status, cli::Success);
+    EXPECT_EQ(ReadWholeFile(dir("src9.bin.1000")), ReadWholeFile(dir("out9/src9.bin.1000")));
+}
+
+TEST_F(CommandLineTool, JoinProposesTheWindowsOutputAndNeverOverwritesTheUnsplitFile)
+{
+    const QString source = dir.MakeFile("movie.avi", 100000);
+    QDir().mkdir("parts");
+    ASSERT_EQ(Execute({"split", "movie.avi", "--parts", "3", "--out", "parts"}).status, cli::Success);
+    dir.MakeFile("parts/movie.avi.md5", QByteArray("not a part"));
+
+    Outcome o = Execute({"join", "parts/movie.avi.001"});
+    ASSERT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(o.out + o.err, QString());
+    EXPECT_EQ(ReadWholeFile(dir("parts/movie.avi")), ReadWholeFile(source));
+
+    // The unsplit file is there now: moved aside, and said so on stderr.
+    dir.MakeFile("parts/movie.avi", QByteArray("keep me"));
+    o = Execute({"join", "parts/movie.avi.001"});
+    ASSERT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(o.out, QString());
+    EXPECT_EQ(o.err, ErrorLine(join::JoinFileExistsText(dir("parts/movie_joined.avi"))));
+    EXPECT_EQ(ReadWholeFile(dir("parts/movie_joined.avi")), ReadWholeFile(source));
+    EXPECT_EQ(ReadWholeFile(dir("parts/movie.avi")), QByteArray("keep me"));
+
+    // --out names any file, relative to the caller's folder, and replaces it.
+    dir.MakeFile("whole.avi", QByteArray("old"));
+    o = Execute({"join", "parts/movie.avi.001", "--out", "whole.avi"});
+    ASSERT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(ReadWholeFile(dir("whole.avi")), ReadWholeFile(source));
+}
+
+TEST_F(CommandLineTool, PathsStayRelativeToTheCallersFolderAcrossCommands)
+{
+    // The engines may move the process's current folder (the window's part
+    // listing enters the parts' folder); each command must still read and
+    // write where the caller stands.
+    QDir().mkpath("caller");
+    QDir().mkpath("elsewhere/parts");
+    QDir().mkpath("lists");
+    dir.MakeFile("elsewhere/clip.mp4", 70000);
+    ASSERT_TRUE(QDir::setCurrent(dir("caller")));
+    ASSERT_EQ(Execute({"split", "../elsewhere/clip.mp4", "--volume", "30KB", "--out", "../elsewhere/parts"}).status,
+              cli::Success);
+    ASSERT_EQ(Execute({"join", "../elsewhere/parts/clip.mp4.001", "--out", "joined.mp4"}).status, cli::Success);
+    EXPECT_EQ(QDir::currentPath(), dir("caller"));
+    EXPECT_EQ(ReadWholeFile(dir("caller/joined.mp4")), ReadWholeFile(dir("elsewhere/clip.mp4")));
+
+    const Outcome sums = Execute({"md5", "joined.mp4", "../elsewhere/clip.mp4"});
+    ASSERT_EQ(sums.status, cli::Success) << sums;
+    const QString digest = sums.out.left(32);
+    EXPECT_EQ(sums.out, QStringLiteral("%1  joined.mp4\n%1  ../elsewhere/clip.mp4\n").arg(digest));
+    // The names in a list are taken from the caller's folder, not the list's.
+    dir.MakeFile("lists/sums.md5", sums.out.toUtf8());
+    const Outcome checked = Execute({"md5", "-c", "../lists/sums.md5"});
+    EXPECT_EQ(checked.status, cli::Success) << checked;
+    EXPECT_EQ(checked.out, QStringLiteral("joined.mp4: OK\n../elsewhere/clip.mp4: OK\n"));
+}
+
+TEST_F(CommandLineTool, Md5WritesMd5sumLinesAndGoesOnAfterAFailure)
+{
+    dir.MakeFile("empty", QByteArray());
+    dir.MakeFile("a b", QByteArray("a"));
+    dir.MakeFile("back\\slash", QByteArray("abc"));
+    dir.MakeFile("new\nline", QByteArray("a"));
+    dir.MakeFile("carriage\rreturn", QByteArray("abc"));
+    const Outcome o = Execute({"md5", "empty", "missing", "a b", "back\\slash", "new\nline", dir("carriage\rreturn")});
+    EXPECT_EQ(o.status, cli::Failure);
+    EXPECT_EQ(o.out, QStringLiteral("%1  empty\n"
+                                    "%2  a b\n"
+                                    "\\%3  back\\\\slash\n"
+                                    "\\%2  new\\nline\n"
+                                    "\\%3  %4\\rreturn\n")
+                         .arg(EmptyMd5, AMd5, AbcMd5, QString(dir("carriage")).replace("\\", "\\\\")));
+    EXPECT_EQ(o.err, ErrorLine(platform::CannotOpenFileText(dir("missing"), ENOENT)));
+}
+
+TEST_F(CommandLineTool, Md5CheckReportsOkFailedAndUnreadableAsMd5sumDoes)
+{
+    dir.MakeFile("good", QByteArray("a"));
+    dir.MakeFile("changed", QByteArray("b"));
+    dir.MakeFile("new\nline", QByteArray("abc"));
+    dir.MakeFile("star", QByteArray("abc"));
+    QDir().mkdir("folder");
+    const QString list = "# made by hand\n" + AMd5 + "  good\n" + AMd5 + "  changed\n" + "\\" + AbcMd5
+        + "  new\\nline\n" + AbcMd5.toUpper() + " *star\r\n" + "\n" + EmptyMd5 + "  missing\n"
+        + "not a checksum line\n" + "MD5 (good) = " + AMd5 + "\n" + EmptyMd5 + "  folder";
+    dir.MakeFile("sums.md5", list.toUtf8());
+
+    const Outcome o = Execute({"md5", "-c", "sums.md5"});
+    EXPECT_EQ(o.status, cli::Failure);
+    EXPECT_EQ(o.out, QStringLiteral("good: OK\nchanged: FAILED\n\\new\\nline: OK\nstar: OK\n"
+                                    "missing: FAILED open or read\ngood: OK\nfolder: FAILED open or read\n"));
+    EXPECT_EQ(o.err, ErrorLine(platform::CannotOpenFileText(dir("missing"), ENOENT))
+                         + ErrorLine(platform::CannotOpenFileText(dir("folder"), EISDIR))
+                         + ErrorLine("WARNING: 1 line is improperly formatted")
+                         + ErrorLine("WARNING: 2 listed files could not be read")
+                         + ErrorLine("WARNING: 1 computed checksum did NOT match"));
+
+    // Only mismatches and unreadable files fail a check; a stray line warns.
+    dir.MakeFile("fine.md5", (AMd5 + "  good\nrubbish\n" + AMd5 + "  good\n").toUtf8());
+    const Outcome fine = Execute({"md5", "--check", "fine.md5"});
+    EXPECT_EQ(fine.status, cli::Success) << fine;
+    EXPECT_EQ(fine.out, QStringLiteral("good: OK\ngood: OK\n"));
+    EXPECT_EQ(fine.err, ErrorLine("WARNING: 1 line is improperly formatted"));
+
+    dir.MakeFile("nothing.md5", ("abc\n\\" + AMd5 + "  bad\\escape\n").toUtf8());
+    const Outcome nothing = Execute({"md5", "-c", "nothing.md5"});
+    EXPECT_EQ(nothing.status, cli::Failure);
+    EXPECT_EQ(nothing.out, QString());
+    EXPECT_EQ(nothing.err, ErrorLine("nothing.md5: no properly formatted checksum lines found"));
+}
+
+TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
+{
+    dir.MakeFile("big", 3 * 65536 + 2);
+    Outcome o = Execute({"md5", "big"}, true);
+    EXPECT_EQ(o.status, cli::Success);
+    EXPECT_EQ(o.out.size(), 32 + 2 + 3 + 1);
+    EXPECT_EQ(o.err, QStringLiteral("\rparcelon-cli: big 100%\x1b[K\r\x1b[K"));
+    o = Execute({"split", "big", "--parts", "2"}, true);
+    EXPECT_EQ(o.err, QStringLiteral("\rparcelon-cli: writing big.001 (1 of 2)\x1b[K\rparcelon-cli: writing big.002 (2 of 2)\x1b[K\r\x1b[K"));
+    EXPECT_EQ(Execute({"split", "big", "--parts", "2"}, false).err, QString());
+}
+
+// The real executable, as scripts run it.
+class CommandLineExecutable : public CommandLineTool {
+protected:
+    Outcome Run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.Path());
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+    Outcome Cli(const QStringList& arguments) { return Run(QStringLiteral(PARCELON_CLI_EXECUTABLE), arguments); }
+};
+
+TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
+{
+    dir.MakeFile("data.bin", 300000);
+    Outcome o = Cli({"split", "data.bin", "--volume", "100KB", "--out", "parts"});
+    EXPECT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out + o.err, QString());
+    o = Cli({"join", "parts/data.bin.001", "--out", "back.bin"});
+    EXPECT_EQ(o.status, 0) << o;
+    EXPECT_EQ(o.out + o.err, QString());
+    EXPECT_EQ(ReadWholeFile(dir("back.bin")), ReadWholeFile(dir("data.bin")));
+
+    QFile::remove(dir("parts/data.bin.002"));
+    o = Cli({"join", "parts/data.bin.001", "--out", "again.bin"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, QString());
+    EXPECT_EQ(o.err, ErrorLine(join::MissingPartText(dir("parts/data.bin.002"))));
+    EXPECT_FALSE(QFile::exists(dir("again.bin")));
+
+    // Results that cannot be written are a failure, not a success.
+    QProcess full;
+    full.setWorkingDirectory(dir.Path());
+    full.setStandardOutputFile(QStringLiteral("/dev/full"));
+    full.start(QStringLiteral(PARCELON_CLI_EXECUTABLE), {"md5", "data.bin"});
+    ASSERT_TRUE(full.waitForFinished(60000));
+    EXPECT_EQ(full.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(full.readAllStandardError()), ErrorLine(platform::StreamWriteErrorText));
+
+    o = Cli({"split"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, QString());
+    EXPECT_EQ(Cli({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
+}
+
+TEST_F(CommandLineExecutable, Md5sumReadsOurListsAndWeReadMd5sums)
+{
+    dir.MakeFile("plain", 100000);
+    dir.MakeFile("sp ace", QByteArray("a"));
+    dir.MakeFile("back\\slash", QByteArray("abc"));
+    dir.MakeFile("new\nline", QByteArray("abc"));
+    const QStringList names{"plain", "sp ace", "back\\slash", "new\nline"};
+
+    const Outcome ours = Cli(QStringList{"md5"} + names);
+    ASSERT_EQ(ours.status, 0) << ours;
+    EXPECT_EQ(ours.out, Run("md5sum", names).out);
+    dir.MakeFile("ours.md5", ours.out.toUtf8());
+    const Outcome theirCheck = Run("md5sum", {"-c", "ours.md5"});
+    EXPECT_EQ(theirCheck.status, 0) << theirCheck;
+    EXPECT_EQ(theirCheck.out, Cli({"md5", "-c", "ours.md5"}).out);
+
+    // md5sum's own list, with a file changed and one gone: the same lines on
+    // stdout, the same warnings, the same status.
+    dir.MakeFile("theirs.md5", (Run("md5sum", {"--tag", "plain"}).out + Run("md5sum", names.mid(1)).out).toUtf8());
+    dir.MakeFile("sp ace", QByteArray("b"));
+    QFile::remove(dir("plain"));
+    const Outcome expected = Run("md5sum", {"-c", "theirs.md5"});
+    const Outcome checked = Cli({"md5", "-c", "theirs.md5"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.status, expected.status);
+    EXPECT_EQ(checked.out, expected.out);
+    const auto warnings = [](const QString& err) {
+        QStringList lines = err.split(u'\n').filter(QStringLiteral(": WARNING: "));
+        for (QString& line : lines)
+            line = line.section(u':', 1);
+        return lines;
+    };
+    EXPECT_EQ(warnings(checked.err), warnings(expected.err));
+    EXPECT_EQ(warnings(checked.err).size(), 2);
+}
+
+} // namespace
