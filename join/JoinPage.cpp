@@ -125,8 +125,7 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
     // folder, and must not make the later parts other files.
     join::JoinJob job;
     job.OutputPath = AbsolutePath(LabeledEdit4->text());
-    const QString partFolder = ExtractFilePath(LabeledEdit3->text());
-    job.Parts = join::BuildWorkList(FileListBox1.Items(), JoinBaseName, partFolder);
+    job.Parts = join::BuildWorkList(FileListBox1.Items(), JoinBaseName, ExtractFilePath(LabeledEdit3->text()));
     for (QString& part : job.Parts)
         part = AbsolutePath(part);
     Memo1->setPlainText(job.Parts.join(u'\n'));

@@ -13,7 +13,7 @@
 #include "support/Faults.h"
 #include "support/WindowHarness.h"
 
-#include <QProcess>
+#include <QAbstractButton>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -92,28 +92,41 @@ void SetWritable(const QString& path)
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
 }
 
-QString Md5sumUpper(const QString& path)
-{
-    QProcess md5sum;
-    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-b"), path});
-    if (!md5sum.waitForFinished(300000) || md5sum.exitCode() != 0)
-        return QStringLiteral("<md5sum failed>");
-    return QString::fromLatin1(md5sum.readAllStandardOutput().left(32)).toUpper();
-}
-
-// ---------------------------------------------------------------- split
-
-struct SplitCase {
+// The window and what a row arranges around one run.
+struct FaultCase {
     WindowHarness h;
-    QString source;
-    QString out;
     Kept kept;
     std::unique_ptr<HeldLock> lock;
-    std::unique_ptr<FileSizeLimit> limit; // taken just before the click
-    rlim_t limitBytes = RLIM_INFINITY;
+    rlim_t limitBytes = RLIM_INFINITY; // a file-size limit for the run
     std::unique_ptr<PermissionBitsApply> permissions;
     std::unique_ptr<WhilePumping> watcher;
     bool done = false; // a fault injected during the run acts once
+
+    // Root keeps its right to ignore permission bits where the system refuses to lower it.
+    bool PermissionBitsIgnored() const { return permissions && !permissions->Applied(); }
+    // Starts the run with the button and takes the faults away when it has ended.
+    void Run(QAbstractButton* start)
+    {
+        h.dialogs.Clear();
+        {
+            std::optional<FileSizeLimit> limit;
+            if (limitBytes != RLIM_INFINITY)
+                limit.emplace(limitBytes);
+            QTest::mouseClick(start, Qt::LeftButton);
+        }
+        permissions.reset();
+        watcher.reset();
+        lock.reset();
+    }
+};
+
+const char* const NoPermissionBitsText = "this system does not let a thread set aside root's right to ignore permission bits";
+
+// ---------------------------------------------------------------- split
+
+struct SplitCase : FaultCase {
+    QString source;
+    QString out;
 };
 
 struct SplitFault {
@@ -208,17 +221,10 @@ const std::vector<SplitFault>& SplitFaults()
 
 // ---------------------------------------------------------------- join
 
-struct JoinCase {
-    WindowHarness h;
+struct JoinCase : FaultCase {
     QStringList parts;
     QString source; // the parts' bytes in one file
     QString output;
-    Kept kept;
-    std::unique_ptr<HeldLock> lock;
-    rlim_t limitBytes = RLIM_INFINITY;
-    std::unique_ptr<PermissionBitsApply> permissions;
-    std::unique_ptr<WhilePumping> watcher;
-    bool done = false;
 };
 
 struct JoinFault {
@@ -308,12 +314,8 @@ const std::vector<JoinFault>& JoinFaults()
 
 // ---------------------------------------------------------------- digest
 
-struct DigestCase {
-    WindowHarness h;
+struct DigestCase : FaultCase {
     QString file;
-    std::unique_ptr<PermissionBitsApply> permissions;
-    std::unique_ptr<WhilePumping> watcher;
-    bool done = false;
 };
 
 struct DigestFault {
@@ -443,19 +445,10 @@ private Q_SLOTS:
         c.kept.Add(c.h.dir.MakeFile(QStringLiteral("out/unrelated.txt"), 100, 3));
         if (fault.arrange)
             fault.arrange(c);
-        if (c.permissions && !c.permissions->Applied())
-            QSKIP("this system does not let a thread set aside root's right to ignore permission bits");
+        if (c.PermissionBitsIgnored())
+            QSKIP(NoPermissionBitsText);
         f.LabeledEdit2->setText(c.out);
-        c.h.dialogs.Clear();
-        {
-            std::optional<FileSizeLimit> limit;
-            if (c.limitBytes != RLIM_INFINITY)
-                limit.emplace(c.limitBytes);
-            QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
-        }
-        c.permissions.reset();
-        c.watcher.reset();
-        c.lock.reset();
+        c.Run(f.Btn_SplitStart);
 
         const bool completed = fault.report == QLatin1String("Split Completed");
         QString report = fault.report;
@@ -515,19 +508,10 @@ private Q_SLOTS:
         QCOMPARE(c.output, c.h.dir(QStringLiteral("movie.avi")));
         if (fault.arrange)
             fault.arrange(c);
-        if (c.permissions && !c.permissions->Applied())
-            QSKIP("this system does not let a thread set aside root's right to ignore permission bits");
+        if (c.PermissionBitsIgnored())
+            QSKIP(NoPermissionBitsText);
         f.LabeledEdit4->setText(c.output);
-        c.h.dialogs.Clear();
-        {
-            std::optional<FileSizeLimit> limit;
-            if (c.limitBytes != RLIM_INFINITY)
-                limit.emplace(c.limitBytes);
-            QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
-        }
-        c.permissions.reset();
-        c.watcher.reset();
-        c.lock.reset();
+        c.Run(f.Btn_JoinStart);
 
         QString report = fault.report;
         report.replace(QLatin1String("%out"), c.output);
@@ -594,13 +578,10 @@ private Q_SLOTS:
         const QString expected = fault.report.isEmpty() ? Md5sumUpper(c.file) : QString();
         if (fault.arrange)
             fault.arrange(c);
-        if (c.permissions && !c.permissions->Applied())
-            QSKIP("this system does not let a thread set aside root's right to ignore permission bits");
-        c.h.dialogs.Clear();
+        if (c.PermissionBitsIgnored())
+            QSKIP(NoPermissionBitsText);
         c.h.dialogs.FileAnswers.push_back(c.file);
-        QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
-        c.permissions.reset();
-        c.watcher.reset();
+        c.Run(f.Btn_VerifMD5OpenFileToVerify);
 
         QString report = fault.report;
         report.replace(QLatin1String("%file"), c.file);

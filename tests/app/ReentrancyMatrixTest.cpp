@@ -15,7 +15,7 @@
 #include "support/Faults.h"
 #include "support/WindowHarness.h"
 
-#include <QProcess>
+#include <QAbstractButton>
 #include <QTimer>
 #include <functional>
 
@@ -27,15 +27,6 @@ const QString SplitCompleted = QStringLiteral("Split Completed");
 const QString JoinCompleted = QStringLiteral("Join Completed");
 const QString InUse = QStringLiteral("The file is being used by another process.");
 const QString AbcDigest = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
-
-QString Md5sumUpper(const QString& path)
-{
-    QProcess md5sum;
-    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-b"), path});
-    if (!md5sum.waitForFinished(60000) || md5sum.exitCode() != 0)
-        return QStringLiteral("<md5sum failed>");
-    return QString::fromLatin1(md5sum.readAllStandardOutput().left(32)).toUpper();
-}
 
 // The window, and files in a folder of their own for the nested actions.
 struct Scene : WindowHarness {
@@ -182,14 +173,34 @@ void VerifyStopped(Scene& s)
     QCOMPARE(OpenFilesUnder(s.dir.Path()), QStringList{});
 }
 
-const std::vector<Reentry>& DuringSplit()
+// A join of another file's parts into the running operation's own file.
+void JoinIntoTheRunningFile(Scene& s)
 {
-    static const std::vector<Reentry> rows{
-        {"browse for another split source", BrowseSplitSource, {}, VerifyOtherSourceLoaded},
-        {"load another split source", LoadSplitSource, {}, VerifyOtherSourceLoaded},
+    ChooseFirstPart(s);
+    s.f().LabeledEdit4->setText(s.running);
+    QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
+}
+
+// The rows every running operation meets, then its own.
+std::vector<Reentry> WithEveryRun(std::vector<Reentry> own)
+{
+    std::vector<Reentry> rows{
+        {"browse for a split source", BrowseSplitSource, {}, VerifyOtherSourceLoaded},
+        {"load a split source", LoadSplitSource, {}, VerifyOtherSourceLoaded},
         {"switch the sizing mode", SwitchMode, {},
          [](Scene& s) { QVERIFY(s.f().RadioButton2->isChecked() && s.f().ComboBox1->isEnabled()); }},
         {"choose a first part (enters its folder)", ChooseFirstPart, {}, VerifyFirstPartChosen},
+        {"close the window and go on", CloseNo, {QStringLiteral("<question>")},
+         [](Scene& s) { QVERIFY(s.f().isVisible()); }},
+        {"close the window and stop", CloseYes, {QStringLiteral("<question>")}, VerifyStopped, true, true},
+    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    return rows;
+}
+
+const std::vector<Reentry>& DuringSplit()
+{
+    static const std::vector<Reentry> rows = WithEveryRun({
         {"start a join", StartJoin, {JoinCompleted}, VerifyNestedJoin},
         {"start a digest", StartDigest, {}, VerifyNestedDigest},
         {"press Split again", [](Scene& s) { QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton); }, {}},
@@ -202,28 +213,14 @@ const std::vector<Reentry>& DuringSplit()
          {join::JoinFileExistsText(QStringLiteral("%joined")),
           QStringLiteral("The parts of \"src.bin\" are still being written by the split.\r\nThe parts were not joined.")},
          [](Scene& s) { QVERIFY(!QFileInfo::exists(s.f().LabeledEdit4->text())); }},
-        {"join into the source being split",
-         [](Scene& s) {
-             ChooseFirstPart(s);
-             s.f().LabeledEdit4->setText(s.running);
-             QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
-         },
-         {"Cannot create file \"%running\". " + InUse}},
-        {"close the window and go on", CloseNo, {QStringLiteral("<question>")},
-         [](Scene& s) { QVERIFY(s.f().isVisible()); }},
-        {"close the window and stop", CloseYes, {QStringLiteral("<question>")}, VerifyStopped, true, true},
-    };
+        {"join into the source being split", JoinIntoTheRunningFile, {"Cannot create file \"%running\". " + InUse}},
+    });
     return rows;
 }
 
 const std::vector<Reentry>& DuringJoin()
 {
-    static const std::vector<Reentry> rows{
-        {"browse for a split source", BrowseSplitSource, {}, VerifyOtherSourceLoaded},
-        {"load a split source", LoadSplitSource, {}, VerifyOtherSourceLoaded},
-        {"switch the sizing mode", SwitchMode, {},
-         [](Scene& s) { QVERIFY(s.f().RadioButton2->isChecked() && s.f().ComboBox1->isEnabled()); }},
-        {"choose another first part (enters its folder)", ChooseFirstPart, {}, VerifyFirstPartChosen},
+    static const std::vector<Reentry> rows = WithEveryRun({
         {"press Join again", [](Scene& s) { QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton); }, {}},
         {"start a split", StartSplit, {SplitCompleted}, VerifyNestedSplit},
         {"start a digest", StartDigest, {}, VerifyNestedDigest},
@@ -233,32 +230,16 @@ const std::vector<Reentry>& DuringJoin()
              QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
          },
          {"Cannot open file \"%running\". " + InUse}},
-        {"close the window and go on", CloseNo, {QStringLiteral("<question>")},
-         [](Scene& s) { QVERIFY(s.f().isVisible()); }},
-        {"close the window and stop", CloseYes, {QStringLiteral("<question>")}, VerifyStopped, true, true},
-    };
+    });
     return rows;
 }
 
 const std::vector<Reentry>& DuringDigest()
 {
-    static const std::vector<Reentry> rows{
-        {"browse for a split source", BrowseSplitSource, {}, VerifyOtherSourceLoaded},
-        {"switch the sizing mode", SwitchMode, {},
-         [](Scene& s) { QVERIFY(s.f().RadioButton2->isChecked() && s.f().ComboBox1->isEnabled()); }},
-        {"choose a first part (enters its folder)", ChooseFirstPart, {}, VerifyFirstPartChosen},
+    static const std::vector<Reentry> rows = WithEveryRun({
         {"start a join", StartJoin, {JoinCompleted}, VerifyNestedJoin},
-        {"join into the file being digested",
-         [](Scene& s) {
-             ChooseFirstPart(s);
-             s.f().LabeledEdit4->setText(s.running);
-             QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
-         },
-         {"Cannot create file \"%running\". " + InUse}},
-        {"close the window and go on", CloseNo, {QStringLiteral("<question>")},
-         [](Scene& s) { QVERIFY(s.f().isVisible()); }},
-        {"close the window and stop", CloseYes, {QStringLiteral("<question>")}, VerifyStopped, true},
-    };
+        {"join into the file being digested", JoinIntoTheRunningFile, {"Cannot create file \"%running\". " + InUse}},
+    });
     return rows;
 }
 
@@ -301,19 +282,12 @@ private Q_SLOTS:
         QCOMPARE(f.LabeledEdit2->text(), QStringLiteral("sub/"));
         f.se->SetValue(4);
 
-        ActOnce once(s, r, [&] {
+        StartAndReenter(s, r, f.Btn_SplitStart, SplitCompleted, [&] {
             return f.Label4->text() == QLatin1String("src.bin.002")
                 && IsOpenNow(s, s.runningParts[1]) == r.insideACopy;
         });
-        QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
-        QVERIFY(once.acted);
-        QCOMPARE(once.running, 1);
-        if (r.verify)
-            r.verify(s);
         if (QTest::currentTestFailed())
             return;
-
-        QCOMPARE(Shown(s), Expected(r, s, SplitCompleted));
         QVERIFY(f.Btn_SplitStart->isEnabled());
         QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
         if (r.stops) {
@@ -352,16 +326,10 @@ private Q_SLOTS:
         f.LabeledEdit4->setText(QStringLiteral("joined.bin"));
         s.running = s.dir(QStringLiteral("parts/joined.bin"));
 
-        ActOnce once(s, r, [&] { return f.pr2->value() == 1 && IsOpenNow(s, s.runningParts[1]) == r.insideACopy; });
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
-        QVERIFY(once.acted);
-        QCOMPARE(once.running, 1);
-        if (r.verify)
-            r.verify(s);
+        StartAndReenter(s, r, f.Btn_JoinStart, JoinCompleted,
+                        [&] { return f.pr2->value() == 1 && IsOpenNow(s, s.runningParts[1]) == r.insideACopy; });
         if (QTest::currentTestFailed())
             return;
-
-        QCOMPARE(Shown(s), Expected(r, s, JoinCompleted));
         QVERIFY(f.Btn_JoinStart->isEnabled());
         if (r.stops) {
             QVERIFY(!QFileInfo::exists(s.running)); // the unfinished output is gone
@@ -385,19 +353,12 @@ private Q_SLOTS:
         Tmainformf& f = s.f();
         f.PageControl1->setCurrentIndex(2);
         s.running = s.dir.MakeFile(QStringLiteral("digested.bin"), 13107200);
-        ActOnce once(s, r, [&] {
+        s.dialogs.FileAnswers.push_back(s.running);
+        StartAndReenter(s, r, f.Btn_VerifMD5OpenFileToVerify, {}, [&] {
             return f.DigestRunning() && f.PrBarPercent->value() > 0 && f.PrBarPercent->value() < 100;
         });
-        s.dialogs.FileAnswers.push_back(s.running);
-        QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
-        QVERIFY(once.acted);
-        QCOMPARE(once.running, 1);
-        if (r.verify)
-            r.verify(s);
         if (QTest::currentTestFailed())
             return;
-
-        QCOMPARE(Shown(s), Expected(r, s, {}));
         QCOMPARE(f.md5calcul->text(), s.running);
         QVERIFY(!f.DigestRunning());
         QVERIFY(!f.PrBarMarquee->Marquee());
@@ -412,6 +373,21 @@ private Q_SLOTS:
     }
 
 private:
+    // Starts the run with its button, acts in the first pump that meets the
+    // condition, and checks what the action and the run showed.
+    static void StartAndReenter(Scene& s, const Reentry& r, QAbstractButton* start, const QString& completed,
+                                std::function<bool()> when)
+    {
+        ActOnce once(s, r, std::move(when));
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(once.acted);
+        QCOMPARE(once.running, 1);
+        if (r.verify)
+            r.verify(s);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(Shown(s), Expected(r, s, completed));
+    }
     static bool IsOpenNow(const Scene& s, const QString& path) { return OpenFilesUnder(s.dir.Path()).contains(path); }
     static bool HoldsStart(const QString& file, const QString& source, int64_t length)
     {

@@ -2,21 +2,11 @@
 #include "support/WindowHarness.h"
 
 #include <QClipboard>
-#include <QProcess>
 #include <QTimer>
 
 using namespace ExProgressBar;
 
 namespace {
-
-QString Md5sumUpper(const QString& path)
-{
-    QProcess md5sum;
-    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-b"), path});
-    if (!md5sum.waitForFinished(60000) || md5sum.exitCode() != 0)
-        return QStringLiteral("<md5sum failed>");
-    return QString::fromLatin1(md5sum.readAllStandardOutput().left(32)).toUpper();
-}
 
 // The window shown on the checksum page.
 struct ChecksumWindow : WindowHarness {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <cstdio>
 #include <fcntl.h>
 #include <stdexcept>
@@ -83,6 +84,15 @@ QByteArray ReadWholeFile(const QString& path)
 }
 
 int64_t FileSize(const QString& path) { return QFileInfo(path).size(); }
+
+QString Md5sumUpper(const QString& path)
+{
+    QProcess md5sum;
+    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-b"), path});
+    if (!md5sum.waitForFinished(300000) || md5sum.exitCode() != 0)
+        return QStringLiteral("<md5sum failed>");
+    return QString::fromLatin1(md5sum.readAllStandardOutput().left(32)).toUpper();
+}
 
 bool ConcatenationEquals(const QStringList& parts, const QString& reference)
 {

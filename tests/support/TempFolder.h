@@ -29,6 +29,8 @@ private:
 QByteArray PatternBytes(int64_t offset, int64_t count, uint32_t seed = 1);
 QByteArray ReadWholeFile(const QString& path);
 int64_t FileSize(const QString& path);
+// The file's MD5 as md5sum computes it, in upper case.
+QString Md5sumUpper(const QString& path);
 // True when the files, concatenated in order, equal the reference byte for byte.
 bool ConcatenationEquals(const QStringList& parts, const QString& reference);
 // Holds an exclusive lock on a file, as another program holding it open would.
