@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include "SpawnProtocol.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -10,13 +11,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
-#include <type_traits>
+#include <spawn.h>
 #include <cerrno>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace bench {
 
@@ -25,12 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point started) { return std::chrono::duration<double>(Clock::now() - started).count(); }
-
-double CpuSeconds(const rusage& usage)
-{
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 double CpuSecondsOfThisProcess()
 {
@@ -137,75 +134,6 @@ namespace {
 
 int toSpawner = -1, fromSpawner = -1;
 
-// Moves exactly size bytes with read or write, again after a signal; false
-// when the other end is gone.
-template <typename Bytes, typename Io>
-bool Exactly(Io io, int fd, Bytes* data, size_t size)
-{
-    auto* bytes = reinterpret_cast<std::conditional_t<std::is_const_v<Bytes>, const char, char>*>(data);
-    while (size > 0) {
-        const ssize_t n = io(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-template <typename T>
-bool WriteExactly(int fd, const T* data, size_t size) { return Exactly(::write, fd, data, size); }
-template <typename T>
-bool ReadExactly(int fd, T* data, size_t size) { return Exactly(::read, fd, data, size); }
-
-struct SpawnResult {
-    int status;
-    double seconds;
-    double cpuSeconds;
-    long peakKib;
-};
-
-// The spawner's loop: a request is its length and NUL-terminated words (the
-// output path, the program, its arguments); the answer a SpawnResult.
-[[noreturn]] void ServeRequests(int in, int out)
-{
-    for (;;) {
-        uint32_t length = 0;
-        if (!ReadExactly(in, &length, sizeof length))
-            ::_exit(0);
-        std::vector<char> request(length);
-        if (!ReadExactly(in, request.data(), length))
-            ::_exit(1);
-        std::vector<char*> words;
-        for (size_t at = 0; at < length; at += std::strlen(&request[at]) + 1)
-            words.push_back(&request[at]);
-        words.push_back(nullptr);
-
-        SpawnResult result{-1, 0, 0, 0};
-        const auto started = Clock::now();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int output = ::open(words[0], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (output < 0 || ::dup2(output, STDOUT_FILENO) < 0)
-                ::_exit(127);
-            ::execvp(words[1], &words[1]);
-            ::_exit(127);
-        }
-        rusage usage {};
-        int status = 0;
-        if (pid > 0) {
-            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-            }
-            result = {WIFEXITED(status) ? WEXITSTATUS(status) : 128, SecondsSince(started), CpuSeconds(usage),
-                      usage.ru_maxrss};
-        }
-        if (!WriteExactly(out, &result, sizeof result))
-            ::_exit(1);
-    }
-}
-
 } // namespace
 
 void StartSpawner()
@@ -213,14 +141,17 @@ void StartSpawner()
     int requests[2], answers[2];
     if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0)
         Fail(QStringLiteral("cannot make pipes"));
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        Fail(QStringLiteral("cannot fork"));
-    if (pid == 0) {
-        ::close(requests[1]);
-        ::close(answers[0]);
-        ServeRequests(requests[0], answers[1]);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, requests[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, answers[1], STDOUT_FILENO);
+    char program[] = PARCELON_BENCH_SPAWNER;
+    char* argv[] = {program, nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        Fail(QStringLiteral("cannot start %1").arg(QString::fromLocal8Bit(program)));
     ::close(requests[0]);
     ::close(answers[1]);
     toSpawner = requests[1];

@@ -33,9 +33,9 @@ struct Measure {
 // before the action where the kernel allows it (else the lifetime peak).
 Measure RunInProcess(const std::function<void()>& action);
 
-// Starts the small process that starts the children. Call it first thing in
-// main: a child's peak as wait4 reports it includes the memory of the process
-// it was forked from, which must therefore stay small.
+// Starts the spawner, the small program that starts the children: the peak
+// that wait4 reports for a child includes the memory of the process it was
+// forked from, which must therefore stay small.
 void StartSpawner();
 
 // Runs a program (looked up in PATH) through the spawner, which forks it, waits
