@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <random>
+#include <stdexcept>
 #include <spawn.h>
 #include <cerrno>
 #include <cstring>
@@ -36,11 +37,8 @@ double CpuSecondsOfThisProcess()
     return CpuSeconds(usage);
 }
 
-[[noreturn]] void Fail(const QString& message)
-{
-    std::fprintf(stderr, "parcelon_bench: %s\n", qPrintable(message));
-    std::exit(1);
-}
+// Thrown, so that the temporary files go with the stack.
+[[noreturn]] void Fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
 
 [[noreturn]] void Usage(const char* program)
 {

@@ -41,7 +41,7 @@ void StartSpawner();
 // Runs a program (looked up in PATH) through the spawner, which forks it, waits
 // for it with wait4 and times it, as /usr/bin/time does. Its standard output
 // goes to stdoutPath (created or emptied), or nowhere when that is empty.
-// Exits the benchmark when the program fails.
+// Throws std::runtime_error when the program fails.
 Measure RunChild(const QString& program, const QStringList& arguments, const QString& stdoutPath = {});
 
 // A file of random bytes, so that no file system can shortcut it.

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -233,10 +234,8 @@ std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib)
                      static_cast<long long>(sizeMib));
 
     QTemporaryDir work(options.dir + QStringLiteral("/parcelon-bench-XXXXXX"));
-    if (!work.isValid()) {
-        std::fprintf(stderr, "cannot create a folder in %s\n", qPrintable(options.dir));
-        std::exit(1);
-    }
+    if (!work.isValid())
+        throw std::runtime_error("cannot create a folder in " + options.dir.toStdString());
     const QString source = work.filePath(QStringLiteral("source.bin"));
     std::fprintf(stderr, "%lld MiB: making the files\n", static_cast<long long>(sizeMib));
     bench::MakeRandomFile(source, size);
@@ -249,10 +248,8 @@ std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib)
     for (Group& group : groups)
         for (Contender& c : group.contenders) {
             c.run();
-            if (!c.outputIsRight()) {
-                std::fprintf(stderr, "%s: %s wrote a wrong result\n", qPrintable(group.title), qPrintable(c.name));
-                std::exit(1);
-            }
+            if (!c.outputIsRight())
+                throw std::runtime_error(QStringLiteral("%1: %2 wrote a wrong result").arg(group.title, c.name).toStdString());
             Settle(c);
         }
     for (int round = 1; round <= options.rounds; ++round) {
@@ -384,7 +381,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "parcelon_bench: %s\n", e.what());
         return 1;
     }
     PrintTable(rows, options.rounds);
