@@ -399,12 +399,7 @@ void AddRows(const std::vector<Fault>& faults)
 class FaultMatrixTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        platform::InstallFontSubstitutes();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
+    void initTestCase() { PrepareWindowTests(); }
     // The join's listing enters folders: leave every window an empty start folder.
     void init()
     {

@@ -258,11 +258,7 @@ QStringList Shown(const Scene& s)
 class ReentrancyMatrixTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        platform::InstallFontSubstitutes();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
+    void initTestCase() { PrepareWindowTests(); }
     void cleanup() { QDir::setCurrent(QDir::rootPath()); }
 
     void duringSplit_data() { AddRows(DuringSplit()); }

@@ -58,11 +58,7 @@ QPoint Show(Tmainformf& form, QWidget* widget)
 class StartupAndDropTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        platform::InstallFontSubstitutes();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
+    void initTestCase() { PrepareWindowTests(); }
 
     void startupFileGoesToThePageItNames_data()
     {

@@ -7,7 +7,7 @@
 class WindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { platform::InstallFontSubstitutes(); }
+    void initTestCase() { PrepareWindowTests(); }
 
     void frameIsAFixedDialogLikeWindow()
     {

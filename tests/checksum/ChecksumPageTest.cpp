@@ -60,7 +60,7 @@ QList<int> PercentsOf200Blocks()
 class ChecksumPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { platform::InstallFontSubstitutes(); }
+    void initTestCase() { PrepareWindowTests(); }
 
     void pageStartsEmptyWithItsControlsInPlace()
     {

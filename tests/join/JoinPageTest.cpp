@@ -37,7 +37,7 @@ struct RunWatcher {
 class JoinPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { platform::InstallFontSubstitutes(); }
+    void initTestCase() { PrepareWindowTests(); }
     // The listing starts in the current folder: give every window an empty one.
     void init()
     {

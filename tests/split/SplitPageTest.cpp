@@ -52,12 +52,7 @@ QStringList Parts(const QString& folder, const QString& name, int count)
 class SplitPageTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        platform::InstallFontSubstitutes();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
+    void initTestCase() { PrepareWindowTests(); }
 
     void loadingASourceFillsThePage()
     {

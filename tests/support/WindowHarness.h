@@ -3,12 +3,24 @@
 // test doubles and a temporary folder for its files.
 #include "app/UnitMain.h"
 #include "platform/CommandLine.h"
+#include "platform/Fonts.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QTest>
+#include <csignal>
 #include <memory>
+
+// Once per test program: the window's fonts, English number grouping, and a
+// file-size limit that turns into a write error instead of ending the process.
+inline void PrepareWindowTests()
+{
+    platform::InstallFontSubstitutes();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 struct WindowHarness {
     explicit WindowHarness(const QStringList& arguments = {QStringLiteral("parcelon")})
