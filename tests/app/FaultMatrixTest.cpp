@@ -401,12 +401,8 @@ class FaultMatrixTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { PrepareWindowTests(); }
     // The join's listing enters folders: leave every window an empty start folder.
-    void init()
-    {
-        start_ = std::make_unique<TempFolder>();
-        QDir::setCurrent(start_->Path());
-    }
-    void cleanup() { QDir::setCurrent(QDir::rootPath()); }
+    void init() { start_ = std::make_unique<EmptyCurrentFolder>(); }
+    void cleanup() { start_.reset(); }
 
     void splitFaults_data() { AddRows(SplitFaults()); }
     void splitFaults()
@@ -593,7 +589,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<TempFolder> start_;
+    std::unique_ptr<EmptyCurrentFolder> start_;
 };
 
 QTEST_MAIN(FaultMatrixTest)

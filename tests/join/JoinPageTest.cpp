@@ -39,12 +39,8 @@ class JoinPageTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { PrepareWindowTests(); }
     // The listing starts in the current folder: give every window an empty one.
-    void init()
-    {
-        start_ = std::make_unique<TempFolder>();
-        QDir::setCurrent(start_->Path());
-    }
-    void cleanup() { QDir::setCurrent(QDir::rootPath()); }
+    void init() { start_ = std::make_unique<EmptyCurrentFolder>(); }
+    void cleanup() { start_.reset(); }
 
     void pageHoldsItsControls()
     {
@@ -192,7 +188,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<TempFolder> start_;
+    std::unique_ptr<EmptyCurrentFolder> start_;
 };
 
 QTEST_MAIN(JoinPageTest)

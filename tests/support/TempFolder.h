@@ -33,6 +33,17 @@ int64_t FileSize(const QString& path);
 QString Md5sumUpper(const QString& path);
 // True when the files, concatenated in order, equal the reference byte for byte.
 bool ConcatenationEquals(const QStringList& parts, const QString& reference);
+// An empty temporary folder made the process's current folder while it lives
+// (the join's listing starts there and enters folders); the root afterwards.
+class EmptyCurrentFolder {
+public:
+    EmptyCurrentFolder() { QDir::setCurrent(folder_.Path()); }
+    ~EmptyCurrentFolder() { QDir::setCurrent(QDir::rootPath()); }
+
+private:
+    TempFolder folder_;
+};
+
 // Holds an exclusive lock on a file, as another program holding it open would.
 class HeldLock {
 public:
