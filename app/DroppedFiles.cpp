@@ -69,11 +69,12 @@ void Tmainformf::AppMessage(TDropMessage& Msg, bool& Handled)
 {
     const int tag = DropTargetTag(Msg.Point);
     const QString path = Msg.Files.value(0);
+    // The action runs once the drop is released and back with the file manager,
+    // which waits for that release; a running operation holds it back until it ends.
     if (tag != 0 && !path.isEmpty()) {
-        if (RunningOperations > 0)
-            PendingDrops.push_back({tag, path}); // held back until the running operation ends
-        else
-            platform::Guarded([&] { RouteDroppedFile(tag, path); });
+        PendingDrops.push_back({tag, path});
+        if (RunningOperations == 0)
+            QMetaObject::invokeMethod(this, [this] { ReplayHeldBackDrops(); }, Qt::QueuedConnection);
     }
     if (Msg.Finish)
         Msg.Finish();

@@ -2,6 +2,7 @@
 // when its path holds ".001", to the Split page otherwise, as if chosen there.
 #include "app/UnitMain.h"
 #include "platform/CommandLine.h"
+#include "platform/ErrorReport.h"
 
 QString StartupFileName;
 int32_t StartupMode = StartupNone;
@@ -19,7 +20,9 @@ void Tmainformf::HandOffStartupFile()
 {
     if (StartupMode == StartupJoin) {
         OpenDialog2.FileName = StartupFileName;
-        jfile();
+        // Whatever the first part's listing reports, it reports itself and the
+        // Join page shows.
+        platform::Guarded([this] { jfile(); });
         PageControl1->setCurrentIndex(1);
         StartupMode = StartupNone;
     }

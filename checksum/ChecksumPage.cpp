@@ -11,6 +11,10 @@
 #include <QVBoxLayout>
 #include <optional>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 using namespace platform;
 
@@ -39,10 +43,23 @@ struct FileVersion {
     timespec modified {};
 };
 
+// Files that the kernel makes up as they are read (/proc, /sys) list a size
+// that is not their length; only stored files can be checked for change.
+bool IsKernelMadeFile(int fd)
+{
+#ifdef __linux__
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 FileVersion VersionOf(const TFileStream& stream)
 {
     struct stat st {};
-    if (::fstat(stream.Handle(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(stream.Handle(), &st) != 0 || !S_ISREG(st.st_mode) || IsKernelMadeFile(stream.Handle()))
         return {};
     return {true, st.st_size, st.st_mtim};
 }

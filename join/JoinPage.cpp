@@ -83,18 +83,21 @@ void Tmainformf::ConnectJoinPage()
 
 void Tmainformf::jfile()
 {
-    // A relative path would change its meaning once the listing enters its folder.
-    const QString firstPart = join::AbsolutePath(OpenDialog2.FileName);
+    // A relative path would change its meaning once the listing enters its
+    // folder: the fields and the listing get absolute paths, while the names
+    // are read from the path as given.
+    const QString given = OpenDialog2.FileName;
+    const QString firstPart = join::AbsolutePath(given);
     LabeledEdit3->setText(firstPart);
-    const QString baseName = join::BaseNameOf(firstPart);
-    const join::OutputProposal output = join::ProposeOutput(firstPart);
+    const QString baseName = join::BaseNameOf(given);
+    const join::OutputProposal output = join::ProposeOutput(given);
     LabeledEdit4->setText(output.Path);
     if (output.MovedAside)
         MessageDlg(join::JoinFileExistsText(output.Path), MsgDlgType::Information, mbOK);
     // The first choice brings the listing to life with its start-up folder and mask.
     FileListBox1.EnsureFilled();
     FileListBox1.ApplyFilePath(ExtractFilePath(firstPart));
-    FileListBox1.SetMask(join::PartMask(firstPart));
+    FileListBox1.SetMask(join::PartMask(given));
     JoinBaseName = baseName;
     FileListBox1.Update();
 }

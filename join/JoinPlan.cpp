@@ -63,7 +63,9 @@ QString BaseNameOf(const QString& firstPartPath)
 
 QString OutputNameFor(const QString& firstPartPath)
 {
-    return platform::ExtractFilePath(firstPartPath) + BaseNameOf(firstPartPath);
+    // The folder is made absolute, the name read from the path as given: a
+    // relative path's ".001" is never looked for in the current folder's own path.
+    return platform::ExtractFilePath(platform::AbsolutePath(firstPartPath)) + BaseNameOf(firstPartPath);
 }
 
 QString JoinedName(const QString& outputPath)
@@ -133,12 +135,11 @@ QString AbsolutePath(const QString& path) { return platform::AbsolutePath(path);
 
 PartDiscovery DiscoverParts(const QString& firstPartPath)
 {
-    const QString firstPart = AbsolutePath(firstPartPath);
     PartDiscovery found;
-    found.BaseName = BaseNameOf(firstPart);
-    found.OutputPath = OutputNameFor(firstPart);
-    const QString folder = platform::ExtractFilePath(firstPart);
-    found.WorkList = BuildWorkList(ReadListing(folder, PartMask(firstPart)), found.BaseName, folder);
+    found.BaseName = BaseNameOf(firstPartPath);
+    found.OutputPath = OutputNameFor(firstPartPath);
+    const QString folder = platform::ExtractFilePath(AbsolutePath(firstPartPath));
+    found.WorkList = BuildWorkList(ReadListing(folder, PartMask(firstPartPath)), found.BaseName, folder);
     return found;
 }
 

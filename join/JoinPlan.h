@@ -20,7 +20,7 @@ QString JoinFileExistsText(const QString& proposedPath);
 // The name of the file the parts were cut from: what stands before the first
 // ".001" anywhere in the path, without its folder; empty when there is none.
 QString BaseNameOf(const QString& firstPartPath);
-// The first part's folder followed by its base name.
+// The first part's folder, made absolute, followed by its base name.
 QString OutputNameFor(const QString& firstPartPath);
 // The output name moved aside: "_joined" before the last four characters of the
 // file name ("movie.avi" gives "movie_joined.avi"), in front of a shorter name.

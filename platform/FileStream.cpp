@@ -64,6 +64,14 @@ int LockNoSharing(int fd, bool exclusive)
     return 0; // file systems without locks: open without one, as the original does on them
 }
 
+// A named pipe would block the window until another program opened its other
+// end, and the engines need to know sizes and seek: it is refused as a pipe.
+int RefusePipe(const struct stat& st) { return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? ESPIPE : 0; }
+
+// Opened without waiting for a pipe's writer; files and devices then read and
+// write as usual.
+void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+
 // A file without any write permission stands for the read-only attribute,
 // which stops even an administrator from replacing it.
 bool IsReadOnlyFile(const struct stat& st) { return (st.st_mode & 0222) == 0; }
@@ -75,12 +83,16 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
     const QByteArray native = NativePath(path);
     struct stat st {};
     if (mode == FileMode::OpenRead) {
-        fd_ = OpenNoInterrupt(native, O_RDONLY);
+        fd_ = OpenNoInterrupt(native, O_RDONLY | O_NONBLOCK);
         int error = fd_ < 0 ? errno : 0;
         if (!error && ::fstat(fd_, &st) != 0)
             error = errno;
         if (!error && S_ISDIR(st.st_mode))
             error = EISDIR;
+        if (!error)
+            error = RefusePipe(st);
+        if (!error)
+            ClearNonBlocking(fd_);
         if (!error && S_ISREG(st.st_mode))
             error = LockNoSharing(fd_, false);
         if (error) {
@@ -95,7 +107,7 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
     // Create: open what exists without emptying it yet, so that a file held by
     // another program is refused before a byte of it is lost.
     bool created = false;
-    fd_ = OpenNoInterrupt(native, O_RDWR);
+    fd_ = OpenNoInterrupt(native, O_RDWR | O_NONBLOCK);
     int error = fd_ < 0 ? errno : 0;
     if (error == ENOENT) {
         fd_ = OpenNoInterrupt(native, O_RDWR | O_CREAT | O_EXCL, 0666);
@@ -104,6 +116,10 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
     }
     if (!error && ::fstat(fd_, &st) != 0)
         error = errno;
+    if (!error)
+        error = RefusePipe(st);
+    if (!error)
+        ClearNonBlocking(fd_);
     // Devices (such as /dev/null) are shared by nature: only files are locked.
     if (!error && S_ISREG(st.st_mode) && !created && IsReadOnlyFile(st))
         error = EACCES;

@@ -71,7 +71,8 @@ TStatusBar::TStatusBar(QWidget* parent, int panelWidth) : QStatusBar(parent), pa
 {
     setSizeGripEnabled(false);
     panel_->setFixedWidth(panelWidth);
-    panel_->installEventFilter(this);
+    // The bar itself takes every click, on the panel too, so one click is one Click.
+    panel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     addWidget(panel_);
 }
 
@@ -84,14 +85,6 @@ void TStatusBar::mouseReleaseEvent(QMouseEvent* event)
     QStatusBar::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         Q_EMIT Click();
-}
-
-bool TStatusBar::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == panel_ && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        Q_EMIT Click();
-    return QStatusBar::eventFilter(watched, event);
 }
 
 QToolButton* CreatePictureButton(QWidget* page, const QRect& geometry, const QIcon& picture, const QString& caption)

@@ -31,6 +31,8 @@ bool DropFiles(Tmainformf& form, const QPoint& clientPoint, const QStringList& f
         return false;
     QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(receiver, &drop);
+    // What the drop starts runs once the event loop has it back.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return drop.isAccepted();
 }
 
@@ -69,6 +71,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("boxes");
         QTest::newRow("first part") << "movie.avi.001" << 1 << "" << "movie.avi.001" << QStringList{};
         QTest::newRow("folder holding .001") << "a.001/clip.mp4" << 1 << "" << "a.001/clip.mp4" << QStringList{};
+        QTest::newRow("first part in a missing folder")
+            << "/nonexistent-parcelon/movie.avi.001" << 1 << "" << "/nonexistent-parcelon/movie.avi.001"
+            << QStringList{QStringLiteral("Cannot open folder \"/nonexistent-parcelon/\". No such file or directory.")};
         QTest::newRow("second part") << "movie.avi.002" << 0 << "movie.avi.002" << "" << QStringList{};
         QTest::newRow("large file") << "big.iso" << 0 << "big.iso" << "" << QStringList{};
         QTest::newRow("missing file") << "missing.iso" << 0 << "" << "" << QStringList{TooSmall};
@@ -201,17 +206,26 @@ private Q_SLOTS:
             bool handled = false;
             TDropMessage message{point, {small, small}, [&] { ++released; }};
             f.AppMessage(message, handled);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             QCOMPARE(released, 1);
             QVERIFY(handled);
         }
-        // An error on the route still releases the drop once, after the report.
+        // The drop is released before its action runs, so the file manager
+        // never waits on a digest or a box; an error then goes to the report.
         int released = 0;
         bool handled = false;
-        TDropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] { ++released; }};
+        h.dialogs.Clear();
+        TDropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] {
+            ++released;
+            QVERIFY(h.dialogs.Messages.empty());
+        }};
         f.AppMessage(message, handled);
         QCOMPARE(released, 1);
-        QCOMPARE(h.dialogs.Texts().last(), QStringLiteral("Cannot open file \"%1\". No such file or directory.")
-                                               .arg(h.dir(QStringLiteral("gone"))));
+        QVERIFY(h.dialogs.Messages.empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(released, 1);
+        QCOMPARE(h.dialogs.Texts(), QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.")
+                                                    .arg(h.dir(QStringLiteral("gone")))});
     }
 
     void dropsDuringARunWaitUntilItEnds_data()

@@ -51,8 +51,15 @@ private Q_SLOTS:
         h.Show();
         const QString text = h.form->StatusBar1->PanelText();
         QVERIFY2(text.contains(QStringLiteral("2025-%1 ").arg(QDate::currentDate().year())), qPrintable(text));
-        QTest::mouseClick(h.form->StatusBar1, Qt::LeftButton, {}, QPoint(450, 9));
-        QCOMPARE(h.shell.Opened, QStringList{QStringLiteral("https://parcelon.org/")});
+        // One click on the notice or beside it, delivered to whatever is under
+        // the pointer as the window system does, opens the page once.
+        for (const QPoint at : {QPoint(100, 9), QPoint(450, 9)}) {
+            h.shell.Opened.clear();
+            QWidget* under = h.form->StatusBar1->childAt(at);
+            QWidget* target = under ? under : h.form->StatusBar1;
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(h.form->StatusBar1, at));
+            QCOMPARE(h.shell.Opened, QStringList{QStringLiteral("https://parcelon.org/")});
+        }
         QVERIFY(h.dialogs.Messages.empty());
     }
 };

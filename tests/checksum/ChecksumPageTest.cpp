@@ -121,6 +121,17 @@ private Q_SLOTS:
         QVERIFY(f.Btn_VerifMD5OpenFileToVerify->isEnabled());
     }
 
+    // /proc lists its files with size 0 whatever they hold; their digest is of
+    // what a read gives, as md5sum's.
+    void kernelMadeFileIsDigestedAsRead()
+    {
+        ChecksumWindow w;
+        const QString path = QStringLiteral("/proc/version");
+        w.Browse(path);
+        QVERIFY(w.dialogs.Messages.empty());
+        QCOMPARE(w.form->md5resultat->text(), Md5sumUpper(path));
+    }
+
     void percentFollowsEveryThirdBlockAndStaysFullUntilTheNextShows()
     {
         ChecksumWindow w;

@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(listed.value(a) < listed.value(b), a, b);
     }
 
-    // The numbered parts come in number order.
-    int64_t last = 0;
+    // The numbered parts come in number order (".000" too, before ".001").
+    int64_t last = -1;
     for (const QString& path : workList) {
         const QString name = path.mid(Folder.size());
         if (name.startsWith(base + u'.') && name.size() - base.size() - 1 >= 3 && DecimalNumber(name, base)

@@ -1,5 +1,6 @@
 #include "join/JoinPlan.h"
 #include "PartFiles.h"
+#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -25,7 +26,6 @@ TEST(JoinPlan, NamesFromTheFirstPart)
         {"/a.001/clip.mp4.001", "a", "/a.001/a", "/a.001/_joineda"},
         // Without ".001" the output is the folder alone.
         {"/v/movie.avi.003", "", "/v/", "/v/_joined"},
-        {"movie.avi.001", "movie.avi", "movie.avi", "movie_joined.avi"},
     };
     for (const Case& c : cases) {
         const QString firstPart = QString::fromUtf8(c.firstPart);
@@ -34,6 +34,11 @@ TEST(JoinPlan, NamesFromTheFirstPart)
         EXPECT_EQ(JoinedName(OutputNameFor(firstPart)), QString::fromUtf8(c.joined)) << c.firstPart;
         EXPECT_EQ(PartMask(firstPart), QString::fromUtf8(c.output) + QStringLiteral(".*")) << c.firstPart;
     }
+    // A relative path's folder is the current one; the name is read as given.
+    const QString here = platform::IncludeTrailingPathDelimiter(QDir::currentPath());
+    EXPECT_EQ(BaseNameOf(QStringLiteral("movie.avi.001")), QStringLiteral("movie.avi"));
+    EXPECT_EQ(OutputNameFor(QStringLiteral("movie.avi.001")), here + QStringLiteral("movie.avi"));
+    EXPECT_EQ(OutputNameFor(QStringLiteral("sub/movie.avi.001")), here + QStringLiteral("sub/movie.avi"));
     EXPECT_EQ(JoinFileExistsText(QStringLiteral("/v/movie_joined.avi")),
               QStringLiteral("Join File Exists Rename File\r\n/v/movie_joined.avi"));
 }
@@ -170,9 +175,17 @@ TEST(JoinPlan, DiscoversTwelveHundredPartsInNumberOrder)
     EXPECT_EQ(found.WorkList, parts);
     EXPECT_EQ(CheckJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out"))), std::nullopt);
 
-    // A relative first part is found from the current folder.
+    // A relative first part is found from the current folder, whose own path
+    // may hold ".001" without changing the base name.
     const QString saved = QDir::currentPath();
+    QDir(dir.Path()).mkdir(QStringLiteral("disc.001"));
+    const QStringList inner = WriteParts(dir, QStringLiteral("disc.001/movie.avi"), {1, 1});
     QDir::setCurrent(dir.Path());
     EXPECT_EQ(DiscoverParts(QStringLiteral("movie.avi.001")).WorkList, parts);
+    QDir::setCurrent(dir(QStringLiteral("disc.001")));
+    const PartDiscovery relative = DiscoverParts(QStringLiteral("movie.avi.001"));
+    EXPECT_EQ(relative.BaseName, QStringLiteral("movie.avi"));
+    EXPECT_EQ(relative.OutputPath, dir(QStringLiteral("disc.001/movie.avi")));
+    EXPECT_EQ(relative.WorkList, inner);
     QDir::setCurrent(saved);
 }

@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace platform;
 
@@ -21,6 +22,14 @@ TEST(FileStream, OpenFailuresCarryThePathAndTheSystemsReason)
     HeldLock lock(held);
     EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(held, FileMode::OpenRead); }),
               QStringLiteral("Cannot open file \"%1\". The file is being used by another process").arg(held));
+
+    // A named pipe without a writer is refused at once instead of waiting for one.
+    const QString pipe = dir(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(pipe, FileMode::OpenRead); }),
+              QStringLiteral("Cannot open file \"%1\". Illegal seek").arg(pipe));
+    EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(pipe, FileMode::CreateReadWrite); }),
+              QStringLiteral("Cannot create file \"%1\". Illegal seek").arg(pipe));
 }
 
 TEST(FileStream, CreateFailuresLeaveExistingFilesUntouched)
