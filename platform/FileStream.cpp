@@ -64,12 +64,9 @@ int LockNoSharing(int fd, bool exclusive)
     return 0; // file systems without locks: open without one, as the original does on them
 }
 
-// A named pipe would block the window until another program opened its other
-// end, and the engines need to know sizes and seek: it is refused as a pipe.
-int RefusePipe(const struct stat& st) { return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? ESPIPE : 0; }
-
-// Opened without waiting for a pipe's writer; files and devices then read and
-// write as usual.
+// Opened without waiting for a named pipe's other end, which would hold the
+// window until some other program came; a pipe without a writer then reads as
+// empty. Files, devices and pipes then read and write as usual.
 void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 
 // A file without any write permission stands for the read-only attribute,
@@ -89,8 +86,6 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
             error = errno;
         if (!error && S_ISDIR(st.st_mode))
             error = EISDIR;
-        if (!error)
-            error = RefusePipe(st);
         if (!error)
             ClearNonBlocking(fd_);
         if (!error && S_ISREG(st.st_mode))
@@ -116,8 +111,6 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
     }
     if (!error && ::fstat(fd_, &st) != 0)
         error = errno;
-    if (!error)
-        error = RefusePipe(st);
     if (!error)
         ClearNonBlocking(fd_);
     // Devices (such as /dev/null) are shared by nature: only files are locked.

@@ -140,7 +140,11 @@ bool RegistrationNeedsElevation() { return true; }
 
 void RunElevated(const std::wstring& program, const std::wstring& parameters)
 {
+    // The shell may hand the request to extensions that need COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     ShellExecuteW(nullptr, L"runas", program.c_str(), parameters.c_str(), nullptr, SW_SHOWDEFAULT);
+    if (SUCCEEDED(com))
+        CoUninitialize();
 }
 
 } // namespace platform

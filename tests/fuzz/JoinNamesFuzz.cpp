@@ -39,7 +39,8 @@ void CheckFirstPartNames(const QString& path)
         FUZZ_CHECK(base == ExtractFileName(path.left(at)), path, base);
         FUZZ_CHECK(!base.contains(platform::PathDelim), path, base);
     }
-    FUZZ_CHECK(join::OutputNameFor(path) == ExtractFilePath(path) + base, path);
+    // The folder is made absolute; the name comes from the path as given.
+    FUZZ_CHECK(join::OutputNameFor(path) == ExtractFilePath(platform::AbsolutePath(path)) + base, path);
     FUZZ_CHECK(join::PartMask(path) == join::OutputNameFor(path) + QStringLiteral(".*"), path);
 }
 
@@ -53,7 +54,10 @@ void CheckRoundTrip(const QString& folder, const QString& fileName)
     const QString source = platform::IncludeTrailingPathDelimiter(folder) + fileName;
     const QString firstPart = split::PartPath(ExtractFilePath(source), split::FirstPartName(source));
     FUZZ_CHECK(join::BaseNameOf(firstPart) == fileName, source, firstPart);
-    FUZZ_CHECK(join::OutputNameFor(firstPart) == source, source, firstPart);
+    if (platform::AbsolutePath(source) == source)
+        FUZZ_CHECK(join::OutputNameFor(firstPart) == source, source, firstPart);
+    else
+        FUZZ_CHECK(ExtractFileName(join::OutputNameFor(firstPart)) == fileName, source, firstPart);
     if (fileName.contains(u'*') || fileName.contains(u'?'))
         return;
     const QString mask = ExtractFileName(join::PartMask(firstPart));

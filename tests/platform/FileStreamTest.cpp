@@ -23,13 +23,13 @@ TEST(FileStream, OpenFailuresCarryThePathAndTheSystemsReason)
     EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(held, FileMode::OpenRead); }),
               QStringLiteral("Cannot open file \"%1\". The file is being used by another process").arg(held));
 
-    // A named pipe without a writer is refused at once instead of waiting for one.
+    // A named pipe opens without waiting for another program; with no writer it
+    // reads as empty instead of holding the window.
     const QString pipe = dir(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(pipe, FileMode::OpenRead); }),
-              QStringLiteral("Cannot open file \"%1\". Illegal seek").arg(pipe));
-    EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(pipe, FileMode::CreateReadWrite); }),
-              QStringLiteral("Cannot create file \"%1\". Illegal seek").arg(pipe));
+    TFileStream reader(pipe, FileMode::OpenRead);
+    char byte = 0;
+    EXPECT_EQ(reader.Read(&byte, 1), 0);
 }
 
 TEST(FileStream, CreateFailuresLeaveExistingFilesUntouched)
