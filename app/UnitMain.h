@@ -169,6 +169,9 @@ public:
         QString BaseName;
     };
     std::optional<PartSet> SplitPartsInProgress;
+    // The parts a running join reads, so that a split started meanwhile does
+    // not write over the parts not read yet.
+    std::optional<PartSet> JoinPartsInProgress;
     struct PendingDrop {
         int Tag;
         QString Path;

@@ -26,7 +26,11 @@ QString PartsBeingWrittenText(const QString& baseName)
 // Gives the Join button back however a run ends.
 struct JoinRunScope {
     Tmainformf* form;
-    ~JoinRunScope() { form->Btn_JoinStart->setEnabled(true); }
+    ~JoinRunScope()
+    {
+        form->JoinPartsInProgress.reset();
+        form->Btn_JoinStart->setEnabled(true);
+    }
 };
 
 QLabel* CreateRedText(QWidget* page, const QString& text, const QPoint& topLeft)
@@ -146,6 +150,7 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
         return;
     }
 
+    JoinPartsInProgress = PartSet{ExtractFilePath(job.Parts.front()), JoinBaseName};
     pr2->setMaximum(static_cast<int>(job.Parts.size()));
     pr2->setValue(0);
     join::JoinEvents events;

@@ -22,6 +22,10 @@ const QString SourceTooSmallText = QStringLiteral("The selected File Size is low
 const QString SplitHelpText = QStringLiteral(
     "To split a file, please specify the source file and the output \r\ndirectory. \r\n\r\n"
     "The source file can be split into equal-size parts or size-limited\r\nparts depending on your preference.");
+QString PartsBeingJoinedText(const QString& baseName)
+{
+    return QStringLiteral("The parts of \"%1\" are being joined.\r\nThe file was not split.").arg(baseName);
+}
 constexpr int VolumeMaximum = 2500;
 constexpr int VolumeMinimum = 1;
 
@@ -212,6 +216,13 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
     job.Plan = equalParts ? split::PlanEqualParts(job.SourceFileSize, StrToInt(countText))
                           : split::PlanVolume(job.SourceFileSize, volumeText, unitText);
 
+    // A join still reading parts of this name in that folder would join the
+    // new parts into the old file.
+    if (JoinPartsInProgress && SameFile(job.OutputFolder, JoinPartsInProgress->Folder)
+        && ExtractFileName(job.SourcePath).compare(JoinPartsInProgress->BaseName, Qt::CaseInsensitive) == 0) {
+        MessageDlg(PartsBeingJoinedText(JoinPartsInProgress->BaseName), MsgDlgType::Warning, mbOK);
+        return;
+    }
     if (!DirectoryExists(job.OutputFolder))
         CreateDir(job.OutputFolder);
     Label4->setText(QStringLiteral("File Split..."));

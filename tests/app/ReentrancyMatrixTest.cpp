@@ -230,6 +230,15 @@ const std::vector<Reentry>& DuringJoin()
              QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
          },
          {"Cannot open file \"%running\". " + InUse}},
+        {"split another src.bin over the parts being joined",
+         [](Scene& s) {
+             QDir().mkpath(s.dir(QStringLiteral("other")));
+             QVERIFY(s.f().LoadSplitSource(s.dir.MakeFile(QStringLiteral("other/src.bin"), 2 << 20, 99)));
+             s.f().LabeledEdit2->setText(s.dir(QStringLiteral("parts")));
+             QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
+         },
+         {QStringLiteral("The parts of \"src.bin\" are being joined.\r\nThe file was not split.")},
+         [](Scene& s) { QVERIFY(ConcatenationEquals(s.runningParts, s.dir(QStringLiteral("parts/src.orig")))); }},
     });
     return rows;
 }
