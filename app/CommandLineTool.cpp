@@ -109,10 +109,7 @@ ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOpti
 // Paths are taken relative to the caller's folder, whatever the engines later
 // do with the process's current folder. An empty path stays empty, so that the
 // engines refuse it in their own words.
-QString Absolute(const QString& path)
-{
-    return path.isEmpty() ? path : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
+QString Absolute(const QString& path) { return platform::AbsolutePath(path); }
 
 // A message on the error stream, after the results written so far. The window's
 // texts break their lines with CR LF; a terminal takes LF.
@@ -151,12 +148,28 @@ private:
 };
 
 // "400MB" → ("400", "MB"); a number without a unit counts bytes.
+// The window reads an empty volume field as 100; here a volume without a number
+// is refused.
 std::pair<QString, QString> SplitVolumeUnit(const QString& volume)
 {
+    std::pair<QString, QString> split{volume, QString()};
     for (const char* unit : {"KB", "MB", "GB"})
         if (volume.endsWith(QLatin1String(unit), Qt::CaseInsensitive))
-            return {volume.chopped(2), QLatin1String(unit)};
-    return {volume, QString()};
+            split = {volume.chopped(2), QLatin1String(unit)};
+    if (platform::Trim(split.first).isEmpty())
+        throw platform::EConvertError(QStringLiteral("'%1' is not a valid volume size").arg(volume));
+    return split;
+}
+
+// The window's rounding can leave the last parts of a small file empty (ten
+// bytes in six parts: five of two bytes and an empty one); such a count is
+// refused. An empty file splits into empty parts.
+void RefuseEmptyParts(int64_t sourceSize, int32_t count)
+{
+    const int64_t partSize = platform::DivRoundHalfEven(sourceSize, count);
+    if (sourceSize > 0 && (partSize < 1 || (count - 1) * partSize >= sourceSize))
+        throw platform::EConvertError(
+            QStringLiteral("%1 parts of a file of %2 bytes would leave a part empty").arg(count).arg(sourceSize));
 }
 
 int Split(const QStringList& arguments, Console& console)
@@ -186,6 +199,7 @@ int Split(const QStringList& arguments, Console& console)
         if (count < limits.Minimum || count > limits.Maximum)
             throw platform::EConvertError(QStringLiteral("The part count must lie between %1 and %2 for this file")
                                               .arg(limits.Minimum).arg(limits.Maximum));
+        RefuseEmptyParts(job.SourceFileSize, count);
         job.Plan = split::PlanEqualParts(job.SourceFileSize, count);
     } else {
         const auto [number, unit] = SplitVolumeUnit(*volume);
@@ -208,16 +222,19 @@ int Join(const QStringList& arguments, Console& console)
     const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--out")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("join takes one FIRST.001"));
-    const QString firstPart = Absolute(parsed.plain.front());
+    // The names come from the path as given (relative to the caller's folder,
+    // which is still the current one), so that ".001" in the caller's own
+    // folder path does not count.
+    const QString firstPart = parsed.plain.front();
     // The window would propose its folder as the output of such a path.
     if (join::BaseNameOf(firstPart).isEmpty())
-        throw UsageException(QStringLiteral("'%1' is no first part: no name stands before \".001\"").arg(parsed.plain.front()));
+        throw UsageException(QStringLiteral("'%1' is no first part: its path holds no \".001\"").arg(firstPart));
 
     const join::PartDiscovery found = join::DiscoverParts(firstPart);
     const auto out = parsed.Option(QStringLiteral("--out"));
     const join::OutputProposal proposal = join::ProposeOutput(firstPart);
     const QString output = out ? Absolute(*out) : proposal.Path;
-    if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, output))
+    if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, output, Absolute(firstPart)))
         throw platform::Exception(*refusal);
     // The window would overwrite a moved-aside name that is taken as well.
     if (!out && proposal.MovedAside && platform::FileExists(proposal.Path))
@@ -287,9 +304,10 @@ QString CheckedName(const QString& name) { return name.contains(u'\n') ? u'\\' +
 
 QString DigestFile(const QString& path, const QString& shownName, Progress& progress)
 {
-    platform::TFileStream stream(Absolute(path), platform::FileMode::OpenRead);
+    platform::TFileStream stream(Absolute(path), platform::FileMode::OpenReadWaiting);
     TinyHash::TDigestProgress report;
-    if (progress.Enabled())
+    // A pipe has no size to show a percentage of.
+    if (progress.Enabled() && QFileInfo(Absolute(path)).isFile())
         report = [&](int32_t block, int64_t size, int64_t position) {
             if (block % TinyHash::ProgressEveryBlocks == 0)
                 progress.Show(QStringLiteral("%1: %2 %3%").arg(ProgramName, shownName).arg(TinyHash::DigestPercent(size, position)));
@@ -315,14 +333,25 @@ std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
     const QByteArray rest = line.mid(at + (escaped ? 1 : 0));
     QByteArray hex, name;
     constexpr qsizetype HexLength = 32;
-    if (rest.startsWith("MD5 (")) {
-        const qsizetype close = rest.lastIndexOf(") = ");
-        if (close < 5)
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    if (rest.startsWith("MD5")) {
+        // "MD5 (NAME) = HEX", the blanks around "(" and "=" optional.
+        const qsizetype open = rest.startsWith("MD5 (") ? 5 : rest.startsWith("MD5(") ? 4 : -1;
+        const qsizetype close = rest.lastIndexOf(')');
+        if (open < 0 || close < open)
             return std::nullopt;
-        name = rest.mid(5, close - 5);
-        hex = rest.mid(close + 4);
+        name = rest.mid(open, close - open);
+        qsizetype at = close + 1;
+        while (at < rest.size() && isBlank(rest[at]))
+            ++at;
+        if (at == rest.size() || rest[at] != '=')
+            return std::nullopt;
+        ++at;
+        while (at < rest.size() && isBlank(rest[at]))
+            ++at;
+        hex = rest.mid(at);
     } else {
-        if (rest.size() < HexLength + 2 || rest[HexLength] != ' ')
+        if (rest.size() < HexLength + 2 || !isBlank(rest[HexLength]))
             return std::nullopt;
         hex = rest.left(HexLength);
         const qsizetype nameAt = HexLength + 1 + (rest[HexLength + 1] == ' ' || rest[HexLength + 1] == '*' ? 1 : 0);
@@ -348,11 +377,13 @@ QString CountText(int count, const char* one, const char* many)
 
 int CheckList(const QString& list, Console& console)
 {
+    // Read to its end, not by its size: a list may come through a pipe.
     QByteArray content;
     {
-        platform::TFileStream stream(Absolute(list), platform::FileMode::OpenRead);
-        content.resize(stream.Size());
-        stream.ReadBuffer(content.data(), content.size());
+        platform::TFileStream stream(Absolute(list), platform::FileMode::OpenReadWaiting);
+        char buffer[65536];
+        while (const int64_t n = stream.Read(buffer, sizeof buffer))
+            content.append(buffer, static_cast<qsizetype>(n));
     }
     QList<QByteArray> lines = content.split('\n');
     if (content.endsWith('\n'))

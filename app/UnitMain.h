@@ -124,6 +124,7 @@ public:
     QPlainTextEdit* Memo1 = nullptr; // hidden: the last run's work list, one path per line
     join::TFileListBox FileListBox1; // the part listing
     QString JoinBaseName;            // the unsplit file's name, recorded with the listing's mask
+    QString JoinFirstPart;           // the first part that listing was made for, as an absolute path
 
     void jfile();
     void Btn_JoinOpenFirstFileClick(QObject* sender);

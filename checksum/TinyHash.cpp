@@ -61,10 +61,10 @@ TDigest128 DigestStream(platform::TStream& stream, const TDigestProgress& progre
             if (blockNumber == std::numeric_limits<int32_t>::max())
                 throw platform::EIntOverflow(QStringLiteral("Integer overflow"));
             ++blockNumber;
-            const int64_t size = stream.Size();
-            const int64_t position = stream.Position();
+            // Asked only for a report: a pipe has neither, and a digest without
+            // one needs no system call beyond the reads.
             if (progress)
-                progress(blockNumber, size, position);
+                progress(blockNumber, stream.Size(), stream.Position());
         }
     } while (n == DigestBlockSize);
 

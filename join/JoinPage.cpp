@@ -103,6 +103,7 @@ void Tmainformf::jfile()
     FileListBox1.ApplyFilePath(ExtractFilePath(firstPart));
     FileListBox1.SetMask(join::PartMask(given));
     JoinBaseName = baseName;
+    JoinFirstPart = firstPart;
     FileListBox1.Update();
 }
 
@@ -138,7 +139,7 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
     Memo1->setPlainText(job.Parts.join(u'\n'));
     // A join that would destroy a part or write a corrupted file is refused
     // before anything is created.
-    if (const auto refusal = join::CheckJoin(job.Parts, JoinBaseName, job.OutputPath)) {
+    if (const auto refusal = join::CheckJoin(job.Parts, JoinBaseName, job.OutputPath, JoinFirstPart)) {
         MessageDlg(*refusal, MsgDlgType::Warning, mbOK);
         return;
     }

@@ -110,7 +110,14 @@ QStringList BuildWorkList(const QStringList& listing, const QString& baseName, c
     return workList;
 }
 
-std::optional<QString> CheckJoin(const QStringList& workList, const QString& baseName, const QString& outputPath)
+QString NotFirstText(const QString& chosenFirstPart, const QString& firstListed)
+{
+    return QStringLiteral("\"%1\" would be joined before the first part \"%2\".\r\nThe parts were not joined.")
+        .arg(firstListed, chosenFirstPart);
+}
+
+std::optional<QString> CheckJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
+                                 const QString& chosenFirstPart)
 {
     if (workList.isEmpty())
         return FileNotFoundText;
@@ -125,6 +132,10 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
             return OutOfSequenceText(path);
         ++expected;
     }
+    if (!chosenFirstPart.isEmpty() && !platform::SameFile(workList.front(), chosenFirstPart)
+        && std::any_of(workList.begin() + 1, workList.end(),
+                       [&](const QString& path) { return platform::SameFile(path, chosenFirstPart); }))
+        return NotFirstText(chosenFirstPart, workList.front());
     for (const QString& path : workList)
         if (platform::SameFile(outputPath, path))
             return OutputIsAPartText(outputPath);

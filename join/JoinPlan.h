@@ -45,9 +45,13 @@ QStringList BuildWorkList(const QStringList& listing, const QString& baseName, c
 
 // The warning that refuses this join, or nothing when it may run: no part at
 // all; parts named base name, "." and decimal digits that do not run 1, 2, 3, …
-// in work-list order (a number missing, repeated, or 0); an output that is one
-// of the parts, however it is spelled.
-std::optional<QString> CheckJoin(const QStringList& workList, const QString& baseName, const QString& outputPath);
+// in work-list order (a number missing, repeated, or 0); the chosen first part
+// found in the list but not at its head (another file would come before it:
+// "a.001" itself before its own parts "a.001.001", …); an output that is one of
+// the parts, however it is spelled.
+std::optional<QString> CheckJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
+                                 const QString& chosenFirstPart = {});
+QString NotFirstText(const QString& chosenFirstPart, const QString& firstListed);
 
 // A relative path taken against the current folder; an absolute one as it is.
 QString AbsolutePath(const QString& path);

@@ -64,9 +64,11 @@ int LockNoSharing(int fd, bool exclusive)
     return 0; // file systems without locks: open without one, as the original does on them
 }
 
-// Opened without waiting for a named pipe's other end, which would hold the
-// window until some other program came; a pipe without a writer then reads as
-// empty. Files, devices and pipes then read and write as usual.
+// A named pipe would hold the window until some other program opened its other
+// end, and a pipe has no size to cut or show progress by: it is opened without
+// waiting and refused, unless the caller reads it to its end like a filter.
+bool IsPipe(const struct stat& st) { return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
+
 void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 
 // A file without any write permission stands for the read-only attribute,
@@ -79,14 +81,16 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
 {
     const QByteArray native = NativePath(path);
     struct stat st {};
-    if (mode == FileMode::OpenRead) {
-        fd_ = OpenNoInterrupt(native, O_RDONLY | O_NONBLOCK);
+    if (mode == FileMode::OpenRead || mode == FileMode::OpenReadWaiting) {
+        fd_ = OpenNoInterrupt(native, mode == FileMode::OpenRead ? O_RDONLY | O_NONBLOCK : O_RDONLY);
         int error = fd_ < 0 ? errno : 0;
         if (!error && ::fstat(fd_, &st) != 0)
             error = errno;
         if (!error && S_ISDIR(st.st_mode))
             error = EISDIR;
-        if (!error)
+        if (!error && mode == FileMode::OpenRead && IsPipe(st))
+            error = ESPIPE;
+        if (!error && mode == FileMode::OpenRead)
             ClearNonBlocking(fd_);
         if (!error && S_ISREG(st.st_mode))
             error = LockNoSharing(fd_, false);
@@ -102,7 +106,7 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
     // Create: open what exists without emptying it yet, so that a file held by
     // another program is refused before a byte of it is lost.
     bool created = false;
-    fd_ = OpenNoInterrupt(native, O_RDWR | O_NONBLOCK);
+    fd_ = OpenNoInterrupt(native, O_RDWR);
     int error = fd_ < 0 ? errno : 0;
     if (error == ENOENT) {
         fd_ = OpenNoInterrupt(native, O_RDWR | O_CREAT | O_EXCL, 0666);
@@ -111,8 +115,6 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
     }
     if (!error && ::fstat(fd_, &st) != 0)
         error = errno;
-    if (!error)
-        ClearNonBlocking(fd_);
     // Devices (such as /dev/null) are shared by nature: only files are locked.
     if (!error && S_ISREG(st.st_mode) && !created && IsReadOnlyFile(st))
         error = EACCES;

@@ -27,7 +27,8 @@ public:
 };
 
 enum class FileMode {
-    OpenRead,        // existing file, read access, no sharing
+    OpenRead,        // existing file, read access, no sharing; pipes are refused
+    OpenReadWaiting, // the same, and a pipe is read too, waiting for its writer as the system's tools do
     CreateReadWrite, // create or empty, read and write access, no sharing
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -56,7 +57,11 @@ void CreateDir(const QString& path)
 
 QString AbsolutePath(const QString& path)
 {
-    return path.isEmpty() || QFileInfo(path).isAbsolute() ? path : QFileInfo(path).absoluteFilePath();
+    if (path.isEmpty() || QFileInfo(path).isAbsolute())
+        return path;
+    // The current folder put in front, nothing else changed: "link/.." must stay
+    // for the system to resolve, as it would for the relative path.
+    return IncludeTrailingPathDelimiter(QDir::toNativeSeparators(QDir::currentPath())) + path;
 }
 
 bool SameFile(const QString& a, const QString& b)

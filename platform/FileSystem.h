@@ -33,7 +33,8 @@ bool DirectoryExists(const QString& path);
 // Creates the last level of the path; throws EInOutError naming the system's error.
 void CreateDir(const QString& path);
 
-// A relative path taken against the current folder; an empty or absolute one as it is.
+// A relative path taken against the current folder, its text kept (".." is not
+// folded away, which would be wrong after a link); an empty or absolute one as it is.
 QString AbsolutePath(const QString& path);
 
 // True when both paths name one existing file, however they are spelled.

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,7 +81,7 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         {{"split", "f", "--parts", "2", "--fast"}, "unrecognized option '--fast'"},
         {{"split", "f", "-n", "2"}, "invalid option '-n'"},
         {{"join"}, "join takes one FIRST.001"},
-        {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: no name stands before \".001\""},
+        {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: its path holds no \".001\""},
         {{"md5"}, "md5 needs at least one FILE"},
         {{"md5", "-c"}, "md5 -c takes one LIST"},
         {{"md5", "-c", "a.md5", "b.md5"}, "md5 -c takes one LIST"},
@@ -112,13 +114,16 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
     dir.MakeFile("pair.bin.002", 1);
     dir.MakeFile("pair.bin", QByteArray("unsplit"));
     dir.MakeFile("pair_joined.bin", QByteArray("an earlier join"));
+    dir.MakeFile("a.001", 2);
+    dir.MakeFile("a.001.001", 1);
+    dir.MakeFile("a.001.002", 1);
     struct Case {
         QStringList arguments;
         QString text;
     };
     const Case cases[] = {
         {{"split", "missing.bin", "--parts", "2"}, platform::CannotOpenFileText(dir("missing.bin"), ENOENT)},
-        {{"split", ".", "--parts", "2"}, platform::CannotOpenFileText(dir.Path(), EISDIR)},
+        {{"split", ".", "--parts", "2"}, platform::CannotOpenFileText(dir("."), EISDIR)},
         {{"split", "src.bin", "--parts", "abc"}, "'abc' is not a valid integer value"},
         {{"split", "src.bin", "--parts", "0x2"}, "'0x2' is not a valid integer value"},
         {{"split", "src.bin", "--parts", "0"}, "The part count must lie between 1 and 1500 for this file"},
@@ -127,12 +132,18 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         {{"split", "src.bin", "--volume", "4 GBMB"}, "'4 GB000000' is not a valid integer value"},
         {{"split", "src.bin", "--volume", "0KB"}, "'0 KB' is not a valid volume size"},
         {{"split", "src.bin", "--volume", "-5"}, "'-5' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", ""}, "'' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "KB"}, "'KB' is not a valid volume size"},
+        // Ten bytes in six parts would make five of two bytes and an empty one.
+        {{"split", "src.bin", "--parts", "6"}, "6 parts of a file of 10 bytes would leave a part empty"},
+        {{"split", "src.bin", "--parts", "20"}, "20 parts of a file of 10 bytes would leave a part empty"},
         {{"split", "src.bin", "--parts", "2", "--out", "no/such"},
          QStringLiteral("Cannot create folder \"%1\". No such file or directory").arg(dir("no/such"))},
         {{"join", "gap.bin.001"}, join::MissingPartText(dir("gap.bin.002"))},
         {{"join", "none.bin.001"}, join::FileNotFoundText},
         {{"join", "lone.bin.001"}, join::FileNotFoundText},
-        {{"join", "pair.bin.001", "--out", "./pair.bin.002"}, join::OutputIsAPartText(dir("pair.bin.002"))},
+        {{"join", "a.001.001"}, join::NotFirstText(dir("a.001.001"), dir("a.001"))},
+        {{"join", "pair.bin.001", "--out", "./pair.bin.002"}, join::OutputIsAPartText(dir("./pair.bin.002"))},
         {{"join", "pair.bin.001"},
          QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out").arg(dir("pair.bin"), dir("pair_joined.bin"))},
         {{"join", "pair.bin.001", "--out", "/dev/full"}, platform::StreamWriteErrorText},
@@ -248,6 +259,45 @@ TEST_F(CommandLineTool, PathsStayRelativeToTheCallersFolderAcrossCommands)
     EXPECT_EQ(checked.out, QStringLiteral("joined.mp4: OK\n../elsewhere/clip.mp4: OK\n"));
 }
 
+// Paths mean what they mean to the system from the caller's folder: ".." after
+// a link, ".001" in the caller's own folder path, and pipes.
+TEST_F(CommandLineTool, PathsAreTakenAsTheSystemTakesThem)
+{
+    QDir().mkpath("real/sub");
+    ASSERT_TRUE(QFile::link(dir("real/sub"), dir("link")));
+    dir.MakeFile("real/f", QByteArray("a"));
+    dir.MakeFile("f", QByteArray("abc"));
+    EXPECT_EQ(Execute({"md5", "link/../f"}).out, AMd5 + "  link/../f\n");
+
+    QDir().mkpath("disc.001");
+    const QString source = dir.MakeFile("disc.001/movie.avi", 5000);
+    ASSERT_TRUE(QDir::setCurrent(dir("disc.001")));
+    ASSERT_EQ(Execute({"split", "movie.avi", "--parts", "2"}).status, cli::Success);
+    ASSERT_TRUE(QFile::rename(source, dir("disc.001/orig.avi")));
+    const Outcome joined = Execute({"join", "movie.avi.001"});
+    ASSERT_EQ(joined.status, cli::Success) << joined;
+    EXPECT_EQ(ReadWholeFile(source), ReadWholeFile(dir("disc.001/orig.avi")));
+
+    // A file and a list that come through pipes are read to their end.
+    const QString pipe = dir("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto feed = [&](const QByteArray& bytes) {
+        return std::thread([pipe, bytes] {
+            QFile writer(pipe);
+            if (writer.open(QIODevice::WriteOnly))
+                writer.write(bytes);
+        });
+    };
+    std::thread writer = feed("abc");
+    const Outcome piped = Execute({"md5", pipe});
+    writer.join();
+    EXPECT_EQ(piped.out, AbcMd5 + "  " + pipe + "\n") << piped;
+    writer = feed((AMd5 + "  " + dir("real/f") + "\n").toUtf8());
+    const Outcome checked = Execute({"md5", "-c", pipe});
+    writer.join();
+    EXPECT_EQ(checked.out, dir("real/f") + ": OK\n") << checked;
+}
+
 TEST_F(CommandLineTool, Md5WritesMd5sumLinesAndGoesOnAfterAFailure)
 {
     dir.MakeFile("empty", QByteArray());
@@ -275,13 +325,15 @@ TEST_F(CommandLineTool, Md5CheckReportsOkFailedAndUnreadableAsMd5sumDoes)
     QDir().mkdir("folder");
     const QString list = "# made by hand\n" + AMd5 + "  good\n" + AMd5 + "  changed\n" + "\\" + AbcMd5
         + "  new\\nline\n" + AbcMd5.toUpper() + " *star\r\n" + "\n" + EmptyMd5 + "  missing\n"
-        + "not a checksum line\n" + "MD5 (good) = " + AMd5 + "\n" + EmptyMd5 + "  folder";
+        + "not a checksum line\n" + "MD5 (good) = " + AMd5 + "\n" + EmptyMd5 + "  folder\n" + AMd5 + "\tgood\n"
+        + "MD5(good)= " + AMd5;
     dir.MakeFile("sums.md5", list.toUtf8());
 
     const Outcome o = Execute({"md5", "-c", "sums.md5"});
     EXPECT_EQ(o.status, cli::Failure);
     EXPECT_EQ(o.out, QStringLiteral("good: OK\nchanged: FAILED\n\\new\\nline: OK\nstar: OK\n"
-                                    "missing: FAILED open or read\ngood: OK\nfolder: FAILED open or read\n"));
+                                    "missing: FAILED open or read\ngood: OK\nfolder: FAILED open or read\n"
+                                    "good: OK\ngood: OK\n"));
     EXPECT_EQ(o.err, ErrorLine(platform::CannotOpenFileText(dir("missing"), ENOENT))
                          + ErrorLine(platform::CannotOpenFileText(dir("folder"), EISDIR))
                          + ErrorLine("WARNING: 1 line is improperly formatted")

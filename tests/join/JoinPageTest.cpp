@@ -185,6 +185,18 @@ private Q_SLOTS:
         QCOMPARE(h.dialogs.Messages.at(0).type, MsgDlgType::Warning);
         QVERIFY(!QFile::exists(output));
         QVERIFY(f.Btn_JoinStart->isEnabled());
+
+        // A file split again ("a.001" into "a.001.001", …) lies beside its own
+        // parts; its name comes first in the list and is never joined into them.
+        h.dialogs.Clear();
+        const QString again = h.dir.MakeFile(QStringLiteral("a.001"), 100);
+        const QStringList its = WriteParts(h.dir, QStringLiteral("a.001"), {60, 40});
+        h.dialogs.FileAnswers.push_back(its[0]);
+        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QCOMPARE(h.dialogs.Texts(), QStringList{join::NotFirstText(its[0], again)});
+        QVERIFY(!QFile::exists(f.LabeledEdit4->text()));
+        QVERIFY(f.Btn_JoinStart->isEnabled());
     }
 
 private:

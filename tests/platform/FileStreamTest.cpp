@@ -23,13 +23,12 @@ TEST(FileStream, OpenFailuresCarryThePathAndTheSystemsReason)
     EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(held, FileMode::OpenRead); }),
               QStringLiteral("Cannot open file \"%1\". The file is being used by another process").arg(held));
 
-    // A named pipe opens without waiting for another program; with no writer it
-    // reads as empty instead of holding the window.
+    // A named pipe is refused at once instead of holding the window until
+    // another program opens its other end.
     const QString pipe = dir(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    TFileStream reader(pipe, FileMode::OpenRead);
-    char byte = 0;
-    EXPECT_EQ(reader.Read(&byte, 1), 0);
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(pipe, FileMode::OpenRead); }),
+              QStringLiteral("Cannot open file \"%1\". Illegal seek").arg(pipe));
 }
 
 TEST(FileStream, CreateFailuresLeaveExistingFilesUntouched)

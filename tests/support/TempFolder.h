@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QDir>
 #include <QTemporaryDir>
+#include "support/QtPrinting.h"
 #include <cstdint>
 
 class TempFolder {

@@ -1,0 +1,9 @@
+#pragma once
+// Qt's texts as GoogleTest prints them in a failure: the text itself, not its
+// UTF-16 code units one by one.
+#include <QByteArray>
+#include <QString>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) { *out << '"' << bytes.toStdString() << '"'; }
