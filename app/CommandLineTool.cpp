@@ -39,14 +39,15 @@ Split a file into numbered parts, join such parts, compute MD5 checksums.
         exists, the same name with "_joined" before its last four characters,
         and a refusal when that one exists too)
   md5 FILE...
-        print one line per file as md5sum does
-  md5 -c LIST
-        check the files listed in LIST, as md5sum -c does
+        print one line per file as md5sum does; FILE "-" is standard input
+  md5 -c LIST...
+        check the files listed in each LIST, as md5sum -c does; LIST "-" is
+        standard input
 
       --help     display this help and exit
       --version  output version information and exit
 
-Relative paths are taken from the current folder. Standard input is not read.
+Relative paths are taken from the current folder. Pipes are read by md5 only.
 Exit status: 0 on success, 1 on failure, 2 for a usage error.
 )";
 
@@ -110,6 +111,9 @@ ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOpti
 // do with the process's current folder. An empty path stays empty, so that the
 // engines refuse it in their own words.
 QString Absolute(const QString& path) { return platform::AbsolutePath(path); }
+
+// What md5 reads for a name: "-" is standard input, as for md5sum.
+QString ReadPath(const QString& name) { return name == QLatin1String("-") ? QStringLiteral("/dev/stdin") : Absolute(name); }
 
 // A message on the error stream, after the results written so far. The window's
 // texts break their lines with CR LF; a terminal takes LF.
@@ -203,7 +207,12 @@ int Split(const QStringList& arguments, Console& console)
         job.Plan = split::PlanEqualParts(job.SourceFileSize, count);
     } else {
         const auto [number, unit] = SplitVolumeUnit(*volume);
-        job.Plan = split::PlanVolume(job.SourceFileSize, number, unit);
+        try {
+            job.Plan = split::PlanVolume(job.SourceFileSize, number, unit);
+        } catch (const platform::EConvertError&) {
+            // Said of the volume as given, not of the digits the unit appends.
+            throw platform::EConvertError(QStringLiteral("'%1' is not a valid volume size").arg(*volume));
+        }
     }
 
     if (!platform::DirectoryExists(job.OutputFolder))
@@ -304,10 +313,10 @@ QString CheckedName(const QString& name) { return name.contains(u'\n') ? u'\\' +
 
 QString DigestFile(const QString& path, const QString& shownName, Progress& progress)
 {
-    platform::TFileStream stream(Absolute(path), platform::FileMode::OpenReadWaiting);
+    platform::TFileStream stream(ReadPath(path), platform::FileMode::OpenReadWaiting);
     TinyHash::TDigestProgress report;
     // A pipe has no size to show a percentage of.
-    if (progress.Enabled() && QFileInfo(Absolute(path)).isFile())
+    if (progress.Enabled() && QFileInfo(ReadPath(path)).isFile())
         report = [&](int32_t block, int64_t size, int64_t position) {
             if (block % TinyHash::ProgressEveryBlocks == 0)
                 progress.Show(QStringLiteral("%1: %2 %3%").arg(ProgramName, shownName).arg(TinyHash::DigestPercent(size, position)));
@@ -380,7 +389,7 @@ int CheckList(const QString& list, Console& console)
     // Read to its end, not by its size: a list may come through a pipe.
     QByteArray content;
     {
-        platform::TFileStream stream(Absolute(list), platform::FileMode::OpenReadWaiting);
+        platform::TFileStream stream(ReadPath(list), platform::FileMode::OpenReadWaiting);
         char buffer[65536];
         while (const int64_t n = stream.Read(buffer, sizeof buffer))
             content.append(buffer, static_cast<qsizetype>(n));
@@ -450,9 +459,18 @@ int Md5(const QStringList& arguments, Console& console)
             files << argument;
     }
     if (check) {
-        if (files.size() != 1)
-            throw UsageException(QStringLiteral("md5 -c takes one LIST"));
-        return CheckList(files.front(), console);
+        if (files.isEmpty())
+            throw UsageException(QStringLiteral("md5 -c needs at least one LIST"));
+        int status = Success;
+        for (const QString& list : files) {
+            try {
+                status = std::max(status, CheckList(list, console));
+            } catch (const platform::Exception& e) {
+                ReportError(console, e.Message());
+                status = Failure;
+            }
+        }
+        return status;
     }
     if (files.isEmpty())
         throw UsageException(QStringLiteral("md5 needs at least one FILE"));

@@ -83,8 +83,7 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         {{"join"}, "join takes one FIRST.001"},
         {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: its path holds no \".001\""},
         {{"md5"}, "md5 needs at least one FILE"},
-        {{"md5", "-c"}, "md5 -c takes one LIST"},
-        {{"md5", "-c", "a.md5", "b.md5"}, "md5 -c takes one LIST"},
+        {{"md5", "-c"}, "md5 -c needs at least one LIST"},
         {{"md5", "-b", "f"}, "invalid option '-b'"},
     };
     for (const Case& c : cases) {
@@ -128,9 +127,10 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         {{"split", "src.bin", "--parts", "0x2"}, "'0x2' is not a valid integer value"},
         {{"split", "src.bin", "--parts", "0"}, "The part count must lie between 1 and 1500 for this file"},
         {{"split", "src.bin", "--parts=1501"}, "The part count must lie between 1 and 1500 for this file"},
-        {{"split", "src.bin", "--volume", "abcMB"}, "'abc000000' is not a valid integer value"},
-        {{"split", "src.bin", "--volume", "4 GBMB"}, "'4 GB000000' is not a valid integer value"},
-        {{"split", "src.bin", "--volume", "0KB"}, "'0 KB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "abcMB"}, "'abcMB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "4 GBMB"}, "'4 GBMB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "0.5GB"}, "'0.5GB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "0KB"}, "'0KB' is not a valid volume size"},
         {{"split", "src.bin", "--volume", "-5"}, "'-5' is not a valid volume size"},
         {{"split", "src.bin", "--volume", ""}, "'' is not a valid volume size"},
         {{"split", "src.bin", "--volume", "KB"}, "'KB' is not a valid volume size"},
@@ -369,17 +369,40 @@ TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
 // The real executable, as scripts run it.
 class CommandLineExecutable : public CommandLineTool {
 protected:
-    Outcome Run(const QString& program, const QStringList& arguments)
+    Outcome Run(const QString& program, const QStringList& arguments, const QByteArray& input = {})
     {
         QProcess process;
         process.setWorkingDirectory(dir.Path());
         process.start(program, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
     }
-    Outcome Cli(const QStringList& arguments) { return Run(QStringLiteral(PARCELON_CLI_EXECUTABLE), arguments); }
+    Outcome Cli(const QStringList& arguments, const QByteArray& input = {})
+    {
+        return Run(QStringLiteral(PARCELON_CLI_EXECUTABLE), arguments, input);
+    }
 };
+
+// "-" reads standard input, and -c takes several lists, as with md5sum.
+TEST_F(CommandLineExecutable, StandardInputAndSeveralListsAsMd5sumTakesThem)
+{
+    const QByteArray abc("abc");
+    const Outcome piped = Cli({"md5", "-"}, abc);
+    EXPECT_EQ(piped.status, 0) << piped;
+    EXPECT_EQ(piped.out, Run("md5sum", {"-"}, abc).out);
+
+    dir.MakeFile("a", QByteArray("a"));
+    dir.MakeFile("b", QByteArray("b"));
+    dir.MakeFile("b.md5", Run("md5sum", {"b"}).out.toUtf8());
+    const QByteArray listA = Run("md5sum", {"a"}).out.toUtf8();
+    const Outcome checked = Cli({"md5", "-c", "-", "b.md5"}, listA);
+    EXPECT_EQ(checked.status, 0) << checked;
+    EXPECT_EQ(checked.out, Run("md5sum", {"-c", "-", "b.md5"}, listA).out);
+    EXPECT_EQ(checked.out, QStringLiteral("a: OK\nb: OK\n"));
+}
 
 TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
 {
