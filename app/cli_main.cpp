@@ -19,7 +19,7 @@ int main(int argc, char* argv[])
     int status = cli::Execute(arguments, {out, err, ::isatty(STDERR_FILENO) == 1});
     out.flush();
     // Results that did not reach their file (a full disk, a closed pipe) are a failure.
-    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && status == cli::Success) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         err << "parcelon-cli: Stream write error\n";
         status = cli::Failure;
     }

@@ -430,6 +430,11 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     ASSERT_TRUE(full.waitForFinished(60000));
     EXPECT_EQ(full.exitCode(), 1);
     EXPECT_EQ(QString::fromUtf8(full.readAllStandardError()), ErrorLine(platform::StreamWriteErrorText));
+    // Said even when another file failed already.
+    full.start(QStringLiteral(PARCELON_CLI_EXECUTABLE), {"md5", "data.bin", "missing"});
+    ASSERT_TRUE(full.waitForFinished(60000));
+    EXPECT_EQ(full.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(full.readAllStandardError()).endsWith(ErrorLine(platform::StreamWriteErrorText)));
 
     o = Cli({"split"});
     EXPECT_EQ(o.status, 2);
