@@ -42,12 +42,21 @@ bool DropHook::eventFilter(QObject* watched, QEvent* event)
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (type == QEvent::Drop) {
+        // The file manager waits for this event to return: like the shell, which
+        // ends its drag before it posts the dropped-files message, the drop is
+        // taken now and its message handled from the event loop, so that a
+        // digest or a box never holds the file manager.
+        drop->acceptProposedAction();
         TDropMessage message;
         message.Point = widget->mapTo(form_, drop->position().toPoint());
         message.Files = files;
-        message.Finish = [drop] { drop->acceptProposedAction(); };
-        bool handled = false;
-        form_->AppMessage(message, handled);
+        QMetaObject::invokeMethod(
+            form_,
+            [form = form_, message]() mutable {
+                bool handled = false;
+                form->AppMessage(message, handled);
+            },
+            Qt::QueuedConnection);
     }
     return true;
 }
@@ -69,12 +78,11 @@ void Tmainformf::AppMessage(TDropMessage& Msg, bool& Handled)
 {
     const int tag = DropTargetTag(Msg.Point);
     const QString path = Msg.Files.value(0);
-    // The action runs once the drop is released and back with the file manager,
-    // which waits for that release; a running operation holds it back until it ends.
     if (tag != 0 && !path.isEmpty()) {
-        PendingDrops.push_back({tag, path});
-        if (RunningOperations == 0)
-            QMetaObject::invokeMethod(this, [this] { ReplayHeldBackDrops(); }, Qt::QueuedConnection);
+        if (RunningOperations > 0)
+            PendingDrops.push_back({tag, path}); // held back until the running operation ends
+        else
+            platform::Guarded([&] { RouteDroppedFile(tag, path); });
     }
     if (Msg.Finish)
         Msg.Finish();

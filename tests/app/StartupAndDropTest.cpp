@@ -12,7 +12,7 @@ const QString TooSmall = QStringLiteral("The selected File Size is lower than 1M
 
 // Delivers a drop as Qt does: to the innermost widget at the point that
 // accepts drops, or its nearest ancestor that does. Returns whether it was taken.
-bool DropFiles(Tmainformf& form, const QPoint& clientPoint, const QStringList& files)
+bool DropFiles(Tmainformf& form, const QPoint& clientPoint, const QStringList& files, bool thenRunLoop = true)
 {
     QMimeData data;
     QList<QUrl> urls;
@@ -32,7 +32,8 @@ bool DropFiles(Tmainformf& form, const QPoint& clientPoint, const QStringList& f
     QDropEvent drop(QPointF(local), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(receiver, &drop);
     // What the drop starts runs once the event loop has it back.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    if (thenRunLoop)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     return drop.isAccepted();
 }
 
@@ -206,26 +207,31 @@ private Q_SLOTS:
             bool handled = false;
             TDropMessage message{point, {small, small}, [&] { ++released; }};
             f.AppMessage(message, handled);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             QCOMPARE(released, 1);
             QVERIFY(handled);
         }
-        // The drop is released before its action runs, so the file manager
-        // never waits on a digest or a box; an error then goes to the report.
+        // An error on the route still releases the drop once, after the report.
         int released = 0;
         bool handled = false;
-        h.dialogs.Clear();
-        TDropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] {
-            ++released;
-            QVERIFY(h.dialogs.Messages.empty());
-        }};
+        TDropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] { ++released; }};
         f.AppMessage(message, handled);
         QCOMPARE(released, 1);
-        QVERIFY(h.dialogs.Messages.empty());
+        QCOMPARE(h.dialogs.Texts().last(), QStringLiteral("Cannot open file \"%1\". No such file or directory.")
+                                               .arg(h.dir(QStringLiteral("gone"))));
+    }
+
+    // The file manager's drop ends when its event returns, before the route
+    // runs: a digest or a box started by the drop never holds the drag.
+    void aDropIsTakenBeforeItsActionRuns()
+    {
+        WindowHarness h;
+        h.Show();
+        Tmainformf& f = *h.form;
+        const QString digested = h.dir.MakeFile(QStringLiteral("abc.txt"), QByteArray("abc"));
+        QVERIFY(DropFiles(f, Show(f, f.md5calcul), {digested}, false));
+        QVERIFY(f.md5calcul->text().isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        QCOMPARE(released, 1);
-        QCOMPARE(h.dialogs.Texts(), QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.")
-                                                    .arg(h.dir(QStringLiteral("gone")))});
+        QCOMPARE(f.md5resultat->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
     }
 
     void dropsDuringARunWaitUntilItEnds_data()
