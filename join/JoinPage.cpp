@@ -94,6 +94,7 @@ void Tmainformf::jfile()
     const QString firstPart = join::AbsolutePath(given);
     LabeledEdit3->setText(firstPart);
     const QString baseName = join::BaseNameOf(given);
+    const QString mask = join::PartMask(given); // before the listing enters the folder
     const join::OutputProposal output = join::ProposeOutput(given);
     LabeledEdit4->setText(output.Path);
     if (output.MovedAside)
@@ -101,7 +102,7 @@ void Tmainformf::jfile()
     // The first choice brings the listing to life with its start-up folder and mask.
     FileListBox1.EnsureFilled();
     FileListBox1.ApplyFilePath(ExtractFilePath(firstPart));
-    FileListBox1.SetMask(join::PartMask(given));
+    FileListBox1.SetMask(mask);
     JoinBaseName = baseName;
     JoinFirstPart = firstPart;
     FileListBox1.Update();

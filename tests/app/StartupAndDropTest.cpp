@@ -118,8 +118,10 @@ private Q_SLOTS:
             QCOMPARE(f.OpenDialog1.FileName, path);
             QCOMPARE(StartupMode, int32_t(boxes.isEmpty() ? StartupNone : StartupSplit));
         }
-        if (argument == QLatin1String("a.001/clip.mp4"))
+        if (argument == QLatin1String("a.001/clip.mp4")) {
             QCOMPARE(f.LabeledEdit4->text(), files(QStringLiteral("a.001/a")));
+            QCOMPARE(f.FileListBox1.Mask(), files(QStringLiteral("a.001/a.*")));
+        }
     }
 
     void noArgumentLeavesTheSplitPageAsDesigned()

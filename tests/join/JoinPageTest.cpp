@@ -107,6 +107,27 @@ private Q_SLOTS:
         QVERIFY(f.Btn_JoinStart->isEnabled());
     }
 
+    // A first part given relative to the current folder (as on the command
+    // line) names the same files after the listing has entered their folder.
+    void aRelativeFirstPartJoinsItsOwnParts()
+    {
+        WindowHarness h;
+        h.Show();
+        Tmainformf& f = *h.form;
+        QDir().mkpath(h.dir(QStringLiteral("sub")));
+        const QStringList parts = WriteParts(h.dir, QStringLiteral("sub/movie.avi"), {7, 5}, QStringLiteral("source"));
+        QDir::setCurrent(h.dir.Path());
+        f.OpenDialog2.FileName = QStringLiteral("sub/movie.avi.001");
+        f.jfile();
+        QCOMPARE(f.LabeledEdit3->text(), h.dir.Path() + QStringLiteral("/sub/movie.avi.001"));
+        QCOMPARE(f.LabeledEdit4->text(), h.dir.Path() + QStringLiteral("/sub/movie.avi"));
+        QCOMPARE(f.FileListBox1.Mask(), h.dir.Path() + QStringLiteral("/sub/movie.avi.*"));
+        QCOMPARE(f.FileListBox1.Items(), (QStringList{"movie.avi.001", "movie.avi.002"}));
+        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
+        QVERIFY(ConcatenationEquals({h.dir(QStringLiteral("sub/movie.avi"))}, h.dir(QStringLiteral("source"))));
+    }
+
     void anExistingOutputIsMovedAsideOnce()
     {
         WindowHarness h;
