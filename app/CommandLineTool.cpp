@@ -17,13 +17,17 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli {
 
 namespace {
 
 const QString ProgramName = QStringLiteral("parcelon-cli");
+const QString StandardInputName = QStringLiteral("standard input");
 
 const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
 Split a file into numbered parts, join such parts, compute MD5 checksums.
@@ -112,8 +116,17 @@ ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOpti
 // engines refuse it in their own words.
 QString Absolute(const QString& path) { return platform::AbsolutePath(path); }
 
-// What md5 reads for a name: "-" is standard input, as for md5sum.
-QString ReadPath(const QString& name) { return name == QLatin1String("-") ? QStringLiteral("/dev/stdin") : Absolute(name); }
+// What md5 reads for a name: "-" is standard input from where it stands, as
+// for md5sum; anything else is opened, a pipe too.
+std::unique_ptr<platform::TFileStream> OpenForDigest(const QString& name)
+{
+    if (name == QLatin1String("-"))
+        return std::make_unique<platform::TFileStream>(STDIN_FILENO, StandardInputName);
+    return std::make_unique<platform::TFileStream>(Absolute(name), platform::FileMode::OpenReadWaiting);
+}
+
+// How messages name a list: md5sum's words for standard input.
+QString ListName(const QString& name) { return name == QLatin1String("-") ? StandardInputName : name; }
 
 // A message on the error stream, after the results written so far. The window's
 // texts break their lines with CR LF; a terminal takes LF.
@@ -156,24 +169,36 @@ private:
 // is refused.
 std::pair<QString, QString> SplitVolumeUnit(const QString& volume)
 {
-    std::pair<QString, QString> split{volume, QString()};
     for (const char* unit : {"KB", "MB", "GB"})
         if (volume.endsWith(QLatin1String(unit), Qt::CaseInsensitive))
-            split = {volume.chopped(2), QLatin1String(unit)};
-    if (platform::Trim(split.first).isEmpty())
-        throw platform::EConvertError(QStringLiteral("'%1' is not a valid volume size").arg(volume));
-    return split;
+            return {volume.chopped(2), QLatin1String(unit)};
+    return {volume, QString()};
 }
 
-// The window's rounding can leave the last parts of a small file empty (ten
-// bytes in six parts: five of two bytes and an empty one); such a count is
-// refused. An empty file splits into empty parts.
-void RefuseEmptyParts(int64_t sourceSize, int32_t count)
+// The window's sizing, with what its fields never let through refused: a
+// volume without a number (the field's empty text reads as 100), and a count
+// whose rounding leaves parts of a small file empty (ten bytes in six parts:
+// five of two bytes and an empty one). An empty file splits into empty parts.
+split::SplitPlan PlanVolume(int64_t sourceSize, const QString& volume)
 {
-    const int64_t partSize = platform::DivRoundHalfEven(sourceSize, count);
-    if (sourceSize > 0 && (partSize < 1 || (count - 1) * partSize >= sourceSize))
+    const auto [number, unit] = SplitVolumeUnit(volume);
+    try {
+        if (platform::Trim(number).isEmpty())
+            throw platform::EConvertError(QString());
+        return split::PlanVolume(sourceSize, number, unit);
+    } catch (const platform::EConvertError&) {
+        // Said of the volume as given, not of the digits the unit appends.
+        throw platform::EConvertError(QStringLiteral("'%1' is not a valid volume size").arg(volume));
+    }
+}
+
+split::SplitPlan PlanEqualParts(int64_t sourceSize, int32_t count)
+{
+    const split::SplitPlan plan = split::PlanEqualParts(sourceSize, count);
+    if (sourceSize > 0 && (plan.PartSize < 1 || int64_t(plan.PartCount - 1) * plan.PartSize >= sourceSize))
         throw platform::EConvertError(
             QStringLiteral("%1 parts of a file of %2 bytes would leave a part empty").arg(count).arg(sourceSize));
+    return plan;
 }
 
 int Split(const QStringList& arguments, Console& console)
@@ -203,16 +228,9 @@ int Split(const QStringList& arguments, Console& console)
         if (count < limits.Minimum || count > limits.Maximum)
             throw platform::EConvertError(QStringLiteral("The part count must lie between %1 and %2 for this file")
                                               .arg(limits.Minimum).arg(limits.Maximum));
-        RefuseEmptyParts(job.SourceFileSize, count);
-        job.Plan = split::PlanEqualParts(job.SourceFileSize, count);
+        job.Plan = PlanEqualParts(job.SourceFileSize, count);
     } else {
-        const auto [number, unit] = SplitVolumeUnit(*volume);
-        try {
-            job.Plan = split::PlanVolume(job.SourceFileSize, number, unit);
-        } catch (const platform::EConvertError&) {
-            // Said of the volume as given, not of the digits the unit appends.
-            throw platform::EConvertError(QStringLiteral("'%1' is not a valid volume size").arg(*volume));
-        }
+        job.Plan = PlanVolume(job.SourceFileSize, *volume);
     }
 
     if (!platform::DirectoryExists(job.OutputFolder))
@@ -235,15 +253,16 @@ int Join(const QStringList& arguments, Console& console)
     // which is still the current one), so that ".001" in the caller's own
     // folder path does not count.
     const QString firstPart = parsed.plain.front();
+    const join::FirstPartNames names = join::NamesOf(firstPart);
     // The window would propose its folder as the output of such a path.
-    if (join::BaseNameOf(firstPart).isEmpty())
-        throw UsageException(QStringLiteral("'%1' is no first part: its path holds no \".001\"").arg(firstPart));
+    if (names.BaseName.isEmpty())
+        throw UsageException(QStringLiteral("'%1' is no first part: it needs a name before \".001\"").arg(firstPart));
 
     const join::PartDiscovery found = join::DiscoverParts(firstPart);
     const auto out = parsed.Option(QStringLiteral("--out"));
-    const join::OutputProposal proposal = join::ProposeOutput(firstPart);
+    const join::OutputProposal proposal = join::ProposeOutput(names);
     const QString output = out ? Absolute(*out) : proposal.Path;
-    if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, output, Absolute(firstPart)))
+    if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, output, names.FirstPart))
         throw platform::Exception(*refusal);
     // The window would overwrite a moved-aside name that is taken as well.
     if (!out && proposal.MovedAside && platform::FileExists(proposal.Path))
@@ -313,15 +332,16 @@ QString CheckedName(const QString& name) { return name.contains(u'\n') ? u'\\' +
 
 QString DigestFile(const QString& path, const QString& shownName, Progress& progress)
 {
-    platform::TFileStream stream(ReadPath(path), platform::FileMode::OpenReadWaiting);
+    const auto stream = OpenForDigest(path);
     TinyHash::TDigestProgress report;
     // A pipe has no size to show a percentage of.
-    if (progress.Enabled() && QFileInfo(ReadPath(path)).isFile())
+    struct stat st {};
+    if (progress.Enabled() && ::fstat(stream->Handle(), &st) == 0 && S_ISREG(st.st_mode))
         report = [&](int32_t block, int64_t size, int64_t position) {
             if (block % TinyHash::ProgressEveryBlocks == 0)
                 progress.Show(QStringLiteral("%1: %2 %3%").arg(ProgramName, shownName).arg(TinyHash::DigestPercent(size, position)));
         };
-    const QString hex = TinyHash::DigestToHex(TinyHash::DigestStream(stream, report));
+    const QString hex = TinyHash::DigestToHex(TinyHash::DigestStream(*stream, report));
     progress.Clear();
     return hex;
 }
@@ -389,9 +409,9 @@ int CheckList(const QString& list, Console& console)
     // Read to its end, not by its size: a list may come through a pipe.
     QByteArray content;
     {
-        platform::TFileStream stream(ReadPath(list), platform::FileMode::OpenReadWaiting);
+        const auto stream = OpenForDigest(list);
         char buffer[65536];
-        while (const int64_t n = stream.Read(buffer, sizeof buffer))
+        while (const int64_t n = stream->Read(buffer, sizeof buffer))
             content.append(buffer, static_cast<qsizetype>(n));
     }
     QList<QByteArray> lines = content.split('\n');
@@ -426,7 +446,7 @@ int CheckList(const QString& list, Console& console)
         console.out.flush();
     }
     if (formatted == 0) {
-        ReportError(console, QStringLiteral("%1: no properly formatted checksum lines found").arg(list));
+        ReportError(console, QStringLiteral("%1: no properly formatted checksum lines found").arg(ListName(list)));
         return Failure;
     }
     if (improper)

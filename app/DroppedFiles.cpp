@@ -42,21 +42,12 @@ bool DropHook::eventFilter(QObject* watched, QEvent* event)
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (type == QEvent::Drop) {
-        // The file manager waits for this event to return: like the shell, which
-        // ends its drag before it posts the dropped-files message, the drop is
-        // taken now and its message handled from the event loop, so that a
-        // digest or a box never holds the file manager.
-        drop->acceptProposedAction();
         TDropMessage message;
         message.Point = widget->mapTo(form_, drop->position().toPoint());
         message.Files = files;
-        QMetaObject::invokeMethod(
-            form_,
-            [form = form_, message]() mutable {
-                bool handled = false;
-                form->AppMessage(message, handled);
-            },
-            Qt::QueuedConnection);
+        message.Finish = [drop] { drop->acceptProposedAction(); };
+        bool handled = false;
+        form_->AppMessage(message, handled);
     }
     return true;
 }
@@ -78,11 +69,14 @@ void Tmainformf::AppMessage(TDropMessage& Msg, bool& Handled)
 {
     const int tag = DropTargetTag(Msg.Point);
     const QString path = Msg.Files.value(0);
+    // The route runs from the event loop once the drop is released: the file
+    // manager waits for that release, and the shell's own drag has ended before
+    // its message arrives. A running operation holds the route back until it
+    // ends; either way routes keep the order of their drops.
     if (tag != 0 && !path.isEmpty()) {
-        if (RunningOperations > 0)
-            PendingDrops.push_back({tag, path}); // held back until the running operation ends
-        else
-            platform::Guarded([&] { RouteDroppedFile(tag, path); });
+        PendingDrops.push_back({tag, path});
+        if (RunningOperations == 0)
+            QMetaObject::invokeMethod(this, [this] { ReplayHeldBackDrops(); }, Qt::QueuedConnection);
     }
     if (Msg.Finish)
         Msg.Finish();
@@ -111,7 +105,8 @@ void Tmainformf::RouteDroppedFile(int tag, const QString& path)
 
 void Tmainformf::ReplayHeldBackDrops()
 {
-    while (RunningOperations == 0 && !PendingDrops.empty()) {
+    // A window that stops its runs to close takes no more actions.
+    while (RunningOperations == 0 && !stopRequested_ && !PendingDrops.empty()) {
         const PendingDrop drop = PendingDrops.front();
         PendingDrops.pop_front();
         platform::Guarded([&] { RouteDroppedFile(drop.Tag, drop.Path); });

@@ -27,7 +27,7 @@ class Tmainformf;
 struct TDropMessage {
     QPoint Point;      // in the main window's client coordinates
     QStringList Files; // in the order the file manager lists them
-    std::function<void()> Finish; // releases the drop, exactly once, after its route (may be empty)
+    std::function<void()> Finish; // releases the drop; called exactly once
 };
 
 // Sees every drag and drop aimed at the window and hands drops to AppMessage.

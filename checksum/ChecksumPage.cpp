@@ -12,7 +12,6 @@
 #include <optional>
 #include <sys/stat.h>
 #ifdef __linux__
-#include <linux/magic.h>
 #include <sys/vfs.h>
 #endif
 
@@ -43,13 +42,14 @@ struct FileVersion {
     timespec modified {};
 };
 
-// Files that the kernel makes up as they are read (/proc, /sys) list a size
-// that is not their length; only stored files can be checked for change.
+// Files that the kernel makes up as they are read (/proc, /sys, cgroups,
+// debugfs …) list a size that is not their length; their file systems hold no
+// blocks at all. Only stored files can be checked for change.
 bool IsKernelMadeFile(int fd)
 {
 #ifdef __linux__
     struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && (fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC);
+    return ::fstatfs(fd, &fs) == 0 && fs.f_blocks == 0;
 #else
     (void)fd;
     return false;

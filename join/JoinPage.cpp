@@ -87,24 +87,20 @@ void Tmainformf::ConnectJoinPage()
 
 void Tmainformf::jfile()
 {
-    // A relative path would change its meaning once the listing enters its
-    // folder: the fields and the listing get absolute paths, while the names
-    // are read from the path as given.
-    const QString given = OpenDialog2.FileName;
-    const QString firstPart = join::AbsolutePath(given);
-    LabeledEdit3->setText(firstPart);
-    const QString baseName = join::BaseNameOf(given);
-    const QString mask = join::PartMask(given); // before the listing enters the folder
-    const join::OutputProposal output = join::ProposeOutput(given);
+    // Every name is read before the listing enters the parts' folder, which
+    // would change what a relative path names.
+    const join::FirstPartNames names = join::NamesOf(OpenDialog2.FileName);
+    LabeledEdit3->setText(names.FirstPart);
+    const join::OutputProposal output = join::ProposeOutput(names);
     LabeledEdit4->setText(output.Path);
     if (output.MovedAside)
         MessageDlg(join::JoinFileExistsText(output.Path), MsgDlgType::Information, mbOK);
     // The first choice brings the listing to life with its start-up folder and mask.
     FileListBox1.EnsureFilled();
-    FileListBox1.ApplyFilePath(ExtractFilePath(firstPart));
-    FileListBox1.SetMask(mask);
-    JoinBaseName = baseName;
-    JoinFirstPart = firstPart;
+    FileListBox1.ApplyFilePath(names.Folder);
+    FileListBox1.SetMask(names.Mask());
+    JoinBaseName = names.BaseName;
+    JoinFirstPart = names.FirstPart;
     FileListBox1.Update();
 }
 

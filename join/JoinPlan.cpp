@@ -61,12 +61,16 @@ QString BaseNameOf(const QString& firstPartPath)
     return at < 0 ? QString() : platform::ExtractFileName(firstPartPath.left(at));
 }
 
-QString OutputNameFor(const QString& firstPartPath)
+FirstPartNames NamesOf(const QString& firstPartPath)
 {
-    // The folder is made absolute, the name read from the path as given: a
-    // relative path's ".001" is never looked for in the current folder's own path.
-    return platform::ExtractFilePath(platform::AbsolutePath(firstPartPath)) + BaseNameOf(firstPartPath);
+    FirstPartNames names;
+    names.FirstPart = platform::AbsolutePath(firstPartPath);
+    names.Folder = platform::ExtractFilePath(names.FirstPart);
+    names.BaseName = BaseNameOf(firstPartPath);
+    return names;
 }
+
+QString OutputNameFor(const QString& firstPartPath) { return NamesOf(firstPartPath).OutputName(); }
 
 QString JoinedName(const QString& outputPath)
 {
@@ -77,15 +81,17 @@ QString JoinedName(const QString& outputPath)
     return platform::ExtractFilePath(outputPath) + name.left(kept) + JoinedInsert + name.mid(kept);
 }
 
-OutputProposal ProposeOutput(const QString& firstPartPath)
+OutputProposal ProposeOutput(const FirstPartNames& names)
 {
-    const QString outputName = OutputNameFor(firstPartPath);
+    const QString outputName = names.OutputName();
     if (platform::FileExists(outputName))
         return {JoinedName(outputName), true};
     return {outputName, false};
 }
 
-QString PartMask(const QString& firstPartPath) { return OutputNameFor(firstPartPath) + QStringLiteral(".*"); }
+OutputProposal ProposeOutput(const QString& firstPartPath) { return ProposeOutput(NamesOf(firstPartPath)); }
+
+QString PartMask(const QString& firstPartPath) { return NamesOf(firstPartPath).Mask(); }
 
 QStringList BuildWorkList(const QStringList& listing, const QString& baseName, const QString& partFolder)
 {
@@ -142,15 +148,13 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
     return std::nullopt;
 }
 
-QString AbsolutePath(const QString& path) { return platform::AbsolutePath(path); }
-
 PartDiscovery DiscoverParts(const QString& firstPartPath)
 {
+    const FirstPartNames names = NamesOf(firstPartPath);
     PartDiscovery found;
-    found.BaseName = BaseNameOf(firstPartPath);
-    found.OutputPath = OutputNameFor(firstPartPath);
-    const QString folder = platform::ExtractFilePath(AbsolutePath(firstPartPath));
-    found.WorkList = BuildWorkList(ReadListing(folder, PartMask(firstPartPath)), found.BaseName, folder);
+    found.BaseName = names.BaseName;
+    found.OutputPath = names.OutputName();
+    found.WorkList = BuildWorkList(ReadListing(names.Folder, names.Mask()), names.BaseName, names.Folder);
     return found;
 }
 

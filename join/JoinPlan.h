@@ -1,8 +1,9 @@
 #pragma once
 // What a join is made of: the names derived from the first part, the ordered
 // work list picked out of the part listing, and the checks that refuse a join
-// which would destroy a part or write a corrupted file. Pure rules over names;
-// only DiscoverParts and the output check look at the disk.
+// which would destroy a part or write a corrupted file. Rules over names; the
+// current folder anchors relative paths, and only DiscoverParts and the checks
+// look at the disk.
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -22,6 +23,17 @@ QString JoinFileExistsText(const QString& proposedPath);
 QString BaseNameOf(const QString& firstPartPath);
 // The first part's folder, made absolute, followed by its base name.
 QString OutputNameFor(const QString& firstPartPath);
+// The names a first part gives, read at once: a relative path is taken against
+// the current folder of that moment, whatever folder the listing enters later,
+// and its ".001" is looked for in the path as given, never in that folder's own.
+struct FirstPartNames {
+    QString FirstPart; // absolute
+    QString Folder;    // absolute, ending with the delimiter
+    QString BaseName;
+    QString OutputName() const { return Folder + BaseName; }
+    QString Mask() const { return OutputName() + QStringLiteral(".*"); }
+};
+FirstPartNames NamesOf(const QString& firstPartPath);
 // The output name moved aside: "_joined" before the last four characters of the
 // file name ("movie.avi" gives "movie_joined.avi"), in front of a shorter name.
 QString JoinedName(const QString& outputPath);
@@ -31,6 +43,7 @@ struct OutputProposal {
     QString Path;
     bool MovedAside = false;
 };
+OutputProposal ProposeOutput(const FirstPartNames& names);
 OutputProposal ProposeOutput(const QString& firstPartPath);
 // The listing mask for a first part: its output name followed by ".*".
 QString PartMask(const QString& firstPartPath);
@@ -53,8 +66,6 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
                                  const QString& chosenFirstPart = {});
 QString NotFirstText(const QString& chosenFirstPart, const QString& firstListed);
 
-// A relative path taken against the current folder; an absolute one as it is.
-QString AbsolutePath(const QString& path);
 
 // Everything a join needs from a first part, found without any window.
 struct PartDiscovery {

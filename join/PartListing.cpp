@@ -109,7 +109,7 @@ QStringList ReadListing(const QString& folder, const QString& mask)
         const QString patternFolder = platform::ExtractFilePath(pattern);
         QString searched = folder;
         if (!patternFolder.isEmpty())
-            searched = QDir::isAbsolutePath(patternFolder) ? patternFolder
+            searched = platform::IsAbsolutePath(patternFolder) ? patternFolder
                                                            : platform::IncludeTrailingPathDelimiter(folder) + patternFolder;
         AddMatches(searched, platform::ExtractFileName(pattern), items);
     }

@@ -67,7 +67,7 @@ int LockNoSharing(int fd, bool exclusive)
 // A named pipe would hold the window until some other program opened its other
 // end, and a pipe has no size to cut or show progress by: it is opened without
 // waiting and refused, unless the caller reads it to its end like a filter.
-bool IsPipe(const struct stat& st) { return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode); }
+bool IsPipe(const struct stat& st) { return S_ISFIFO(st.st_mode); }
 
 void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
 
@@ -83,6 +83,10 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
     struct stat st {};
     if (mode == FileMode::OpenRead || mode == FileMode::OpenReadWaiting) {
         fd_ = OpenNoInterrupt(native, mode == FileMode::OpenRead ? O_RDONLY | O_NONBLOCK : O_RDONLY);
+        // A file under another program's lease answers a non-blocking open at
+        // once; it is opened as usual, waiting for the lease to be broken.
+        if (fd_ < 0 && errno == EWOULDBLOCK)
+            fd_ = OpenNoInterrupt(native, O_RDONLY);
         int error = fd_ < 0 ? errno : 0;
         if (!error && ::fstat(fd_, &st) != 0)
             error = errno;
@@ -130,6 +134,13 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
             ::unlink(native.constData());
         throw EFCreateError(CannotCreateFileText(path, error));
     }
+}
+
+TFileStream::TFileStream(int handle, const QString& name) : fileName_(name)
+{
+    fd_ = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0)
+        throw EFOpenError(CannotOpenFileText(name, errno));
 }
 
 TFileStream::~TFileStream()

@@ -35,6 +35,9 @@ enum class FileMode {
 class TFileStream final : public TStream {
 public:
     TFileStream(const QString& path, FileMode mode);
+    // Reads a handle the process already has (standard input), from where it
+    // stands, through a duplicate of its own; name is what messages call it.
+    TFileStream(int handle, const QString& name);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -55,9 +54,19 @@ void CreateDir(const QString& path)
         throw EInOutError(QStringLiteral("Cannot create folder \"%1\". %2").arg(path, SysErrorMessage(error)));
 }
 
+bool IsAbsolutePath(const QString& path)
+{
+#ifdef _WIN32
+    return path.startsWith(u'\\') || path.startsWith(u'/')
+        || (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/'));
+#else
+    return path.startsWith(u'/');
+#endif
+}
+
 QString AbsolutePath(const QString& path)
 {
-    if (path.isEmpty() || QFileInfo(path).isAbsolute())
+    if (path.isEmpty() || IsAbsolutePath(path))
         return path;
     // The current folder put in front, nothing else changed: "link/.." must stay
     // for the system to resolve, as it would for the relative path.

@@ -33,6 +33,9 @@ bool DirectoryExists(const QString& path);
 // Creates the last level of the path; throws EInOutError naming the system's error.
 void CreateDir(const QString& path);
 
+// True for a path that starts from a root (on Windows also a drive's root or a
+// share); Qt's own test also takes ":name" for one of its resources.
+bool IsAbsolutePath(const QString& path);
 // A relative path taken against the current folder, its text kept (".." is not
 // folded away, which would be wrong after a link); an empty or absolute one as it is.
 QString AbsolutePath(const QString& path);

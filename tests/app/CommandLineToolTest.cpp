@@ -81,7 +81,8 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         {{"split", "f", "--parts", "2", "--fast"}, "unrecognized option '--fast'"},
         {{"split", "f", "-n", "2"}, "invalid option '-n'"},
         {{"join"}, "join takes one FIRST.001"},
-        {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: its path holds no \".001\""},
+        {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: it needs a name before \".001\""},
+        {{"join", ".001"}, "'.001' is no first part: it needs a name before \".001\""},
         {{"md5"}, "md5 needs at least one FILE"},
         {{"md5", "-c"}, "md5 -c needs at least one LIST"},
         {{"md5", "-b", "f"}, "invalid option '-b'"},
@@ -325,15 +326,13 @@ TEST_F(CommandLineTool, Md5CheckReportsOkFailedAndUnreadableAsMd5sumDoes)
     QDir().mkdir("folder");
     const QString list = "# made by hand\n" + AMd5 + "  good\n" + AMd5 + "  changed\n" + "\\" + AbcMd5
         + "  new\\nline\n" + AbcMd5.toUpper() + " *star\r\n" + "\n" + EmptyMd5 + "  missing\n"
-        + "not a checksum line\n" + "MD5 (good) = " + AMd5 + "\n" + EmptyMd5 + "  folder\n" + AMd5 + "\tgood\n"
-        + "MD5(good)= " + AMd5;
+        + "not a checksum line\n" + "MD5 (good) = " + AMd5 + "\n" + EmptyMd5 + "  folder";
     dir.MakeFile("sums.md5", list.toUtf8());
 
     const Outcome o = Execute({"md5", "-c", "sums.md5"});
     EXPECT_EQ(o.status, cli::Failure);
     EXPECT_EQ(o.out, QStringLiteral("good: OK\nchanged: FAILED\n\\new\\nline: OK\nstar: OK\n"
-                                    "missing: FAILED open or read\ngood: OK\nfolder: FAILED open or read\n"
-                                    "good: OK\ngood: OK\n"));
+                                    "missing: FAILED open or read\ngood: OK\nfolder: FAILED open or read\n"));
     EXPECT_EQ(o.err, ErrorLine(platform::CannotOpenFileText(dir("missing"), ENOENT))
                          + ErrorLine(platform::CannotOpenFileText(dir("folder"), EISDIR))
                          + ErrorLine("WARNING: 1 line is improperly formatted")
@@ -386,13 +385,27 @@ protected:
     }
 };
 
-// "-" reads standard input, and -c takes several lists, as with md5sum.
-TEST_F(CommandLineExecutable, StandardInputAndSeveralListsAsMd5sumTakesThem)
+// "-" reads standard input from where it stands, -c takes several lists, and
+// list lines md5sum reads besides its own output are read alike.
+TEST_F(CommandLineExecutable, StandardInputAndListsAsMd5sumTakesThem)
 {
     const QByteArray abc("abc");
     const Outcome piped = Cli({"md5", "-"}, abc);
     EXPECT_EQ(piped.status, 0) << piped;
     EXPECT_EQ(piped.out, Run("md5sum", {"-"}, abc).out);
+    dir.MakeFile("xabc", QByteArray("xabc"));
+    const QString afterOneByte = QStringLiteral("(head -c1 >/dev/null; %1 md5 -) < xabc");
+    EXPECT_EQ(Run("sh", {"-c", afterOneByte.arg(QStringLiteral(PARCELON_CLI_EXECUTABLE))}).out,
+              Run("sh", {"-c", afterOneByte.arg(QStringLiteral("md5sum"))}).out);
+
+    dir.MakeFile("tab.md5", (AMd5 + "\tgood\n").toUtf8());
+    dir.MakeFile("tight.md5", ("MD5(good)= " + AMd5 + "\nMD5 (good)=" + AMd5 + "\n").toUtf8());
+    dir.MakeFile("good", QByteArray("a"));
+    for (const char* list : {"tab.md5", "tight.md5"}) {
+        const Outcome ours = Cli({"md5", "-c", list});
+        EXPECT_EQ(ours.status, 0) << ours;
+        EXPECT_EQ(ours.out, Run("md5sum", {"-c", list}).out) << list;
+    }
 
     dir.MakeFile("a", QByteArray("a"));
     dir.MakeFile("b", QByteArray("b"));

@@ -209,17 +209,26 @@ private Q_SLOTS:
             bool handled = false;
             TDropMessage message{point, {small, small}, [&] { ++released; }};
             f.AppMessage(message, handled);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             QCOMPARE(released, 1);
             QVERIFY(handled);
         }
-        // An error on the route still releases the drop once, after the report.
+        // The drop is released before its route runs, so the file manager
+        // never waits on a digest or a box; an error then goes to the report.
         int released = 0;
         bool handled = false;
-        TDropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] { ++released; }};
+        h.dialogs.Clear();
+        TDropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] {
+            ++released;
+            QVERIFY(h.dialogs.Messages.empty());
+        }};
         f.AppMessage(message, handled);
         QCOMPARE(released, 1);
-        QCOMPARE(h.dialogs.Texts().last(), QStringLiteral("Cannot open file \"%1\". No such file or directory.")
-                                               .arg(h.dir(QStringLiteral("gone"))));
+        QVERIFY(h.dialogs.Messages.empty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCOMPARE(released, 1);
+        QCOMPARE(h.dialogs.Texts(), QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.")
+                                                    .arg(h.dir(QStringLiteral("gone")))});
     }
 
     // The file manager's drop ends when its event returns, before the route
@@ -232,6 +241,8 @@ private Q_SLOTS:
         const QString digested = h.dir.MakeFile(QStringLiteral("abc.txt"), QByteArray("abc"));
         QVERIFY(DropFiles(f, Show(f, f.md5calcul), {digested}, false));
         QVERIFY(f.md5calcul->text().isEmpty());
+        // The target was found when the drop came: another page shown meanwhile changes nothing.
+        f.PageControl1->setCurrentIndex(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCOMPARE(f.md5resultat->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
     }

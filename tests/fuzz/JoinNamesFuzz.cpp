@@ -9,6 +9,8 @@
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
 
+#include <QDir>
+
 using platform::ExtractFileName;
 using platform::ExtractFilePath;
 
@@ -39,8 +41,10 @@ void CheckFirstPartNames(const QString& path)
         FUZZ_CHECK(base == ExtractFileName(path.left(at)), path, base);
         FUZZ_CHECK(!base.contains(platform::PathDelim), path, base);
     }
-    // The folder is made absolute; the name comes from the path as given.
-    FUZZ_CHECK(join::OutputNameFor(path) == ExtractFilePath(platform::AbsolutePath(path)) + base, path);
+    // A relative path's folder is the current one with the path's own folder
+    // behind it; the name comes from the path as given.
+    const QString anchor = path.isEmpty() || path.startsWith(u'/') ? QString() : QDir::currentPath() + u'/';
+    FUZZ_CHECK(join::OutputNameFor(path) == anchor + ExtractFilePath(path) + base, path);
     FUZZ_CHECK(join::PartMask(path) == join::OutputNameFor(path) + QStringLiteral(".*"), path);
 }
 
@@ -54,10 +58,7 @@ void CheckRoundTrip(const QString& folder, const QString& fileName)
     const QString source = platform::IncludeTrailingPathDelimiter(folder) + fileName;
     const QString firstPart = split::PartPath(ExtractFilePath(source), split::FirstPartName(source));
     FUZZ_CHECK(join::BaseNameOf(firstPart) == fileName, source, firstPart);
-    if (platform::AbsolutePath(source) == source)
-        FUZZ_CHECK(join::OutputNameFor(firstPart) == source, source, firstPart);
-    else
-        FUZZ_CHECK(ExtractFileName(join::OutputNameFor(firstPart)) == fileName, source, firstPart);
+    FUZZ_CHECK(join::OutputNameFor(firstPart) == platform::AbsolutePath(source), source, firstPart);
     if (fileName.contains(u'*') || fileName.contains(u'?'))
         return;
     const QString mask = ExtractFileName(join::PartMask(firstPart));

@@ -39,6 +39,8 @@ TEST(JoinPlan, NamesFromTheFirstPart)
     EXPECT_EQ(BaseNameOf(QStringLiteral("movie.avi.001")), QStringLiteral("movie.avi"));
     EXPECT_EQ(OutputNameFor(QStringLiteral("movie.avi.001")), here + QStringLiteral("movie.avi"));
     EXPECT_EQ(OutputNameFor(QStringLiteral("sub/movie.avi.001")), here + QStringLiteral("sub/movie.avi"));
+    // A name that starts with ":" is a plain relative name here, not one of Qt's resources.
+    EXPECT_EQ(OutputNameFor(QStringLiteral(":clip.mp4.001")), here + QStringLiteral(":clip.mp4"));
     EXPECT_EQ(JoinFileExistsText(QStringLiteral("/v/movie_joined.avi")),
               QStringLiteral("Join File Exists Rename File\r\n/v/movie_joined.avi"));
 }
