@@ -10,9 +10,7 @@
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -111,18 +109,13 @@ ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOpti
     return parsed;
 }
 
-// Paths are taken relative to the caller's folder, whatever the engines later
-// do with the process's current folder. An empty path stays empty, so that the
-// engines refuse it in their own words.
-QString Absolute(const QString& path) { return platform::AbsolutePath(path); }
-
 // What md5 reads for a name: "-" is standard input from where it stands, as
 // for md5sum; anything else is opened, a pipe too.
 std::unique_ptr<platform::TFileStream> OpenForDigest(const QString& name)
 {
     if (name == QLatin1String("-"))
         return std::make_unique<platform::TFileStream>(STDIN_FILENO, StandardInputName);
-    return std::make_unique<platform::TFileStream>(Absolute(name), platform::FileMode::OpenReadWaiting);
+    return std::make_unique<platform::TFileStream>(platform::AbsolutePath(name), platform::FileMode::OpenReadWaiting);
 }
 
 // How messages name a list: md5sum's words for standard input.
@@ -165,8 +158,6 @@ private:
 };
 
 // "400MB" → ("400", "MB"); a number without a unit counts bytes.
-// The window reads an empty volume field as 100; here a volume without a number
-// is refused.
 std::pair<QString, QString> SplitVolumeUnit(const QString& volume)
 {
     for (const char* unit : {"KB", "MB", "GB"})
@@ -212,9 +203,12 @@ int Split(const QStringList& arguments, Console& console)
         throw UsageException(QStringLiteral("split needs either --parts or --volume"));
     const auto out = parsed.Option(QStringLiteral("--out"));
 
+    // Paths are made absolute against the caller's folder now, whatever the
+    // engines later do with the process's current folder; an empty path stays
+    // empty, so that the engines refuse it in their own words.
     split::SplitJob job;
-    job.SourcePath = Absolute(parsed.plain.front());
-    job.OutputFolder = out ? Absolute(*out) : platform::ExtractFilePath(job.SourcePath);
+    job.SourcePath = platform::AbsolutePath(parsed.plain.front());
+    job.OutputFolder = out ? platform::AbsolutePath(*out) : platform::ExtractFilePath(job.SourcePath);
     // As the window does: a missing or locked source and sizes that cannot be
     // cut are reported before anything is created.
     { platform::TFileStream probe(job.SourcePath, platform::FileMode::OpenRead); }
@@ -261,7 +255,7 @@ int Join(const QStringList& arguments, Console& console)
     const join::PartDiscovery found = join::DiscoverParts(firstPart);
     const auto out = parsed.Option(QStringLiteral("--out"));
     const join::OutputProposal proposal = join::ProposeOutput(names);
-    const QString output = out ? Absolute(*out) : proposal.Path;
+    const QString output = out ? platform::AbsolutePath(*out) : proposal.Path;
     if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, output, names.FirstPart))
         throw platform::Exception(*refusal);
     // The window would overwrite a moved-aside name that is taken as well.
@@ -363,6 +357,11 @@ std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
     QByteArray hex, name;
     constexpr qsizetype HexLength = 32;
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto afterBlanks = [&](qsizetype from) {
+        while (from < rest.size() && isBlank(rest[from]))
+            ++from;
+        return from;
+    };
     if (rest.startsWith("MD5")) {
         // "MD5 (NAME) = HEX", the blanks around "(" and "=" optional.
         const qsizetype open = rest.startsWith("MD5 (") ? 5 : rest.startsWith("MD5(") ? 4 : -1;
@@ -370,15 +369,10 @@ std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
         if (open < 0 || close < open)
             return std::nullopt;
         name = rest.mid(open, close - open);
-        qsizetype at = close + 1;
-        while (at < rest.size() && isBlank(rest[at]))
-            ++at;
-        if (at == rest.size() || rest[at] != '=')
+        const qsizetype equals = afterBlanks(close + 1);
+        if (equals == rest.size() || rest[equals] != '=')
             return std::nullopt;
-        ++at;
-        while (at < rest.size() && isBlank(rest[at]))
-            ++at;
-        hex = rest.mid(at);
+        hex = rest.mid(afterBlanks(equals + 1));
     } else {
         if (rest.size() < HexLength + 2 || !isBlank(rest[HexLength]))
             return std::nullopt;

@@ -76,7 +76,7 @@ void Tmainformf::AppMessage(TDropMessage& Msg, bool& Handled)
     if (tag != 0 && !path.isEmpty()) {
         PendingDrops.push_back({tag, path});
         if (RunningOperations == 0)
-            QMetaObject::invokeMethod(this, [this] { ReplayHeldBackDrops(); }, Qt::QueuedConnection);
+            ScheduleHeldBackDrops();
     }
     if (Msg.Finish)
         Msg.Finish();
@@ -101,6 +101,11 @@ void Tmainformf::RouteDroppedFile(int tag, const QString& path)
     default:
         break;
     }
+}
+
+void Tmainformf::ScheduleHeldBackDrops()
+{
+    QMetaObject::invokeMethod(this, [this] { ReplayHeldBackDrops(); }, Qt::QueuedConnection);
 }
 
 void Tmainformf::ReplayHeldBackDrops()
@@ -129,5 +134,5 @@ OperationScope::~OperationScope()
     if (form_->stopRequested_)
         QTimer::singleShot(0, form_, [form = form_] { form->close(); });
     else if (!form_->PendingDrops.empty())
-        QTimer::singleShot(0, form_, [form = form_] { form->ReplayHeldBackDrops(); });
+        form_->ScheduleHeldBackDrops();
 }

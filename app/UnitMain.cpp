@@ -1,5 +1,6 @@
 #include "app/UnitMain.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Fonts.h"
 #include "platform/Shell.h"
 
@@ -131,6 +132,11 @@ void Tmainformf::FormShow(QObject*)
 }
 
 void Tmainformf::StatusBar1Click(QObject*) { platform::Shell().OpenDocument(ProductWebPage); }
+
+bool Tmainformf::PartSet::Holds(const QString& folder, const QString& baseName) const
+{
+    return platform::SameFile(folder, Folder) && baseName.compare(BaseName, Qt::CaseInsensitive) == 0;
+}
 
 void Tmainformf::PumpRun()
 {

@@ -168,6 +168,8 @@ public:
     struct PartSet {
         QString Folder;
         QString BaseName;
+        // The parts of baseName (letter case ignored) in folder, however spelled.
+        bool Holds(const QString& folder, const QString& baseName) const;
     };
     std::optional<PartSet> SplitPartsInProgress;
     // The parts a running join reads, so that a split started meanwhile does
@@ -179,6 +181,9 @@ public:
     };
     std::deque<PendingDrop> PendingDrops;
     void ReplayHeldBackDrops();
+    // Runs the held-back drops from the event loop, once the running operations
+    // and the drop being handled have returned.
+    void ScheduleHeldBackDrops();
 
 private:
     void BeginBusy();

@@ -142,8 +142,7 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
     }
     // A split still writing these parts has not written them all yet.
     if (SplitPartsInProgress && !job.Parts.isEmpty()
-        && SameFile(ExtractFilePath(job.Parts.front()), SplitPartsInProgress->Folder)
-        && JoinBaseName.compare(SplitPartsInProgress->BaseName, Qt::CaseInsensitive) == 0) {
+        && SplitPartsInProgress->Holds(ExtractFilePath(job.Parts.front()), JoinBaseName)) {
         MessageDlg(PartsBeingWrittenText(JoinBaseName), MsgDlgType::Warning, mbOK);
         return;
     }

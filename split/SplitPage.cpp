@@ -218,8 +218,7 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
 
     // A join still reading parts of this name in that folder would join the
     // new parts into the old file.
-    if (JoinPartsInProgress && SameFile(job.OutputFolder, JoinPartsInProgress->Folder)
-        && ExtractFileName(job.SourcePath).compare(JoinPartsInProgress->BaseName, Qt::CaseInsensitive) == 0) {
+    if (JoinPartsInProgress && JoinPartsInProgress->Holds(job.OutputFolder, ExtractFileName(job.SourcePath))) {
         MessageDlg(PartsBeingJoinedText(JoinPartsInProgress->BaseName), MsgDlgType::Warning, mbOK);
         return;
     }
