@@ -11,6 +11,8 @@ namespace platform {
 
 QByteArray NativePath(const QString& path) { return QFile::encodeName(path); }
 
+QString PathFromNative(const QByteArray& native) { return QFile::decodeName(native); }
+
 qsizetype LastDelimiter(const QString& path)
 {
     for (qsizetype i = path.size() - 1; i >= 0; --i)

@@ -16,7 +16,9 @@ inline constexpr QChar PathDelim = u'/';
 inline const QString PathAndDriveDelimiters = QStringLiteral("/");
 #endif
 
+// A path as the system's calls take it, and a name the system gave back as text.
 QByteArray NativePath(const QString& path);
+QString PathFromNative(const QByteArray& native);
 
 // Index of the last path or drive delimiter, or -1.
 qsizetype LastDelimiter(const QString& path);

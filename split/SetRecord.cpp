@@ -1,0 +1,271 @@
+#include "split/SetRecord.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
+#include "platform/FileSystem.h"
+#include "split/SplitPlan.h"
+
+#include <QList>
+#include <algorithm>
+#include <limits>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace split {
+
+namespace {
+
+const QByteArray FirstLine = "# Parcelon set record 1";
+const QByteArray MagicPrefix = "# Parcelon set record";
+const QString RecordEnding = QStringLiteral(".parcelon");
+// A record of a million parts stays well below this; anything larger is not ours.
+constexpr int64_t LargestRecord = 256 << 20;
+constexpr qsizetype HexLength = 32;
+
+std::optional<int64_t> ReadCount(const QByteArray& text)
+{
+    if (text.isEmpty() || text.size() > 19)
+        return std::nullopt;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    return ok ? std::optional<int64_t>(value) : std::nullopt;
+}
+
+bool IsHex(const QByteArray& text)
+{
+    if (text.size() != HexLength)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+QByteArray DigestLine(const QByteArray& hex, const QString& name)
+{
+    bool escaped = false;
+    const QByteArray shown = EscapedName(platform::NativePath(name), escaped);
+    return (escaped ? QByteArray("\\") : QByteArray()) + hex + "  " + shown + '\n';
+}
+
+ReadRecord Damaged() { return {RecordFileKind::Damaged, {}}; }
+
+} // namespace
+
+QString SetRecordName(const QString& sourceName) { return sourceName + RecordEnding; }
+
+QString SetRecordPath(const QString& folder, const QString& sourceName)
+{
+    return platform::IncludeTrailingPathDelimiter(folder) + SetRecordName(sourceName);
+}
+
+QByteArray EscapedName(const QByteArray& name, bool& escaped)
+{
+    QByteArray out;
+    escaped = false;
+    for (const char c : name) {
+        if (c == '\\' || c == '\n' || c == '\r') {
+            escaped = true;
+            out += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray FormatSetRecord(const SetRecord& record)
+{
+    bool escaped = false;
+    QByteArray text = FirstLine + '\n';
+    text += "# source " + EscapedName(platform::NativePath(record.SourceName), escaped) + '\n';
+    text += "# size " + QByteArray::number(static_cast<qlonglong>(record.SourceSize)) + '\n';
+    text += QByteArray("# state ") + (record.Complete ? "complete" : "writing") + '\n';
+    text += "# parts " + QByteArray::number(record.PartCount()) + '\n';
+    for (size_t k = 0; k < record.PartSizes.size(); ++k)
+        text += "# part " + QByteArray::number(static_cast<qulonglong>(k + 1)) + ' '
+            + QByteArray::number(static_cast<qlonglong>(record.PartSizes[k])) + '\n';
+    if (record.HasDigests()) {
+        for (size_t k = 0; k < record.PartDigests.size(); ++k)
+            text += DigestLine(record.PartDigests[k], record.SourceName + PartSuffix(static_cast<int64_t>(k + 1)));
+        text += DigestLine(record.SourceDigest, record.SourceName);
+    }
+    return text;
+}
+
+ReadRecord ParseSetRecord(const QByteArray& text)
+{
+    // An empty file in the record's place is one whose writing was cut off.
+    if (text.isEmpty())
+        return Damaged();
+    if (!text.startsWith(MagicPrefix))
+        return {RecordFileKind::Foreign, {}};
+    QList<QByteArray> lines = text.split('\n');
+    if (!text.endsWith('\n') || lines.front() != FirstLine)
+        return Damaged();
+    lines.removeLast();
+
+    SetRecord record;
+    std::optional<int64_t> size, parts;
+    bool stateSeen = false;
+    std::vector<QByteArray> digestLines;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (!line.startsWith("# ")) {
+            digestLines.push_back(line);
+            continue;
+        }
+        const QByteArray fact = line.mid(2);
+        if (fact.startsWith("source ")) {
+            const QByteArray escaped = fact.mid(7);
+            QByteArray name;
+            for (qsizetype j = 0; j < escaped.size(); ++j) {
+                if (escaped[j] != '\\') {
+                    name += escaped[j];
+                    continue;
+                }
+                if (++j == escaped.size())
+                    return Damaged();
+                name += escaped[j] == 'n' ? '\n' : escaped[j] == 'r' ? '\r' : escaped[j];
+            }
+            record.SourceName = platform::PathFromNative(name);
+        } else if (fact.startsWith("size ")) {
+            size = ReadCount(fact.mid(5));
+            if (!size)
+                return Damaged();
+        } else if (fact.startsWith("state ")) {
+            const QByteArray state = fact.mid(6);
+            if (state != "complete" && state != "writing")
+                return Damaged();
+            record.Complete = state == "complete";
+            stateSeen = true;
+        } else if (fact.startsWith("parts ")) {
+            parts = ReadCount(fact.mid(6));
+            if (!parts || *parts > std::numeric_limits<int32_t>::max())
+                return Damaged();
+        } else if (fact.startsWith("part ")) {
+            const QList<QByteArray> fields = fact.mid(5).split(' ');
+            if (fields.size() != 2)
+                return Damaged();
+            const auto number = ReadCount(fields[0]);
+            const auto partSize = ReadCount(fields[1]);
+            if (!number || !partSize || *number != static_cast<int64_t>(record.PartSizes.size()) + 1)
+                return Damaged();
+            record.PartSizes.push_back(*partSize);
+        }
+        // Other comment lines are notes for people.
+    }
+    if (!size || !parts || !stateSeen || *parts != record.PartCount() || record.SourceName.isEmpty())
+        return Damaged();
+    record.SourceSize = *size;
+    int64_t total = 0;
+    for (const int64_t partSize : record.PartSizes) {
+        if (partSize > record.SourceSize - total)
+            return Damaged();
+        total += partSize;
+    }
+    if (total != record.SourceSize)
+        return Damaged();
+
+    // Digest lines: one per part in order, then the whole file's; or none.
+    if (!digestLines.empty()) {
+        if (digestLines.size() != record.PartSizes.size() + 1)
+            return Damaged();
+        for (QByteArray line : digestLines) {
+            if (line.startsWith('\\'))
+                line.remove(0, 1);
+            const QByteArray hex = line.left(HexLength);
+            if (!IsHex(hex) || line.mid(HexLength, 2) != "  ")
+                return Damaged();
+            record.PartDigests.push_back(hex);
+        }
+        record.SourceDigest = record.PartDigests.back();
+        record.PartDigests.pop_back();
+    }
+    return {RecordFileKind::Record, record};
+}
+
+ReadRecord ReadSetRecord(const QString& path)
+{
+    struct stat st {};
+    const QByteArray native = platform::NativePath(path);
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {RecordFileKind::None, {}};
+        throw platform::EFOpenError(platform::CannotOpenFileText(path, errno));
+    }
+    // Only a plain file can be ours: a link or a device at this name is someone else's.
+    if (!S_ISREG(st.st_mode) || st.st_size > LargestRecord)
+        return {RecordFileKind::Foreign, {}};
+    platform::TFileStream stream(path, platform::FileMode::OpenRead);
+    QByteArray text(static_cast<qsizetype>(stream.Size()), Qt::Uninitialized);
+    const int64_t got = text.isEmpty() ? 0 : stream.Read(text.data(), text.size());
+    text.truncate(static_cast<qsizetype>(std::max<int64_t>(got, 0)));
+    // A record is written whole and renamed into place; a short read means it changed under us.
+    if (got != static_cast<int64_t>(st.st_size))
+        return Damaged();
+    return ParseSetRecord(text);
+}
+
+QString ForeignRecordText(const QString& path)
+{
+    return QStringLiteral("\"%1\" is not a set record of this program and was left alone.").arg(path);
+}
+
+void WriteSetRecord(const QString& path, const SetRecord& record)
+{
+    const ReadRecord existing = ReadSetRecord(path);
+    if (existing.Kind == RecordFileKind::Foreign)
+        throw platform::EFCreateError(ForeignRecordText(path));
+
+    const QByteArray text = FormatSetRecord(record);
+    const QString folder = platform::ExtractFilePath(path);
+    QByteArray pattern = platform::NativePath(folder + u'.' + platform::ExtractFileName(path)) + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw platform::EFCreateError(platform::CannotCreateFileText(path, errno));
+    const auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(pattern.constData());
+        throw platform::EFCreateError(platform::CannotCreateFileText(path, error));
+    };
+    // The parts' readers may be other users of the folder: the record is as
+    // readable as a new file would be.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0)
+        fail(errno);
+    for (qsizetype written = 0; written < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + written, static_cast<size_t>(text.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail(n < 0 ? errno : ENOSPC);
+        written += n;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(pattern.constData());
+        throw platform::EFCreateError(platform::CannotCreateFileText(path, error));
+    }
+    if (::rename(pattern.constData(), platform::NativePath(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(pattern.constData());
+        throw platform::EFCreateError(platform::CannotCreateFileText(path, error));
+    }
+}
+
+void RemoveSetRecord(const QString& path)
+{
+    if (ReadSetRecord(path).Kind != RecordFileKind::Foreign)
+        ::unlink(platform::NativePath(path).constData());
+}
+
+} // namespace split
