@@ -44,11 +44,36 @@ int64_t ReadBlock(platform::TStream& stream, uint8_t* block)
 
 } // namespace
 
+struct Md5::Context {
+    DigestContext digest{EVP_MD_CTX_new()};
+};
+
+Md5::Md5() : context_(std::make_unique<Context>())
+{
+    if (!context_->digest || EVP_DigestInit_ex(context_->digest.get(), EVP_md5(), nullptr) != 1)
+        ThrowDigestUnavailable();
+}
+
+Md5::~Md5() = default;
+
+void Md5::Update(const void* data, int64_t count)
+{
+    if (count > 0 && EVP_DigestUpdate(context_->digest.get(), data, static_cast<size_t>(count)) != 1)
+        ThrowDigestUnavailable();
+}
+
+TDigest128 Md5::Final()
+{
+    TDigest128 digest {};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_->digest.get(), digest.data(), &length) != 1 || length != digest.size())
+        ThrowDigestUnavailable();
+    return digest;
+}
+
 TDigest128 DigestStream(platform::TStream& stream, const TDigestProgress& progress)
 {
-    DigestContext context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1)
-        ThrowDigestUnavailable();
+    Md5 md5;
 
     alignas(64) uint8_t block[DigestBlockSize];
     int32_t blockNumber = 0;
@@ -56,8 +81,7 @@ TDigest128 DigestStream(platform::TStream& stream, const TDigestProgress& progre
     do {
         n = ReadBlock(stream, block);
         if (n > 0) {
-            if (EVP_DigestUpdate(context.get(), block, static_cast<size_t>(n)) != 1)
-                ThrowDigestUnavailable();
+            md5.Update(block, n);
             if (blockNumber == std::numeric_limits<int32_t>::max())
                 throw platform::EIntOverflow(QStringLiteral("Integer overflow"));
             ++blockNumber;
@@ -67,12 +91,7 @@ TDigest128 DigestStream(platform::TStream& stream, const TDigestProgress& progre
                 progress(blockNumber, stream.Size(), stream.Position());
         }
     } while (n == DigestBlockSize);
-
-    TDigest128 digest {};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size())
-        ThrowDigestUnavailable();
-    return digest;
+    return md5.Final();
 }
 
 TDigest128 DigestStream(platform::TStream& stream, TDigestProgressProc progress)

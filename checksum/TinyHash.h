@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace TinyHash {
 
@@ -19,6 +20,21 @@ using TDigestProgressProc = void (*)(int32_t block, int64_t size, int64_t positi
 using TDigestProgress = std::function<void(int32_t block, int64_t size, int64_t position)>;
 
 inline constexpr int64_t DigestBlockSize = 65536;
+
+// An MD5 fed piece by piece, for bytes that pass through a copy.
+class Md5 {
+public:
+    Md5();
+    ~Md5();
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
+    void Update(const void* data, int64_t count);
+    TDigest128 Final();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+};
 
 // Digests the stream from its current position to its end. Every block but the
 // last is full; a read error, a failing size or position query and anything

@@ -33,14 +33,16 @@ int64_t KernelCopy(int in, int out, int64_t count)
 
 class BufferedCopy {
 public:
-    BufferedCopy(TFileStream& from, TFileStream& to, int64_t bufferSize)
-        : from_(from), to_(to), bufferSize_(bufferSize) {}
+    BufferedCopy(TFileStream& from, TFileStream& to, int64_t bufferSize, const CopyOptions& options)
+        : from_(from), to_(to), bufferSize_(bufferSize), observe_(options.observe) {}
 
     void Step(int64_t n)
     {
         if (!buffer_)
             buffer_ = std::make_unique<char[]>(static_cast<size_t>(bufferSize_));
         from_.ReadBuffer(buffer_.get(), n);
+        if (observe_)
+            observe_(buffer_.get(), n);
         to_.WriteBuffer(buffer_.get(), n);
     }
 
@@ -48,6 +50,7 @@ private:
     TFileStream& from_;
     TFileStream& to_;
     int64_t bufferSize_;
+    const std::function<void(const char*, int64_t)>& observe_;
     std::unique_ptr<char[]> buffer_;
 };
 
@@ -56,8 +59,8 @@ private:
 void CopyBytes(TFileStream& from, TFileStream& to, int64_t count, const Pump& pump, const CopyOptions& options)
 {
     int64_t remaining = count;
-    BufferedCopy buffered(from, to, std::min(remaining, options.bufferSize));
-    bool kernel = options.kernelCopy;
+    BufferedCopy buffered(from, to, std::min(remaining, options.bufferSize), options);
+    bool kernel = options.kernelCopy && !options.observe;
     int64_t kernelStep = FirstKernelStep;
     while (remaining > 0) {
         int64_t moved = -1;

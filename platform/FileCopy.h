@@ -18,6 +18,9 @@ struct CopyOptions {
     // Let the kernel move the bytes (copy_file_range) where both ends allow it.
     // Its steps grow or shrink so that the pump still runs every few milliseconds.
     bool kernelCopy = true;
+    // Sees every byte as it passes (a digest of the copy, say); set, the bytes
+    // go through the buffer, never through the kernel.
+    std::function<void(const char* data, int64_t count)> observe;
 };
 
 // Copies exactly count bytes. A source that ends early throws "Stream read

@@ -83,7 +83,7 @@ TEST(FileStream, ReadBufferRequiresEveryByte)
 // Every copy path, at every boundary of a deliberately small buffer.
 class CopyBytesTest : public ::testing::TestWithParam<bool> {
 protected:
-    CopyOptions Options(int64_t bufferSize) const { return {bufferSize, GetParam()}; }
+    CopyOptions Options(int64_t bufferSize) const { return {bufferSize, GetParam(), {}}; }
 };
 
 TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
