@@ -6,8 +6,11 @@
 #include <openssl/evp.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TinyHash {
 
@@ -42,6 +45,46 @@ int64_t ReadBlock(platform::TStream& stream, uint8_t* block)
     return filled;
 }
 
+// Keeps the kernel reading a window ahead of the hash, so that a file that is
+// not in the page cache hashes at the speed of the slower of the disk and MD5,
+// not of their sum: the reads are started early and the hash never waits for
+// them. Single-threaded: the kernel does the reading in the background.
+class ReadAhead {
+public:
+    explicit ReadAhead(platform::TStream& stream)
+    {
+        const auto* file = dynamic_cast<platform::TFileStream*>(&stream);
+        struct stat st {};
+        if (!file || ::fstat(file->Handle(), &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        const off_t position = ::lseek(file->Handle(), 0, SEEK_CUR);
+        if (position < 0)
+            return;
+        fd_ = file->Handle();
+        consumed_ = advised_ = position;
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        Consumed(0);
+    }
+
+    void Consumed(int64_t count)
+    {
+        if (fd_ < 0)
+            return;
+        consumed_ += count;
+        while (advised_ < consumed_ + Window) {
+            ::posix_fadvise(fd_, advised_, Step, POSIX_FADV_WILLNEED);
+            advised_ += Step;
+        }
+    }
+
+private:
+    static constexpr int64_t Step = 2 << 20;
+    static constexpr int64_t Window = 16 << 20;
+    int fd_ = -1;
+    int64_t consumed_ = 0;
+    int64_t advised_ = 0;
+};
+
 } // namespace
 
 struct Md5::Context {
@@ -75,12 +118,14 @@ TDigest128 DigestStream(platform::TStream& stream, const TDigestProgress& progre
 {
     Md5 md5;
 
+    ReadAhead readAhead(stream);
     alignas(64) uint8_t block[DigestBlockSize];
     int32_t blockNumber = 0;
     int64_t n;
     do {
         n = ReadBlock(stream, block);
         if (n > 0) {
+            readAhead.Consumed(n);
             md5.Update(block, n);
             if (blockNumber == std::numeric_limits<int32_t>::max())
                 throw platform::EIntOverflow(QStringLiteral("Integer overflow"));
