@@ -1,23 +1,31 @@
 // Split, join and MD5 through the engines the window uses (pumping on, in this
-// process) and through parcelon-cli (a child process), against GNU split, cat,
-// openssl md5 and md5sum on the same random files in the same run. Page cache
-// warm, contenders interleaved round by round so that drift cancels; prints
-// the median throughput, its ratio to the system tools and the peak memory,
-// for each file size, in one table, then the bars.
+// process), through the real window (offscreen) and through parcelon-cli (a
+// child process), against the fastest system tools for each shape (GNU split,
+// a dd bs=1M loop, cp, cat, openssl md5, md5sum) on the same random files in
+// the same run. Page cache warm except for the cold MD5 (caches dropped before
+// every run, as root only), contenders interleaved round by round so that drift
+// cancels; prints the median throughput, its ratio to the references and the
+// peak memory, for each file size, in one table, then the bars.
 #include "BenchSupport.h"
+#include "app/UnitMain.h"
 #include "checksum/TinyHash.h"
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "platform/FileSystem.h"
+#include "platform/Fonts.h"
 #include "platform/Widgets.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QToolButton>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
@@ -29,7 +37,10 @@ namespace {
 
 const QString Cli = QStringLiteral(PARCELON_CLI_PATH);
 constexpr int EqualParts = 4;
-const QString VolumeMb = QStringLiteral("400");
+const QStringList VolumesMb{QStringLiteral("400"), QStringLiteral("100")};
+// Many tiny parts: where the per-part work and the window's repainting show.
+constexpr int TinyPartCount = 20000;
+constexpr int64_t TinyPartSize = 1000;
 
 struct Contender {
     Contender(QString name, bool ours, std::function<bench::Measure()> run, std::function<bool()> outputIsRight,
@@ -42,6 +53,7 @@ struct Contender {
     std::function<bench::Measure()> run;
     std::function<bool()> outputIsRight; // asked after the first run
     std::function<void()> cleanUp;
+    std::function<void()> prepare; // before every run, not timed
     std::vector<double> seconds, cpuSeconds;
     long peakKib = 0, growthKib = 0;
     bool inProcess = false;
@@ -51,6 +63,7 @@ struct Group {
     QString title;
     std::vector<Contender> contenders;
     QStringList references; // names of the contenders the ratios are taken against
+    std::function<void()> afterRound; // puts back what the group's runs disturbed (the warm cache)
 };
 
 struct Row {
@@ -80,12 +93,60 @@ void PagePumpingProgress(int32_t block, int64_t size, int64_t position)
 
 QString Digest32(const QString& toolOutput) { return ReadWholeFile(toolOutput).left(32).toLower(); }
 
-QStringList FilesIn(const QString& folder)
+// The plain copy loop that writes the same parts as a split: one dd bs=1M per part.
+QStringList DdLoop(const QString& source, int64_t size, const split::SplitPlan& plan, const QString& partPrefix)
 {
+    const QString script = QStringLiteral(
+        "k=1; off=0; while [ \"$off\" -lt \"$2\" ]; do "
+        "dd if=\"$1\" of=\"$4$(printf %03d $k)\" bs=1M iflag=skip_bytes,count_bytes skip=$off count=$3 status=none "
+        "|| exit 1; off=$((off + $3)); k=$((k + 1)); done");
+    return {QStringLiteral("-c"), script, QStringLiteral("ddloop"), source, QString::number(size),
+            QString::number(plan.PartSize), partPrefix};
+}
+
+// Empties the page cache, so that the next run reads from the disk. Only root may.
+bool DropCaches()
+{
+    ::sync();
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return control.open(QIODevice::WriteOnly) && control.write("1") == 1;
+}
+
+// The real window joins: the first part chosen, the output named, Join pressed;
+// the boxes are answered at once.
+void WindowJoin(const QString& firstPart, const QString& output)
+{
+    ScriptedDialogs dialogs;
+    Tmainformf window;
+    window.OpenDialog2.FileName = firstPart;
+    window.jfile();
+    window.findChild<QLineEdit*>(QStringLiteral("LabeledEdit4"))->setText(output);
+    window.findChild<QToolButton*>(QStringLiteral("Btn_JoinStart"))->click();
+    if (dialogs.Texts() != QStringList{QStringLiteral("Join Completed")})
+        throw std::runtime_error("the window's join said: " + dialogs.Texts().join(u'|').toStdString());
+}
+
+// The parts in a folder in part-number order (.999 before .1000), without the
+// record a split writes beside them.
+QStringList PartsIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".parcelon")); });
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
     QStringList paths;
-    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+    for (const QString& name : names)
         paths << folder + u'/' + name;
     return paths;
+}
+
+// Every file below the folder, read once into the page cache.
+void WarmTree(const QString& folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << it.next();
+    bench::WarmCache(paths);
 }
 
 std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_t size, QString& referenceDigest)
@@ -100,10 +161,10 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     // The split contenders for one plan: the engine, the CLI, then GNU split with the given sizings.
     const auto splitGroup = [&](const QString& title, const split::SplitPlan& plan, const QStringList& cliSizing,
                                 const std::vector<QStringList>& gnuSizings) {
-        Group group{title, {}, {QStringLiteral("split ") + gnuSizings.back().join(u' ')}};
+        Group group{title, {}, {QStringLiteral("split ") + gnuSizings.back().join(u' ')}, {}};
         const auto partsAreRight = [=](int count) {
             return [=] {
-                const QStringList parts = FilesIn(out);
+                const QStringList parts = PartsIn(out);
                 return (count < 0 || parts.size() == count) && ConcatenationEquals(parts, source);
             };
         };
@@ -139,70 +200,135 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
                                 {QStringLiteral("--parts"), QString::number(EqualParts)},
                                 {{QStringLiteral("-n"), QString::number(EqualParts)},
                                  {QStringLiteral("-b"), QString::number(equal.PartSize)}}));
-    // Not a split: the plain copy loop that the split bar is measured against.
+    // Not a split: a whole-file copy, what equal parts that cover the file cost at best.
     const QString copy = out + QStringLiteral("/copy.bin");
+    groups.back().references << QStringLiteral("cp (one copy)");
     groups.back().contenders.emplace_back(
-        QStringLiteral("dd bs=1M (one copy)"), false,
-        [=] {
-            return bench::RunChild(QStringLiteral("dd"), {QStringLiteral("if=") + source, QStringLiteral("of=") + copy,
-                                                          QStringLiteral("bs=1M"), QStringLiteral("status=none")});
-        },
+        QStringLiteral("cp (one copy)"), false, [=] { return bench::RunChild(QStringLiteral("cp"), {source, copy}); },
         [=] { return bench::SameContent(copy, source); }, removeOut);
-    const split::SplitPlan volume = split::PlanVolume(size, VolumeMb, QStringLiteral("MB"));
-    groups.push_back(splitGroup(QStringLiteral("split, %1 MB volumes").arg(VolumeMb), volume,
-                                {QStringLiteral("--volume"), VolumeMb + QStringLiteral("MB")},
-                                {{QStringLiteral("-b"), QString::number(volume.PartSize)}}));
+    for (const QString& volumeMb : VolumesMb) {
+        const split::SplitPlan volume = split::PlanVolume(size, volumeMb, QStringLiteral("MB"));
+        groups.push_back(splitGroup(QStringLiteral("split, %1 MB volumes").arg(volumeMb), volume,
+                                    {QStringLiteral("--volume"), volumeMb + QStringLiteral("MB")},
+                                    {{QStringLiteral("-b"), QString::number(volume.PartSize)}}));
+        groups.back().references << QStringLiteral("dd bs=1M loop");
+        groups.back().contenders.emplace_back(
+            QStringLiteral("dd bs=1M loop"), false,
+            [=] { return bench::RunChild(QStringLiteral("sh"), DdLoop(source, size, volume, partPrefix)); },
+            [=] { return ConcatenationEquals(PartsIn(out), source); }, removeOut);
+    }
 
-    // The join reads the equal parts, written once by the split engine.
-    split::RunSplit({source, joinParts, size, equal, {}}, {});
-    const QStringList parts = FilesIn(joinParts);
+    // The joins read parts written once by the split engine: the equal parts,
+    // and the parts of the smallest volume.
     const QString joined = out + QStringLiteral("/joined.bin");
-    const auto joinedIsRight = [=] { return bench::SameContent(joined, source); };
-    Group join{QStringLiteral("join, %1 parts").arg(parts.size()), {}, {QStringLiteral("cat")}};
-    join.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
-                               [=] {
-                                   return bench::RunInProcess([&] {
-                                       const join::PartDiscovery found = join::DiscoverParts(parts.front());
-                                       if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, joined))
-                                           throw platform::Exception(*refusal);
-                                       join::JoinEvents events;
-                                       events.Pump = WindowPump;
-                                       join::RunJoin({found.WorkList, joined, {}}, events);
-                                   });
-                               },
-                               joinedIsRight, removeOut);
-    join.contenders.emplace_back(QStringLiteral("parcelon-cli join"), true,
-                               [=] { return bench::RunChild(Cli, {QStringLiteral("join"), parts.front(), QStringLiteral("--out"), joined}); },
-                               joinedIsRight, removeOut);
-    join.contenders.emplace_back(QStringLiteral("cat"), false, [=] { return bench::RunChild(QStringLiteral("cat"), parts, joined); },
-                               joinedIsRight, removeOut);
-    groups.push_back(std::move(join));
+    const auto joinGroup = [&](const QString& shape, const QString& partsFolder) {
+        const QStringList parts = PartsIn(partsFolder);
+        const auto joinedIsRight = [=] { return bench::SameContent(joined, source); };
+        Group join{QStringLiteral("join, %1 %2").arg(parts.size()).arg(shape), {}, {QStringLiteral("cat")}, {}};
+        join.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
+                                     [=] {
+                                         return bench::RunInProcess([&] {
+                                             const join::PartDiscovery found = join::DiscoverParts(parts.front());
+                                             if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, joined))
+                                                 throw platform::Exception(*refusal);
+                                             join::JoinEvents events;
+                                             events.Pump = WindowPump;
+                                             join::RunJoin({found.WorkList, joined, {}}, events);
+                                         });
+                                     },
+                                     joinedIsRight, removeOut);
+        join.contenders.emplace_back(QStringLiteral("parcelon-cli join"), true,
+                                     [=] { return bench::RunChild(Cli, {QStringLiteral("join"), parts.front(), QStringLiteral("--out"), joined}); },
+                                     joinedIsRight, removeOut);
+        join.contenders.emplace_back(QStringLiteral("cat"), false, [=] { return bench::RunChild(QStringLiteral("cat"), parts, joined); },
+                                     joinedIsRight, removeOut);
+        return join;
+    };
+    split::RunSplit({source, joinParts, size, equal, {}}, {});
+    groups.push_back(joinGroup(QStringLiteral("equal parts"), joinParts));
+    const QString volumeParts = work + QStringLiteral("/volume-parts");
+    QDir().mkpath(volumeParts);
+    split::RunSplit({source, volumeParts, size, split::PlanVolume(size, VolumesMb.back(), QStringLiteral("MB")), {}}, {});
+    groups.push_back(joinGroup(QStringLiteral("parts of %1 MB").arg(VolumesMb.back()), volumeParts));
 
     const QString digestOut = out + QStringLiteral("/digest.txt");
     bench::RunChild(QStringLiteral("md5sum"), {source}, digestOut);
     referenceDigest = Digest32(digestOut);
     removeOut();
     const auto digestIsRight = [digestOut, &referenceDigest] { return Digest32(digestOut) == referenceDigest; };
-    auto engineDigest = std::make_shared<QString>();
-    Group md5{QStringLiteral("MD5"), {}, {QStringLiteral("openssl md5"), QStringLiteral("md5sum")}};
-    md5.contenders.emplace_back(QStringLiteral("engine, pumping every 3rd block"), true,
-                              [=] {
-                                  return bench::RunInProcess([&] {
-                                      platform::TFileStream stream(source, platform::FileMode::OpenRead);
-                                      *engineDigest = TinyHash::DigestToHex(TinyHash::DigestStream(stream, &PagePumpingProgress));
-                                  });
-                              },
-                              [engineDigest, &referenceDigest] { return *engineDigest == referenceDigest; }, nullptr);
-    md5.contenders.emplace_back(QStringLiteral("parcelon-cli md5"), true,
-                              [=] { return bench::RunChild(Cli, {QStringLiteral("md5"), source}, digestOut); }, digestIsRight,
-                              removeOut);
-    md5.contenders.emplace_back(QStringLiteral("openssl md5"), false,
-                              [=] { return bench::RunChild(QStringLiteral("openssl"), {QStringLiteral("md5"), QStringLiteral("-r"), source}, digestOut); },
-                              digestIsRight, removeOut);
-    md5.contenders.emplace_back(QStringLiteral("md5sum"), false,
-                              [=] { return bench::RunChild(QStringLiteral("md5sum"), {source}, digestOut); }, digestIsRight,
-                              removeOut);
-    groups.push_back(std::move(md5));
+    const auto md5Group = [&](const QString& title, bool cold) {
+        auto engineDigest = std::make_shared<QString>();
+        Group md5{title, {}, {QStringLiteral("openssl md5"), QStringLiteral("md5sum")}, {}};
+        md5.contenders.emplace_back(QStringLiteral("engine, pumping every 3rd block"), true,
+                                    [=] {
+                                        return bench::RunInProcess([&] {
+                                            platform::TFileStream stream(source, platform::FileMode::OpenRead);
+                                            *engineDigest = TinyHash::DigestToHex(TinyHash::DigestStream(stream, &PagePumpingProgress));
+                                        });
+                                    },
+                                    [engineDigest, &referenceDigest] { return *engineDigest == referenceDigest; }, nullptr);
+        md5.contenders.emplace_back(QStringLiteral("parcelon-cli md5"), true,
+                                    [=] { return bench::RunChild(Cli, {QStringLiteral("md5"), source}, digestOut); }, digestIsRight,
+                                    removeOut);
+        md5.contenders.emplace_back(QStringLiteral("openssl md5"), false,
+                                    [=] { return bench::RunChild(QStringLiteral("openssl"), {QStringLiteral("md5"), QStringLiteral("-r"), source}, digestOut); },
+                                    digestIsRight, removeOut);
+        md5.contenders.emplace_back(QStringLiteral("md5sum"), false,
+                                    [=] { return bench::RunChild(QStringLiteral("md5sum"), {source}, digestOut); }, digestIsRight,
+                                    removeOut);
+        if (cold) {
+            for (Contender& c : md5.contenders)
+                c.prepare = [] { DropCaches(); };
+            md5.afterRound = [work] { WarmTree(work); };
+        }
+        return md5;
+    };
+    groups.push_back(md5Group(QStringLiteral("MD5"), false));
+    if (DropCaches())
+        groups.push_back(md5Group(QStringLiteral("MD5, cold"), true));
+    else
+        std::fprintf(stderr, "MD5 from a cold cache skipped: only root can drop the page cache\n");
+    return groups;
+}
+
+// 20,000 parts of 1,000 bytes, joined by the window, the engines with the
+// window's pumping, parcelon-cli and cat over the same list.
+std::vector<Group> MakeTinyPartGroups(const QString& work)
+{
+    const QString folder = work + QStringLiteral("/tiny");
+    const QString out = work + QStringLiteral("/tiny-out");
+    QDir().mkpath(folder);
+    QDir().mkpath(out);
+    const QString source = work + QStringLiteral("/t.bin");
+    const int64_t size = TinyPartCount * TinyPartSize;
+    bench::MakeRandomFile(source, size);
+    split::RunSplit({source, folder, size, split::PlanVolume(size, QString::number(TinyPartSize), QString()), {}}, {});
+    const QStringList parts = PartsIn(folder);
+    const QString joined = out + QStringLiteral("/joined.bin");
+    const auto joinedIsRight = [=] { return bench::SameContent(joined, source); };
+    const auto removeOut = [out] { bench::RemoveFiles(out); };
+
+    Group join{QStringLiteral("join, %1 tiny parts").arg(parts.size()), {}, {QStringLiteral("cat"), QStringLiteral("parcelon-cli join")}, {}};
+    join.contenders.emplace_back(QStringLiteral("the window"), true,
+                                 [=] { return bench::RunInProcess([&] { WindowJoin(parts.front(), joined); }); },
+                                 joinedIsRight, removeOut);
+    join.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
+                                 [=] {
+                                     return bench::RunInProcess([&] {
+                                         const join::PartDiscovery found = join::DiscoverParts(parts.front());
+                                         join::JoinEvents events;
+                                         events.Pump = WindowPump;
+                                         join::RunJoin({found.WorkList, joined, {}}, events);
+                                     });
+                                 },
+                                 joinedIsRight, removeOut);
+    join.contenders.emplace_back(QStringLiteral("parcelon-cli join"), true,
+                                 [=] { return bench::RunChild(Cli, {QStringLiteral("join"), parts.front(), QStringLiteral("--out"), joined}); },
+                                 joinedIsRight, removeOut);
+    join.contenders.emplace_back(QStringLiteral("cat"), false, [=] { return bench::RunChild(QStringLiteral("cat"), parts, joined); },
+                                 joinedIsRight, removeOut);
+    std::vector<Group> groups;
+    groups.push_back(std::move(join));
     return groups;
 }
 
@@ -218,11 +344,11 @@ void Settle(const Contender& c)
 
 // One size: the files, a first run of every contender that checks its output
 // (and warms caches and binaries), then the timed rounds.
-std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib)
+std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib, bool withTinyParts)
 {
     const int64_t size = sizeMib << 20;
-    // The source, the join's parts and one output at a time, with room to spare.
-    const int64_t needed = 3 * size + (int64_t(256) << 20);
+    // The source, the two sets of parts for the joins and one output at a time, with room to spare.
+    const int64_t needed = 4 * size + (int64_t(256) << 20);
     if (bench::FreeBytes(options.dir) < needed) {
         std::fprintf(stderr, "%lld MiB skipped: %s has %lld MiB free, %lld needed\n", static_cast<long long>(sizeMib),
                      qPrintable(options.dir), static_cast<long long>(bench::FreeBytes(options.dir) >> 20),
@@ -240,23 +366,32 @@ std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib)
     std::fprintf(stderr, "%lld MiB: making the files\n", static_cast<long long>(sizeMib));
     bench::MakeRandomFile(source, size);
     QString referenceDigest;
-    std::vector<Group> groups = MakeGroups(work.path(), source, size, referenceDigest);
+    std::vector<Group> groups = withTinyParts ? MakeTinyPartGroups(work.path()) : std::vector<Group>{};
+    for (Group& group : MakeGroups(work.path(), source, size, referenceDigest))
+        groups.push_back(std::move(group));
     // Inputs on disk and in the page cache: no write-back of them runs during the rounds.
     ::sync();
-    bench::WarmCache(QStringList{source} + FilesIn(work.filePath(QStringLiteral("parts"))));
+    WarmTree(work.path());
 
     for (Group& group : groups)
         for (Contender& c : group.contenders) {
+            if (c.prepare)
+                c.prepare();
             c.run();
             if (!c.outputIsRight())
                 throw std::runtime_error(QStringLiteral("%1: %2 wrote a wrong result").arg(group.title, c.name).toStdString());
             Settle(c);
         }
+    for (Group& group : groups)
+        if (group.afterRound)
+            group.afterRound();
     for (int round = 1; round <= options.rounds; ++round) {
         for (Group& group : groups)
             // A B C, then B C A, …: each contender takes each place in turn.
             for (size_t i = 0; i < group.contenders.size(); ++i) {
                 Contender& c = group.contenders[(i + size_t(round)) % group.contenders.size()];
+                if (c.prepare)
+                    c.prepare();
                 const bench::Measure m = c.run();
                 c.seconds.push_back(m.seconds);
                 c.cpuSeconds.push_back(m.cpuSeconds);
@@ -265,6 +400,9 @@ std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib)
                 c.inProcess = m.inProcess;
                 Settle(c);
             }
+        for (Group& group : groups)
+            if (group.afterRound)
+                group.afterRound();
         std::fprintf(stderr, "%lld MiB: round %d of %d done\n", static_cast<long long>(sizeMib), round, options.rounds);
     }
 
@@ -324,22 +462,42 @@ void PrintTable(const std::vector<Row>& rows, int rounds)
 
 void PrintBars(const std::vector<Row>& rows)
 {
+    // A bar: our contenders in the groups whose title matches, against one reference.
     struct Bar {
-        const char* groupStart;
-        const char* reference;
+        QString group;     // a title; "*" stands for any text
+        QString contender; // ours to hold to the bar; empty for all of ours
+        QString reference;
         double minimum;
     };
-    const Bar bars[] = {{"split", "split -b", 1.5}, {"join", "cat", 1.0}, {"MD5", "openssl md5", 0.95}, {"MD5", "md5sum", 1.0}};
+    const QString cli = QStringLiteral("parcelon-cli join");
+    const Bar bars[] = {
+        {QStringLiteral("split, 4 equal parts"), {}, QStringLiteral("split -b"), 1.5},
+        {QStringLiteral("split, 4 equal parts"), {}, QStringLiteral("cp (one copy)"), 1.0},
+        {QStringLiteral("split, * MB volumes"), {}, QStringLiteral("split -b"), 2.0},
+        {QStringLiteral("split, * MB volumes"), {}, QStringLiteral("dd bs=1M loop"), 1.0},
+        {QStringLiteral("join, * equal parts"), {}, QStringLiteral("cat"), 1.15},
+        {QStringLiteral("join, * parts of * MB"), {}, QStringLiteral("cat"), 1.15},
+        {QStringLiteral("join, * tiny parts"), cli, QStringLiteral("cat"), 0.9},
+        // The window within twice the command line's time.
+        {QStringLiteral("join, * tiny parts"), QStringLiteral("the window"), cli, 0.5},
+        {QStringLiteral("MD5"), {}, QStringLiteral("openssl md5"), 1.0},
+        {QStringLiteral("MD5"), {}, QStringLiteral("md5sum"), 1.0},
+        {QStringLiteral("MD5, cold"), {}, QStringLiteral("md5sum"), 1.2},
+    };
     std::printf("\nbars (ratio of medians):\n");
     for (const Row& row : rows) {
         if (!row.ours)
             continue;
         for (const Bar& bar : bars) {
-            if (!row.group.startsWith(QLatin1String(bar.groupStart)))
+            if (bar.group.contains(u'*') ? !QRegularExpression(QRegularExpression::wildcardToRegularExpression(bar.group))
+                                                 .match(row.group).hasMatch()
+                                         : row.group != bar.group)
+                continue;
+            if (!bar.contender.isEmpty() && row.contender != bar.contender)
                 continue;
             for (const auto& [name, ratio] : row.ratios)
-                if (name.startsWith(QLatin1String(bar.reference)))
-                    std::printf("  %4lld MiB  %-22s %-31s %.2f x %-11s (bar %.2f) %-6s  by CPU time %.2f\n",
+                if (name.startsWith(bar.reference) && name != row.contender)
+                    std::printf("  %4lld MiB  %-22s %-31s %.2f x %-17s (bar %.2f) %-6s  by CPU time %.2f\n",
                                 static_cast<long long>(row.sizeMib), qPrintable(row.group), qPrintable(row.contender), ratio,
                                 qPrintable(ShortName(name)), bar.minimum, ratio >= bar.minimum ? "met" : "MISSED",
                                 row.cpuRatios.at(name));
@@ -369,12 +527,16 @@ int main(int argc, char** argv)
 {
     bench::StartSpawner();
     const bench::Options options = bench::ParseOptions(argc, argv);
+    // The window's join runs offscreen, with the window's fonts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
-    QCoreApplication application(qtArgc, argv);
+    QApplication application(qtArgc, argv);
+    platform::InstallFontSubstitutes();
     std::vector<Row> rows;
     try {
         for (const int64_t sizeMib : options.sizesMib) {
-            const std::vector<Row> sizeRows = RunSize(options, sizeMib);
+            const std::vector<Row> sizeRows = RunSize(options, sizeMib, sizeMib == options.sizesMib.front());
             rows.insert(rows.end(), sizeRows.begin(), sizeRows.end());
         }
     } catch (const platform::Exception& e) {
