@@ -23,9 +23,9 @@ expect_equal() # what, expected, actual
     [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
 }
 
-# --- lintian: no error (its warnings and notes are listed for the reader)
+# --- lintian: no error or warning (its notes are listed for the reader)
 echo "lintian $(basename "$deb")"
-lintian --fail-on error --display-info "$deb" || fail "lintian reports errors"
+lintian --fail-on error,warning --display-info "$deb" || fail "lintian reports errors or warnings"
 
 package=$(dpkg-deb --field "$deb" Package)
 version=$(dpkg-deb --field "$deb" Version)
@@ -57,7 +57,7 @@ fi
 before=$(mentions)
 
 echo "installing $(basename "$deb")"
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$deb" >/dev/null
+DEBIAN_FRONTEND=noninteractive DEBCONF_NOWARNINGS=yes "${sudo_cmd[@]}" apt-get install -y -qq "$deb" >/dev/null
 mapfile -t package_files < <(dpkg-query --listfiles "$package" | while read -r path; do [ -d "$path" ] || echo "$path"; done)
 
 # --- the files where freedesktop (and Debian) put them
@@ -78,7 +78,7 @@ expected_files=(
 for size in 16 32 48 64 128 256; do
     png=$share/icons/hicolor/${size}x$size/apps/$desktop_id.png
     expected_files+=("$png")
-    file "$png" | grep -q "PNG image data, $size x $size," || fail "$png is not a $size x $size PNG"
+    [[ $(file "$png") == *"PNG image data, $size x $size,"* ]] || fail "$png is not a $size x $size PNG"
 done
 for file in "${expected_files[@]}"; do
     [ -f "$file" ] || fail "$file is missing"
@@ -91,18 +91,23 @@ part=$home/movie.avi.001
 printf 'no known format\n' >"$part"
 expect_equal "xdg-mime query filetype" "$part_type" "$(as_user xdg-mime query filetype "$part")"
 expect_equal "xdg-mime query default" "$desktop_id.desktop" "$(as_user xdg-mime query default $part_type)"
-as_user gio mime $part_type | grep -qF "Default application for “$part_type”: $desktop_id.desktop" ||
-    fail "gio does not name $desktop_id.desktop as the default for $part_type"
+# (Read whole: grep -q would leave gio writing into a closed pipe.)
+gio_answer=$(as_user gio mime $part_type)
+grep -qF "Default application for “$part_type”: $desktop_id.desktop" <<<"$gio_answer" ||
+    fail "gio does not name $desktop_id.desktop as the default for $part_type: $gio_answer"
 expect_equal "man -w parcelon-cli" "$share/man/man1/parcelon-cli.1.gz" "$(as_user man -w parcelon-cli)"
 expect_equal "man -w parcelon" "$share/man/man1/parcelon.1.gz" "$(as_user man -w parcelon)"
 expect_equal "parcelon-cli --version" "parcelon-cli $version" "$(as_user parcelon-cli --version)"
 expect_equal "the completion bash loads on demand" "complete -F _parcelon_cli parcelon-cli" \
     "$(as_user bash -c '. /usr/share/bash-completion/bash_completion && __load_completion parcelon-cli && complete -p parcelon-cli')"
 
-# The installed program's own "/register" writes the very files the package installed.
-as_user QT_QPA_PLATFORM=offscreen parcelon /register || fail "parcelon /register failed"
+# The installed program's own "/register" writes the very files the package
+# installed (into a home of its own, which the look-ups above must not see).
+registered=$home/registered
+as_user XDG_DATA_HOME="$registered" XDG_CONFIG_HOME="$registered" QT_QPA_PLATFORM=offscreen parcelon /register ||
+    fail "parcelon /register failed"
 for file in applications/$desktop_id.desktop mime/packages/$desktop_id.xml icons/hicolor/scalable/apps/$desktop_id.svg; do
-    cmp -s "$home/.local/share/$file" "$share/$file" || fail "/register wrote another $file than the package installed"
+    cmp -s "$registered/$file" "$share/$file" || fail "/register wrote another $file than the package installed"
 done
 
 # --- removal: every file of the package goes, and the caches forget it
