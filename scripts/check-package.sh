@@ -4,7 +4,7 @@
 #   scripts/check-package.sh parcelon_VERSION_ARCH.deb
 #
 # The install test replaces a parcelon package left by an earlier run, checks
-# that the files land where the freedesktop specifications put them and that
+# that the files land where the freedesktop standards put them and that
 # a desktop without a session (xdg-mime, gio, man, bash) finds them, then
 # purges the package and checks that nothing of it is left.
 set -euo pipefail
