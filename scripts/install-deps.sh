@@ -11,6 +11,9 @@ packages=(
   # cross compiler that builds the Windows backend
   xdg-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl libglib2.0-bin
   g++-mingw-w64-x86-64
+  # the package: PNG icons rendered from the SVG, its tools and validators,
+  # and what its install test asks (bash's completion, man, the icon theme)
+  librsvg2-bin dpkg-dev file lintian appstream man-db bash-completion hicolor-icon-theme
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, three ways:
-# the plain build with every test; the same tests under AddressSanitizer and
+# the plain build with every test (and the Debian package built, installed and
+# removed again); the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer with checked standard containers (the tests over
 # multi-GiB files, label "large", are left to the plain build); and each fuzz
 # target for a bounded time from its seed corpus.
@@ -13,6 +14,11 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_BUILD_TEST
 cmake --build build-test -j"$jobs"
 scripts/cross-check-windows.sh build-test/windows
 (cd build-test && ctest --output-on-failure --timeout 900 -j"$jobs")
+
+# The Debian package: built, checked by lintian, installed on this machine,
+# looked up as a desktop would, and purged.
+scripts/package.sh
+scripts/check-package.sh parcelon_*.deb
 
 # The sanitizers' settings; the test discovery, which runs the test programs,
 # needs them as much as the tests do.
