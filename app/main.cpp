@@ -1,6 +1,7 @@
 // Program entry: take the arguments as the user gave them, handle the
 // registration switches, then open the window.
 #include "app/RegistrationSwitch.h"
+#include "app/ShellRegistration.h"
 #include "app/UnitMain.h"
 #include "platform/CommandLine.h"
 #include "platform/Fonts.h"
@@ -29,6 +30,8 @@ int main(int argc, char* argv[])
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Parcelon"));
     QApplication::setApplicationVersion(QStringLiteral(PARCELON_VERSION));
+    // The desktop matches the open window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QString::fromStdWString(ShellApplicationName).toLower());
     platform::InstallFontSubstitutes();
 
     Tmainformf window;
