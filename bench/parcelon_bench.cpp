@@ -163,11 +163,12 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
                                [=] {
                                    return bench::RunInProcess([&] {
                                        const join::PartDiscovery found = join::DiscoverParts(parts.front());
-                                       if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, joined))
-                                           throw platform::Exception(*refusal);
+                                       const join::JoinVerdict verdict = join::VerifyJoin(found.WorkList, found.BaseName, joined);
+                                       if (verdict.Refusal)
+                                           throw platform::Exception(*verdict.Refusal);
                                        join::JoinEvents events;
                                        events.Pump = WindowPump;
-                                       join::RunJoin({found.WorkList, joined, {}}, events);
+                                       join::RunJoin({found.WorkList, joined, {}, verdict.Expected}, events);
                                    });
                                },
                                joinedIsRight, removeOut);

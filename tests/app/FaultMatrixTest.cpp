@@ -295,9 +295,10 @@ const std::vector<JoinFault>& JoinFaults()
                  c.output = folder + QStringLiteral("/movie.avi");
                  c.permissions = std::make_unique<PermissionBitsApply>();
              }},
+        // Met by the checks before the output is created.
         {.name = "1,500 + 1 parts, the last removed after the choice",
-         .report = QStringLiteral("Cannot open file \"%part1501\". No such file or directory."), .joined = 1500,
-         .outputBytes = 1500 * 100, .sizes = std::vector<int64_t>(1501, 100),
+         .report = QStringLiteral("Cannot open file \"%part1501\". No such file or directory."), .joined = 0,
+         .outputBytes = -1, .sizes = std::vector<int64_t>(1501, 100),
          .arrange =
              [](JoinCase& c) {
                  c.kept.Remove(c.parts.back());
