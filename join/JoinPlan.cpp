@@ -41,6 +41,15 @@ std::optional<int64_t> PartNumberOf(const QString& name, const QString& baseName
         .value_or(std::numeric_limits<int64_t>::max());
 }
 
+QString UnevenPartFact(const UnevenPart& part)
+{
+    return QStringLiteral("Part \"%1\" is %2 bytes long, the first part %3 bytes: only the last part of a set may "
+                          "differ.")
+        .arg(part.Path)
+        .arg(part.Size)
+        .arg(part.FirstPartSize);
+}
+
 } // namespace
 
 QString MissingPartText(const QString& missingPartPath)
@@ -116,19 +125,6 @@ QString OutputDigestText(const QString& outputPath, const QString& recordPath)
                .arg(outputPath, recordPath)
         + NotJoinedTail;
 }
-
-namespace {
-
-QString UnevenPartFact(const UnevenPart& part)
-{
-    return QStringLiteral("Part \"%1\" is %2 bytes long, the first part %3 bytes: only the last part of a set may "
-                          "differ.")
-        .arg(part.Path)
-        .arg(part.Size)
-        .arg(part.FirstPartSize);
-}
-
-} // namespace
 
 QString UnevenPartQuestion(const UnevenPart& part) { return UnevenPartFact(part) + QStringLiteral("\r\nJoin anyway?"); }
 

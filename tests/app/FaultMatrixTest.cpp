@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -513,7 +514,8 @@ private Q_SLOTS:
         QVERIFY(c.h.dialogs.Messages[0].isErrorReport);
         QVERIFY(f.Btn_JoinStart->isEnabled());
         QVERIFY(f.cursor().shape() != Qt::WaitCursor);
-        QCOMPARE(f.pr2->value(), fault.joined);
+        // A join its checks end never set the bar, which a new window shows empty (-1).
+        QCOMPARE(std::max(f.pr2->value(), 0), fault.joined);
         QCOMPARE(f.Label1->text(), fault.joined ? c.parts[fault.joined - 1] + QStringLiteral(" Joined...")
                                    : fault.outputBytes < 0 && c.output != QLatin1String("/dev/full") ? QStringLiteral("...")
                                                                                                     : QStringLiteral(" Working..."));
