@@ -3,8 +3,10 @@
 #include "platform/Fonts.h"
 #include "support/WindowHarness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTimer>
 
 using platform::MsgDlgType;
@@ -220,6 +222,26 @@ private Q_SLOTS:
         QCOMPARE(h.dialogs.Texts(), (QStringList{join::JoinFileExistsText(movedAside), "Join Completed"}));
         QVERIFY(ConcatenationEquals({movedAside}, again));
         QVERIFY(ConcatenationEquals(its, again));
+    }
+
+    // The real box: Return presses its default, which Qt would make Yes; a
+    // question whether to join uneven parts anyway makes it No.
+    void returnInTheRealQuestionBoxPressesItsDefault()
+    {
+        const auto answerWithReturn = [](platform::MsgDlgButton defaultButton) {
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&poll] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    poll.stop();
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+            });
+            poll.start(10);
+            return platform::MessageDlg(QStringLiteral("Join anyway?"), MsgDlgType::Warning,
+                                        platform::mbYes | platform::mbNo, defaultButton);
+        };
+        QCOMPARE(answerWithReturn(platform::mbNo), int(platform::mrNo));
+        QCOMPARE(answerWithReturn(platform::MsgDlgButton(0)), int(platform::mrYes));
     }
 
 private:
