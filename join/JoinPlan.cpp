@@ -92,10 +92,12 @@ QString UnfinishedSplitText(const QString& recordPath)
         + NotJoinedTail;
 }
 
-QString LeftOverPartText(const QString& partPath, const QString& lastPartPath)
+QString LeftOverPartText(const QString& partPath, int32_t setPartCount)
 {
-    return QStringLiteral("Part \"%1\" is left from an earlier split: the set ends with \"%2\".")
-               .arg(partPath, lastPartPath)
+    const QString count = setPartCount == 0 ? QStringLiteral("no parts")
+        : setPartCount == 1                 ? QStringLiteral("1 part")
+                                            : QStringLiteral("%1 parts").arg(setPartCount);
+    return QStringLiteral("Part \"%1\" is left from an earlier split: the set has %2.").arg(partPath, count)
         + NotJoinedTail;
 }
 
@@ -244,7 +246,7 @@ std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const 
         return MissingPartText(platform::ExtractFilePath(workList.front()) + baseName
                                + split::PartSuffix(workList.size() + 1));
     if (workList.size() > count)
-        return LeftOverPartText(workList[count], workList[count - 1]);
+        return LeftOverPartText(workList[count], record.PartCount());
     for (size_t i = 0; i < sizes.size(); ++i)
         if (sizes[i] != record.PartSizes[i])
             return PartSizeText(workList[static_cast<qsizetype>(i)], sizes[i], record.PartSizes[i]);

@@ -22,7 +22,7 @@ QString NotAFirstPartText(const QString& chosenFirstPart);
 QString SamePartTwiceText(const QString& partPath, const QString& samePartPath);
 QString DamagedRecordText(const QString& recordPath);
 QString UnfinishedSplitText(const QString& recordPath);
-QString LeftOverPartText(const QString& partPath, const QString& lastPartPath);
+QString LeftOverPartText(const QString& partPath, int32_t setPartCount);
 QString PartSizeText(const QString& partPath, int64_t size, int64_t recordedSize);
 // The run's own refusals, after which the output it began is removed.
 QString PartChangedText(const QString& partPath);

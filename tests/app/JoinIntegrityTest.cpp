@@ -139,7 +139,7 @@ const std::vector<Row>& Rows()
              WriteRecord(d, "f.bin", Names("f.bin", 3), true);
          },
          Verdict::Refused, {},
-         [](auto& d) { return join::LeftOverPartText(d("f.bin.004"), d("f.bin.003")); }},
+         [](auto& d) { return join::LeftOverPartText(d("f.bin.004"), 3); }},
         {"a set whose split did not finish", "f.bin.001", "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000});

@@ -141,6 +141,9 @@ TEST(JoinPlan, RefusesMissingRepeatedAndStrayPartNumbers)
     EXPECT_EQ(check({"movie.avi.002", "movie.avi.003"}), MissingPartText("/v/movie.avi.001"));
     EXPECT_EQ(MissingPartText("/v/movie.avi.003"),
               QStringLiteral("Part \"/v/movie.avi.003\" is missing.\r\nThe parts were not joined."));
+    EXPECT_EQ(LeftOverPartText("/v/movie.avi.002", 1),
+              QStringLiteral("Part \"/v/movie.avi.002\" is left from an earlier split: the set has 1 part.\r\n"
+                             "The parts were not joined."));
     EXPECT_EQ(check({"MOVIE.AVI.001", "movie.avi.001", "movie.avi.002"}), OutOfSequenceText("/v/movie.avi.001"));
     EXPECT_EQ(check({"movie.avi.000", "movie.avi.001"}), OutOfSequenceText("/v/movie.avi.000"));
     EXPECT_EQ(check({"movie.avi.001", "movie.avi.99999999999999999999999"}),
@@ -269,7 +272,10 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
          [&](auto& d) { return MissingPartText(part(d, 2)); }},
         {"record, parts left from an earlier split", {1000, 1000, 500, 1000, 700},
          [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
-         [&](auto& d) { return LeftOverPartText(part(d, 4), part(d, 3)); }},
+         [&](auto& d) { return LeftOverPartText(part(d, 4), 3); }},
+        // An empty file split in volumes has no parts at all.
+        {"record of no parts, a stray part", {10}, [](auto& d) { WriteRecord(d, {}); },
+         [&](auto& d) { return LeftOverPartText(part(d, 1), 0); }},
         {"record, a part cut short", {1000, 400, 500}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
          [&](auto& d) { return PartSizeText(part(d, 2), 400, 1000); }},
         {"record, the last part grown", {1000, 1000, 501}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
