@@ -35,11 +35,14 @@ Split a file into numbered parts, join such parts, compute MD5 checksums.
         decimal: 1 KB = 1000 bytes, 1 MB = 1,000,000 bytes); the parts are
         named FILE.001, FILE.002, ... and go into DIR (default: FILE's folder),
         replacing files of those names
-  join FIRST.001 [--out FILE]
+  join FIRST.001 [--out FILE] [--force]
         find the parts beside FIRST.001 and concatenate them in number order
         into FILE (default: FIRST.001's name up to ".001"; when that file
         exists, the same name with "_joined" before its last four characters,
-        and a refusal when that one exists too)
+        and a refusal when that one exists too); the parts are checked against
+        the set record the split wrote beside them, and their MD5s when it
+        holds them; without a record, parts before the last that differ in
+        size from the first are refused unless --force is given
   md5 FILE...
         print one line per file as md5sum does; FILE "-" is standard input
   md5 -c LIST...
@@ -75,7 +78,8 @@ struct ParsedArguments {
     }
 };
 
-ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOptions)
+// valueOptions take a value; flags stand alone and are stored with an empty one.
+ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOptions, const QStringList& flags = {})
 {
     ParsedArguments parsed;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -95,7 +99,9 @@ ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOpti
                     throw UsageException(QStringLiteral("option '%1' requires an argument").arg(name));
                 value = arguments[++i];
             }
-            if (!valueOptions.contains(name))
+            if (flags.contains(name) && equals > 0)
+                throw UsageException(QStringLiteral("option '%1' doesn't allow an argument").arg(name));
+            if (!valueOptions.contains(name) && !flags.contains(name))
                 throw UsageException(QStringLiteral("unrecognized option '%1'").arg(argument));
             if (parsed.options.count(name))
                 throw UsageException(QStringLiteral("option '%1' given twice").arg(name));
@@ -240,7 +246,7 @@ int Split(const QStringList& arguments, Console& console)
 
 int Join(const QStringList& arguments, Console& console)
 {
-    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--out")});
+    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--out")}, {QStringLiteral("--force")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("join takes one FIRST.001"));
     // The names come from the path as given (relative to the caller's folder,
@@ -256,8 +262,13 @@ int Join(const QStringList& arguments, Console& console)
     const auto out = parsed.Option(QStringLiteral("--out"));
     const join::OutputProposal proposal = join::ProposeOutput(names);
     const QString output = out ? platform::AbsolutePath(*out) : proposal.Path;
-    if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, output, names.FirstPart))
-        throw platform::Exception(*refusal);
+    const join::JoinVerdict verdict = join::VerifyJoin(found.WorkList, found.BaseName, output, names.FirstPart);
+    if (verdict.Refusal)
+        throw platform::Exception(*verdict.Refusal);
+    // Other splitters cut by lines and make such sets on purpose.
+    if (verdict.Uneven && !parsed.Option(QStringLiteral("--force")))
+        throw platform::Exception(join::UnevenPartText(*verdict.Uneven)
+                                  + QStringLiteral("\r\nGive --force to join them all the same."));
     // The window would overwrite a moved-aside name that is taken as well.
     if (!out && proposal.MovedAside && platform::FileExists(proposal.Path))
         throw platform::Exception(QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out")
@@ -270,7 +281,11 @@ int Join(const QStringList& arguments, Console& console)
     events.PartJoined = [&](int k, const QString&) {
         progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(found.WorkList.size()));
     };
-    join::RunJoin({found.WorkList, output, {}}, events);
+    join::JoinJob job;
+    job.Parts = found.WorkList;
+    job.OutputPath = output;
+    job.Expected = verdict.Expected;
+    join::RunJoin(job, events);
     return Success;
 }
 

@@ -112,6 +112,23 @@ bool DropCaches()
     return control.open(QIODevice::WriteOnly) && control.write("1") == 1;
 }
 
+// What the window's join does without its widgets: discovery, every check,
+// and the run with the window's pumping.
+void EngineJoin(const QString& firstPart, const QString& output)
+{
+    const join::PartDiscovery found = join::DiscoverParts(firstPart);
+    const join::JoinVerdict verdict = join::VerifyJoin(found.WorkList, found.BaseName, output, firstPart);
+    if (verdict.Refusal)
+        throw platform::Exception(*verdict.Refusal);
+    join::JoinEvents events;
+    events.Pump = WindowPump;
+    join::JoinJob job;
+    job.Parts = found.WorkList;
+    job.OutputPath = output;
+    job.Expected = verdict.Expected;
+    join::RunJoin(job, events);
+}
+
 // The real window joins: the first part chosen, the output named, Join pressed;
 // the boxes are answered at once.
 void WindowJoin(const QString& firstPart, const QString& output)
@@ -228,12 +245,7 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
         join.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
                                      [=] {
                                          return bench::RunInProcess([&] {
-                                             const join::PartDiscovery found = join::DiscoverParts(parts.front());
-                                             if (const auto refusal = join::CheckJoin(found.WorkList, found.BaseName, joined))
-                                                 throw platform::Exception(*refusal);
-                                             join::JoinEvents events;
-                                             events.Pump = WindowPump;
-                                             join::RunJoin({found.WorkList, joined, {}}, events);
+                                             EngineJoin(parts.front(), joined);
                                          });
                                      },
                                      joinedIsRight, removeOut);
@@ -314,12 +326,7 @@ std::vector<Group> MakeTinyPartGroups(const QString& work)
                                  joinedIsRight, removeOut);
     join.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
                                  [=] {
-                                     return bench::RunInProcess([&] {
-                                         const join::PartDiscovery found = join::DiscoverParts(parts.front());
-                                         join::JoinEvents events;
-                                         events.Pump = WindowPump;
-                                         join::RunJoin({found.WorkList, joined, {}}, events);
-                                     });
+                                     return bench::RunInProcess([&] { EngineJoin(parts.front(), joined); });
                                  },
                                  joinedIsRight, removeOut);
     join.contenders.emplace_back(QStringLiteral("parcelon-cli join"), true,

@@ -134,20 +134,26 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
     for (QString& part : job.Parts)
         part = AbsolutePath(part);
     Memo1->setPlainText(job.Parts.join(u'\n'));
-    // A join that would destroy a part or write a corrupted file is refused
-    // before anything is created.
-    if (const auto refusal = join::CheckJoin(job.Parts, JoinBaseName, job.OutputPath, JoinFirstPart)) {
-        MessageDlg(*refusal, MsgDlgType::Warning, mbOK);
-        return;
-    }
     // A split still writing these parts has not written them all yet.
     if (SplitPartsInProgress && !job.Parts.isEmpty()
         && SplitPartsInProgress->Holds(ExtractFilePath(job.Parts.front()), JoinBaseName)) {
         MessageDlg(PartsBeingWrittenText(JoinBaseName), MsgDlgType::Warning, mbOK);
         return;
     }
-
+    // A join that would destroy a part or write a corrupted file is refused
+    // before anything is created.
+    const join::JoinVerdict verdict = join::VerifyJoin(job.Parts, JoinBaseName, job.OutputPath, JoinFirstPart);
+    if (verdict.Refusal) {
+        MessageDlg(*verdict.Refusal, MsgDlgType::Warning, mbOK);
+        return;
+    }
+    // From here a split of these parts is refused, also while the question is open.
     JoinPartsInProgress = PartSet{ExtractFilePath(job.Parts.front()), JoinBaseName};
+    if (verdict.Uneven
+        && MessageDlg(join::UnevenPartQuestion(*verdict.Uneven), MsgDlgType::Warning, mbYes | mbNo, mbNo) != mrYes)
+        return;
+    job.Expected = verdict.Expected;
+
     pr2->setMaximum(static_cast<int>(job.Parts.size()));
     pr2->setValue(0);
     join::JoinEvents events;

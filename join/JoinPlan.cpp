@@ -1,12 +1,17 @@
 #include "join/JoinPlan.h"
 
 #include "join/PartListing.h"
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/IntParse.h"
+#include "split/SetRecord.h"
 #include "split/SplitPlan.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
+#include <map>
+#include <sys/stat.h>
 
 namespace join {
 
@@ -15,21 +20,34 @@ namespace {
 const QString FirstPartSuffix = QStringLiteral(".001");
 const QString JoinedInsert = QStringLiteral("_joined");
 constexpr qsizetype KeptAfterInsert = 4;
-constexpr qsizetype PartTestLength = 3;
+constexpr qsizetype PaddedDigits = 3;
 const QString NotJoinedTail = QStringLiteral("\r\nThe parts were not joined.");
 
-// The part number of a name made of the base name, "." and decimal digits.
-std::optional<int64_t> DecimalPartNumber(const QString& name, const QString& baseName)
+// The part number of a name made of the base name, "." and a number written as
+// the split writes it (PartSuffix): each number has one name, so that no two
+// names count as the same part and name length orders the numbers.
+std::optional<int64_t> PartNumberOf(const QString& name, const QString& baseName)
 {
     const qsizetype digitsAt = baseName.size() + 1;
-    if (name.size() <= digitsAt || !name.startsWith(baseName + u'.', Qt::CaseInsensitive))
+    if (name.size() < digitsAt + PaddedDigits || !name.startsWith(baseName + u'.', Qt::CaseInsensitive))
         return std::nullopt;
     const QStringView digits = QStringView(name).mid(digitsAt);
     if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
+    if (digits.size() > PaddedDigits && digits.front() == u'0')
+        return std::nullopt;
     // Too many digits to count stands for a number far past any gap.
     return platform::TryParseInteger(digits, 0, std::numeric_limits<int64_t>::max(), platform::IntSyntax::DecimalOnly)
         .value_or(std::numeric_limits<int64_t>::max());
+}
+
+QString UnevenPartFact(const UnevenPart& part)
+{
+    return QStringLiteral("Part \"%1\" is %2 bytes long, the first part %3 bytes: only the last part of a set may "
+                          "differ.")
+        .arg(part.Path)
+        .arg(part.Size)
+        .arg(part.FirstPartSize);
 }
 
 } // namespace
@@ -50,6 +68,70 @@ QString OutputIsAPartText(const QString& outputPath)
     return QStringLiteral("The output file \"%1\" is one of the parts.").arg(outputPath) + NotJoinedTail;
 }
 
+QString NotAFirstPartText(const QString& chosenFirstPart)
+{
+    return QStringLiteral("\"%1\" is not a first part: its name does not end in \".001\".").arg(chosenFirstPart)
+        + NotJoinedTail;
+}
+
+QString SamePartTwiceText(const QString& partPath, const QString& samePartPath)
+{
+    return QStringLiteral("Part \"%1\" is the same file as part \"%2\".").arg(partPath, samePartPath) + NotJoinedTail;
+}
+
+QString DamagedRecordText(const QString& recordPath)
+{
+    return QStringLiteral("The set record \"%1\" is damaged: the parts cannot be checked.").arg(recordPath)
+        + NotJoinedTail;
+}
+
+QString UnfinishedSplitText(const QString& recordPath)
+{
+    return QStringLiteral("The set record \"%1\" says that the split which wrote these parts did not finish.")
+               .arg(recordPath)
+        + NotJoinedTail;
+}
+
+QString LeftOverPartText(const QString& partPath, int32_t setPartCount)
+{
+    const QString count = setPartCount == 0 ? QStringLiteral("no parts")
+        : setPartCount == 1                 ? QStringLiteral("1 part")
+                                            : QStringLiteral("%1 parts").arg(setPartCount);
+    return QStringLiteral("Part \"%1\" is left from an earlier split: the set has %2.").arg(partPath, count)
+        + NotJoinedTail;
+}
+
+QString PartSizeText(const QString& partPath, int64_t size, int64_t recordedSize)
+{
+    return QStringLiteral("Part \"%1\" is %2 bytes long; the set record says %3 bytes.")
+               .arg(partPath)
+               .arg(size)
+               .arg(recordedSize)
+        + NotJoinedTail;
+}
+
+QString PartChangedText(const QString& partPath)
+{
+    return QStringLiteral("Part \"%1\" changed after it was checked.").arg(partPath) + NotJoinedTail;
+}
+
+QString PartDigestText(const QString& partPath, const QString& recordPath)
+{
+    return QStringLiteral("Part \"%1\" does not match its MD5 in the set record \"%2\".").arg(partPath, recordPath)
+        + NotJoinedTail;
+}
+
+QString OutputDigestText(const QString& outputPath, const QString& recordPath)
+{
+    return QStringLiteral("The joined file \"%1\" does not match its MD5 in the set record \"%2\".")
+               .arg(outputPath, recordPath)
+        + NotJoinedTail;
+}
+
+QString UnevenPartQuestion(const UnevenPart& part) { return UnevenPartFact(part) + QStringLiteral("\r\nJoin anyway?"); }
+
+QString UnevenPartText(const UnevenPart& part) { return UnevenPartFact(part) + NotJoinedTail; }
+
 QString JoinFileExistsText(const QString& proposedPath)
 {
     return QStringLiteral("Join File Exists Rename File\r\n") + proposedPath;
@@ -57,8 +139,9 @@ QString JoinFileExistsText(const QString& proposedPath)
 
 QString BaseNameOf(const QString& firstPartPath)
 {
-    const qsizetype at = firstPartPath.indexOf(FirstPartSuffix);
-    return at < 0 ? QString() : platform::ExtractFileName(firstPartPath.left(at));
+    const QString name = platform::ExtractFileName(firstPartPath);
+    const qsizetype at = name.lastIndexOf(FirstPartSuffix);
+    return at < 0 ? QString() : name.left(at);
 }
 
 FirstPartNames NamesOf(const QString& firstPartPath)
@@ -96,30 +179,18 @@ QString PartMask(const QString& firstPartPath) { return NamesOf(firstPartPath).M
 QStringList BuildWorkList(const QStringList& listing, const QString& baseName, const QString& partFolder)
 {
     QStringList names;
-    for (const QString& name : listing) {
-        if (name.compare(baseName, Qt::CaseInsensitive) == 0)
-            continue;
-        // The listing's mask reads "*", "?" and ";" in a base name as wildcards
-        // and separators (all three are allowed in names here): what they let
-        // in belongs to other files.
-        if (!baseName.isEmpty() && !name.startsWith(baseName + u'.', Qt::CaseInsensitive))
-            continue;
-        if (platform::TryParseInteger(QStringView(name).right(PartTestLength), std::numeric_limits<int32_t>::min(),
-                                      std::numeric_limits<int32_t>::max()))
+    // The listing's mask reads "*", "?" and ";" in a base name as wildcards and
+    // separators (all three are allowed in names here): what they let in
+    // belongs to other files, and so does every other ending.
+    for (const QString& name : listing)
+        if (PartNumberOf(name, baseName))
             names << name;
-    }
     std::stable_sort(names.begin(), names.end(),
                      [](const QString& a, const QString& b) { return a.size() < b.size(); });
     QStringList workList;
     for (const QString& name : names)
         workList << partFolder + name;
     return workList;
-}
-
-QString NotFirstText(const QString& chosenFirstPart, const QString& firstListed)
-{
-    return QStringLiteral("\"%1\" would be joined before the first part \"%2\".\r\nThe parts were not joined.")
-        .arg(firstListed, chosenFirstPart);
 }
 
 std::optional<QString> CheckJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
@@ -129,23 +200,107 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
         return FileNotFoundText;
     int64_t expected = 1;
     for (const QString& path : workList) {
-        const auto number = DecimalPartNumber(platform::ExtractFileName(path), baseName);
-        if (!number)
-            continue;
-        if (*number > expected)
+        // A name that is no part of the base name cannot take a part's place.
+        const int64_t number = PartNumberOf(platform::ExtractFileName(path), baseName).value_or(0);
+        if (number > expected)
             return MissingPartText(platform::ExtractFilePath(path) + baseName + split::PartSuffix(expected));
-        if (*number < expected)
+        if (number < expected)
             return OutOfSequenceText(path);
         ++expected;
     }
-    if (!chosenFirstPart.isEmpty() && !platform::SameFile(workList.front(), chosenFirstPart)
-        && std::any_of(workList.begin() + 1, workList.end(),
-                       [&](const QString& path) { return platform::SameFile(path, chosenFirstPart); }))
-        return NotFirstText(chosenFirstPart, workList.front());
+    // "clip.001.mp4" or "x.001.bak" names the parts of "clip" or "x", not itself.
+    if (!chosenFirstPart.isEmpty() && !platform::ExtractFileName(chosenFirstPart).endsWith(FirstPartSuffix))
+        return NotAFirstPartText(chosenFirstPart);
     for (const QString& path : workList)
         if (platform::SameFile(outputPath, path))
             return OutputIsAPartText(outputPath);
     return std::nullopt;
+}
+
+namespace {
+
+struct PartOnDisk {
+    int64_t Size;
+    dev_t Device;
+    ino_t Inode;
+};
+
+// Links are followed: the identity is that of the file the join would read.
+PartOnDisk StatPart(const QString& path)
+{
+    struct stat st {};
+    if (::stat(platform::NativePath(path).constData(), &st) != 0)
+        throw platform::EFOpenError(platform::CannotOpenFileText(path, errno));
+    return {static_cast<int64_t>(st.st_size), st.st_dev, st.st_ino};
+}
+
+std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const QString& recordPath,
+                                          const QStringList& workList, const std::vector<int64_t>& sizes,
+                                          const QString& baseName)
+{
+    if (!record.Complete)
+        return UnfinishedSplitText(recordPath);
+    // CheckJoin has seen the parts numbered 1, 2, 3, … without a gap.
+    const qsizetype count = record.PartCount();
+    if (workList.size() < count)
+        return MissingPartText(platform::ExtractFilePath(workList.front()) + baseName
+                               + split::PartSuffix(workList.size() + 1));
+    if (workList.size() > count)
+        return LeftOverPartText(workList[count], record.PartCount());
+    for (size_t i = 0; i < sizes.size(); ++i)
+        if (sizes[i] != record.PartSizes[i])
+            return PartSizeText(workList[static_cast<qsizetype>(i)], sizes[i], record.PartSizes[i]);
+    return std::nullopt;
+}
+
+} // namespace
+
+JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
+                       const QString& chosenFirstPart)
+{
+    JoinVerdict verdict;
+    verdict.Refusal = CheckJoin(workList, baseName, outputPath, chosenFirstPart);
+    if (verdict.Refusal)
+        return verdict;
+
+    std::vector<int64_t>& sizes = verdict.Expected.Sizes;
+    std::map<std::pair<dev_t, ino_t>, QString> seen;
+    for (const QString& path : workList) {
+        const PartOnDisk part = StatPart(path);
+        const auto [earlier, first] = seen.emplace(std::pair(part.Device, part.Inode), path);
+        if (!first) {
+            verdict.Refusal = SamePartTwiceText(path, earlier->second);
+            return verdict;
+        }
+        sizes.push_back(part.Size);
+    }
+
+    const QString recordPath = split::SetRecordPath(platform::ExtractFilePath(workList.front()), baseName);
+    const split::ReadRecord found = split::ReadSetRecord(recordPath);
+    switch (found.Kind) {
+    case split::RecordFileKind::Damaged:
+        verdict.Refusal = DamagedRecordText(recordPath);
+        break;
+    case split::RecordFileKind::Record:
+        verdict.Refusal = CheckAgainstRecord(found.Record, recordPath, workList, sizes, baseName);
+        if (found.Record.HasDigests()) {
+            verdict.Expected.Digests = found.Record.PartDigests;
+            verdict.Expected.OutputDigest = found.Record.SourceDigest;
+            verdict.Expected.RecordPath = recordPath;
+        }
+        break;
+    case split::RecordFileKind::None:
+    case split::RecordFileKind::Foreign:
+        // Every splitter of plain byte ranges writes parts of one size, the
+        // last one aside.
+        for (qsizetype i = 1; i + 1 < workList.size(); ++i)
+            if (sizes[static_cast<size_t>(i)] != sizes.front()) {
+                verdict.Uneven = UnevenPart{workList[i], sizes[static_cast<size_t>(i)], sizes.front()};
+                break;
+            }
+        break;
+    }
+    return verdict;
 }
 
 PartDiscovery DiscoverParts(const QString& firstPartPath)

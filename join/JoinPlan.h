@@ -4,8 +4,11 @@
 // which would destroy a part or write a corrupted file. Rules over names; the
 // current folder anchors relative paths, and only DiscoverParts and the checks
 // look at the disk.
+#include "join/JoinRun.h"
+
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 namespace join {
@@ -15,11 +18,22 @@ inline const QString FileNotFoundText = QStringLiteral("File Not Found..!");
 QString MissingPartText(const QString& missingPartPath);
 QString OutOfSequenceText(const QString& partPath);
 QString OutputIsAPartText(const QString& outputPath);
+QString NotAFirstPartText(const QString& chosenFirstPart);
+QString SamePartTwiceText(const QString& partPath, const QString& samePartPath);
+QString DamagedRecordText(const QString& recordPath);
+QString UnfinishedSplitText(const QString& recordPath);
+QString LeftOverPartText(const QString& partPath, int32_t setPartCount);
+QString PartSizeText(const QString& partPath, int64_t size, int64_t recordedSize);
+// The run's own refusals, after which the output it began is removed.
+QString PartChangedText(const QString& partPath);
+QString PartDigestText(const QString& partPath, const QString& recordPath);
+QString OutputDigestText(const QString& outputPath, const QString& recordPath);
 // The information box shown when the proposed output name is taken.
 QString JoinFileExistsText(const QString& proposedPath);
 
-// The name of the file the parts were cut from: what stands before the first
-// ".001" anywhere in the path, without its folder; empty when there is none.
+// The name of the file the parts were cut from: the first part's file name up
+// to its last ".001" ("x.001.001" gives "x.001"); the folders never count.
+// Empty when the file name holds no ".001".
 QString BaseNameOf(const QString& firstPartPath);
 // The first part's folder, made absolute, followed by its base name.
 QString OutputNameFor(const QString& firstPartPath);
@@ -48,24 +62,50 @@ OutputProposal ProposeOutput(const QString& firstPartPath);
 // The listing mask for a first part: its output name followed by ".*".
 QString PartMask(const QString& firstPartPath);
 
-// The work list: the full paths of the listed parts in part-number order. The
-// unsplit file (the base name, case ignored) is left out, and so is every entry
-// that is not the base name followed by "." (when there is a base name), and
-// every entry whose last three characters do not read as an integer (hexadecimal prefixes
-// included: "x86" is a part, "md5", "bak" and "[old]" are not). Entries are
-// ordered by name length, shorter first, equal lengths in listing order.
+// The work list: the full paths of the base name's parts in the listing, in
+// part-number order. A part is named the base name (case ignored), "." and
+// its number as the split writes it: decimal digits, at least three, no zero
+// before a fourth ("movie.avi.001", "movie.avi.1000"). So "movie.avi.x86",
+// "movie.avi.$1F", "movie.avi.001.bak", "movie.avi.0002" and the parts of
+// "movie.avi.old" are never taken. Entries are ordered by name length, shorter
+// first, equal lengths in listing order: for such names, number order.
 QStringList BuildWorkList(const QStringList& listing, const QString& baseName, const QString& partFolder);
 
-// The warning that refuses this join, or nothing when it may run: no part at
-// all; parts named base name, "." and decimal digits that do not run 1, 2, 3, …
-// in work-list order (a number missing, repeated, or 0); the chosen first part
-// found in the list but not at its head (another file would come before it:
-// "a.001" itself before its own parts "a.001.001", …); an output that is one of
-// the parts, however it is spelled.
+// The warning that refuses this join by its names, or nothing when it may
+// run: no part at all; part numbers that do not run 1, 2, 3, … in work-list
+// order (a number missing, repeated, or 0); a chosen first part whose name does
+// not end in ".001", which is no part of the set its name gives; an output
+// that is one of the parts, however it is spelled.
 std::optional<QString> CheckJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
                                  const QString& chosenFirstPart = {});
-QString NotFirstText(const QString& chosenFirstPart, const QString& firstListed);
 
+// A part before the last whose size differs from the first part's, in a set
+// without a set record: a download cut short, or the parts of a splitter that
+// cuts by lines. Joined only when the user says so.
+struct UnevenPart {
+    QString Path;
+    int64_t Size = 0;
+    int64_t FirstPartSize = 0;
+};
+QString UnevenPartQuestion(const UnevenPart& part);
+QString UnevenPartText(const UnevenPart& part);
+
+struct JoinVerdict {
+    std::optional<QString> Refusal;
+    std::optional<UnevenPart> Uneven;
+    // For the run, which verifies them again as it reads the parts.
+    PartExpectations Expected;
+};
+// Every check before a join, nothing created: CheckJoin's, then the disk's,
+// each part's size and identity read once. One file named as two parts is
+// refused. A set record beside the parts (split::SetRecordPath of the parts'
+// folder and the base name) must say the split finished, and count and size
+// the parts as they are; a damaged one refuses, a file there that is no record
+// of ours is the user's own and is passed over. Without a record, an uneven
+// part is reported for a question. A part that cannot be read throws the
+// platform's error.
+JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
+                       const QString& chosenFirstPart = {});
 
 // Everything a join needs from a first part, found without any window.
 struct PartDiscovery {

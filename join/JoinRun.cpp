@@ -1,11 +1,28 @@
 #include "join/JoinRun.h"
 
+#include "checksum/TinyHash.h"
+#include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
+
+#include <memory>
 
 namespace join {
 
 using platform::FileMode;
 using platform::TFileStream;
+
+namespace {
+
+QByteArray HexOf(TinyHash::Md5& digest) { return TinyHash::DigestToHex(digest.Final()).toLatin1(); }
+
+// A file that is not what the checks promised must not pass for the joined one.
+[[noreturn]] void RemoveAndFail(TFileStream& output, const QString& text)
+{
+    output.CloseAndRemove();
+    throw platform::EReadError(text);
+}
+
+} // namespace
 
 void RunJoin(const JoinJob& job, const JoinEvents& events)
 {
@@ -13,23 +30,43 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
         if (events.Pump)
             events.Pump();
     };
+    const PartExpectations& expected = job.Expected;
+    const bool digests = !expected.Digests.empty();
     TFileStream output(job.OutputPath, FileMode::CreateReadWrite);
     if (events.OutputCreated)
         events.OutputCreated();
+    // Only a record with MD5s sends the bytes through a buffer to be seen.
+    TinyHash::Md5 outputDigest;
+    std::unique_ptr<TinyHash::Md5> partDigest;
+    platform::CopyOptions copy = job.Copy;
+    if (digests)
+        copy.observe = [&](const char* data, int64_t count) {
+            partDigest->Update(data, count);
+            outputDigest.Update(data, count);
+        };
     int partNumber = 0;
     try {
         for (const QString& path : job.Parts) {
             pump();
             {
                 TFileStream part(path, FileMode::OpenRead);
+                const int64_t size = part.Size();
+                if (!expected.Sizes.empty() && size != expected.Sizes[static_cast<size_t>(partNumber)])
+                    RemoveAndFail(output, PartChangedText(path));
                 part.SetPosition(0);
-                platform::CopyBytes(part, output, part.Size(), events.Pump, job.Copy);
+                if (digests)
+                    partDigest = std::make_unique<TinyHash::Md5>();
+                platform::CopyBytes(part, output, size, events.Pump, copy);
+                if (digests && HexOf(*partDigest) != expected.Digests[static_cast<size_t>(partNumber)])
+                    RemoveAndFail(output, PartDigestText(path, expected.RecordPath));
             }
             ++partNumber;
             if (events.PartJoined)
                 events.PartJoined(partNumber, path);
             pump();
         }
+        if (digests && HexOf(outputDigest) != expected.OutputDigest)
+            RemoveAndFail(output, OutputDigestText(job.OutputPath, expected.RecordPath));
     } catch (const platform::ERunStopped&) {
         // An output that lacks parts must not pass for the joined file.
         if (partNumber < job.Parts.size())

@@ -32,8 +32,11 @@ public:
         const std::pair<MsgDlgButton, QMessageBox::StandardButton> buttons[] = {
             {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok}, {mbCancel, QMessageBox::Cancel}};
         for (const auto& [ours, theirs] : buttons)
-            if (request.buttons & ours)
+            if (request.buttons & ours) {
                 box.addButton(theirs);
+                if (ours == request.defaultButton)
+                    box.setDefaultButton(theirs);
+            }
         const int answer = box.exec();
         for (const auto& [ours, theirs] : buttons)
             if (answer == theirs)
@@ -98,11 +101,11 @@ IDialogs* SetDialogs(IDialogs* dialogs)
 
 QString ApplicationTitle() { return QStringLiteral("Parcelon"); }
 
-int MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons)
+int MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons, MsgDlgButton defaultButton)
 {
     static const QString captions[] = {QStringLiteral("Warning"), QStringLiteral("Error"),
                                        QStringLiteral("Information"), QStringLiteral("Confirm")};
-    return Dialogs().ShowMessage({type, captions[static_cast<int>(type)], text, buttons});
+    return Dialogs().ShowMessage({type, captions[static_cast<int>(type)], text, buttons, false, defaultButton});
 }
 
 bool TOpenDialog::Execute()

@@ -20,6 +20,8 @@ struct MessageBoxRequest {
     QString text;
     MsgDlgButtons buttons;
     bool isErrorReport = false; // the application's general error report
+    // The button that Enter presses; 0 leaves the choice to the box.
+    MsgDlgButton defaultButton = MsgDlgButton(0);
 };
 
 enum class FileDialogKind { Open, Save, Folder };
@@ -48,7 +50,8 @@ IDialogs* SetDialogs(IDialogs* dialogs);
 
 QString ApplicationTitle();
 
-int MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons);
+int MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons,
+               MsgDlgButton defaultButton = MsgDlgButton(0));
 
 // Open and save dialogs that keep their file name between uses.
 class TOpenDialog {

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -295,9 +296,10 @@ const std::vector<JoinFault>& JoinFaults()
                  c.output = folder + QStringLiteral("/movie.avi");
                  c.permissions = std::make_unique<PermissionBitsApply>();
              }},
+        // Met by the checks before the output is created.
         {.name = "1,500 + 1 parts, the last removed after the choice",
-         .report = QStringLiteral("Cannot open file \"%part1501\". No such file or directory."), .joined = 1500,
-         .outputBytes = 1500 * 100, .sizes = std::vector<int64_t>(1501, 100),
+         .report = QStringLiteral("Cannot open file \"%part1501\". No such file or directory."), .joined = 0,
+         .outputBytes = -1, .sizes = std::vector<int64_t>(1501, 100),
          .arrange =
              [](JoinCase& c) {
                  c.kept.Remove(c.parts.back());
@@ -512,7 +514,8 @@ private Q_SLOTS:
         QVERIFY(c.h.dialogs.Messages[0].isErrorReport);
         QVERIFY(f.Btn_JoinStart->isEnabled());
         QVERIFY(f.cursor().shape() != Qt::WaitCursor);
-        QCOMPARE(f.pr2->value(), fault.joined);
+        // A join its checks end never set the bar, which a new window shows empty (-1).
+        QCOMPARE(std::max(f.pr2->value(), 0), fault.joined);
         QCOMPARE(f.Label1->text(), fault.joined ? c.parts[fault.joined - 1] + QStringLiteral(" Joined...")
                                    : fault.outputBytes < 0 && c.output != QLatin1String("/dev/full") ? QStringLiteral("...")
                                                                                                     : QStringLiteral(" Working..."));

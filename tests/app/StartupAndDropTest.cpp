@@ -118,9 +118,10 @@ private Q_SLOTS:
             QCOMPARE(f.OpenDialog1.FileName, path);
             QCOMPARE(StartupMode, int32_t(boxes.isEmpty() ? StartupNone : StartupSplit));
         }
+        // The folder's ".001" never makes a base name: this file name has none.
         if (argument == QLatin1String("a.001/clip.mp4")) {
-            QCOMPARE(f.LabeledEdit4->text(), files(QStringLiteral("a.001/a")));
-            QCOMPARE(f.FileListBox1.Mask(), files(QStringLiteral("a.001/a.*")));
+            QCOMPARE(f.LabeledEdit4->text(), files(QStringLiteral("a.001/")));
+            QCOMPARE(f.FileListBox1.Mask(), files(QStringLiteral("a.001/.*")));
         }
     }
 

@@ -1,7 +1,8 @@
-// The names a join derives from its first part: the base name before the first
-// ".001", the output name, the listing mask, and "_joined" put before the last
-// four characters of the file name without ever leaving its folder. Round trip
-// with the split's first part name.
+// The names a join derives from its first part: the base name before the file
+// name's last ".001", the output name, the listing mask, and "_joined" put
+// before the last four characters of the file name without ever leaving its
+// folder. Round trip with the split's first part name, whatever the source's
+// name and folder hold.
 #include "FuzzCheck.h"
 #include "join/JoinPlan.h"
 #include "join/PartListing.h"
@@ -34,13 +35,16 @@ void CheckJoinedName(const QString& path)
 void CheckFirstPartNames(const QString& path)
 {
     const QString base = join::BaseNameOf(path);
-    const qsizetype at = path.indexOf(QStringLiteral(".001"));
+    const QString name = ExtractFileName(path);
+    const qsizetype at = name.lastIndexOf(QStringLiteral(".001"));
     if (at < 0) {
         FUZZ_CHECK(base.isEmpty(), path, base);
     } else {
-        FUZZ_CHECK(base == ExtractFileName(path.left(at)), path, base);
-        FUZZ_CHECK(!base.contains(platform::PathDelim), path, base);
+        FUZZ_CHECK(base == name.left(at), path, base);
+        FUZZ_CHECK(!name.mid(at + 1).contains(QStringLiteral(".001")), path, base);
     }
+    // The folder never counts: another folder gives the same base name.
+    FUZZ_CHECK(join::BaseNameOf(QStringLiteral("/x.001/") + name) == base, path, base);
     // A relative path's folder is the current one with the path's own folder
     // behind it; the name comes from the path as given.
     const QString anchor = path.isEmpty() || path.startsWith(u'/') ? QString() : QDir::currentPath() + u'/';
@@ -49,11 +53,10 @@ void CheckFirstPartNames(const QString& path)
 }
 
 // A source split and its first part chosen again give back the source's name,
-// and the listing mask takes every part of it.
+// ".001" in it or its folder included, and the listing mask takes every part of it.
 void CheckRoundTrip(const QString& folder, const QString& fileName)
 {
-    if (fileName.isEmpty() || fileName.contains(u'/') || folder.contains(QStringLiteral(".001"))
-        || fileName.contains(QStringLiteral(".001")))
+    if (fileName.isEmpty() || fileName.contains(u'/'))
         return;
     const QString source = platform::IncludeTrailingPathDelimiter(folder) + fileName;
     const QString firstPart = split::PartPath(ExtractFilePath(source), split::FirstPartName(source));
@@ -62,9 +65,14 @@ void CheckRoundTrip(const QString& folder, const QString& fileName)
     if (fileName.contains(u'*') || fileName.contains(u'?'))
         return;
     const QString mask = ExtractFileName(join::PartMask(firstPart));
-    for (const int64_t k : {1, 2, 9, 10, 999, 1000, 1501})
-        FUZZ_CHECK(join::MatchesPattern(fileName + split::PartSuffix(k), mask), source, mask);
+    QStringList parts;
+    for (const int64_t k : {1, 2, 9, 10, 999, 1000, 1501}) {
+        parts << fileName + split::PartSuffix(k);
+        FUZZ_CHECK(join::MatchesPattern(parts.back(), mask), source, mask);
+    }
     FUZZ_CHECK(join::MatchesPattern(fileName, mask), source, mask);
+    // The work list takes back exactly these parts, never the unsplit file.
+    FUZZ_CHECK(join::BuildWorkList(parts + QStringList{fileName}, fileName, QString()) == parts, source);
 }
 
 } // namespace

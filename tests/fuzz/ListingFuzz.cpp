@@ -1,7 +1,9 @@
 // The part listing's rules: wildcard matching against a reference matcher,
-// letter case ignored, the "B.*" habit; the listing order a strict weak order
-// that puts a name before every longer name it begins.
+// letter case ignored, the "B.*" habit, and never a part of a base name left
+// out of that base name's listing; the listing order a strict weak order that
+// puts a name before every longer name it begins.
 #include "FuzzCheck.h"
+#include "join/JoinPlan.h"
 #include "join/PartListing.h"
 
 #include <algorithm>
@@ -72,6 +74,9 @@ void CheckMatching(const QString& name, const QString& pattern)
         const QString n = name.toCaseFolded(), base = pattern.toCaseFolded();
         const bool expected = n == base || n.startsWith(base + u'.');
         FUZZ_CHECK(join::MatchesPattern(name, pattern + QStringLiteral(".*")) == expected, name, pattern);
+        // What the work list takes as a part of that base name, the listing holds.
+        if (!join::BuildWorkList({name}, pattern, QString()).isEmpty())
+            FUZZ_CHECK(expected, name, pattern);
     }
 }
 

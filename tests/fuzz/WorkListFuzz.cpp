@@ -1,11 +1,11 @@
 // The work-list builder, names in and ordered parts out: a listing made the way
 // the part listing makes it (the mask "<base>.*", listing order) from numbered
-// parts, a possible gap and other names; the work list holds exactly the parts,
-// in part-number order, and the join's checks refuse a gap with the right text.
+// parts, a possible gap and other names; the work list holds exactly the names
+// that are the base name, "." and a part number as the split writes it, in
+// part-number order, and the join's checks refuse a gap with the right text.
 #include "FuzzCheck.h"
 #include "join/JoinPlan.h"
 #include "join/PartListing.h"
-#include "platform/IntParse.h"
 #include "split/SplitPlan.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -31,26 +31,23 @@ QString Consume(FuzzedDataProvider& in, size_t maxBytes)
     return text;
 }
 
-// The part number of "<base>.<decimal digits>", letter case ignored in the base.
-std::optional<int64_t> DecimalNumber(const QString& name, const QString& base)
+// The part number of "<base>.<number>" with the number as the split writes it
+// (at least three digits, no zero before a fourth), letter case ignored in the
+// base; the number held at int64's largest value when it is larger.
+std::optional<int64_t> PartNumber(const QString& name, const QString& base)
 {
-    if (name.size() <= base.size() + 1 || !name.startsWith(base + u'.', Qt::CaseInsensitive))
+    if (!name.startsWith(base + u'.', Qt::CaseInsensitive))
+        return std::nullopt;
+    const QStringView digits = QStringView(name).mid(base.size() + 1);
+    if (digits.size() < 3 || (digits.size() > 3 && digits.front() == u'0'))
         return std::nullopt;
     __int128 value = 0;
-    for (const QChar c : QStringView(name).mid(base.size() + 1)) {
+    for (const QChar c : digits) {
         if (c < u'0' || c > u'9')
             return std::nullopt;
         value = std::min<__int128>(value * 10 + (c.unicode() - u'0'), std::numeric_limits<int64_t>::max());
     }
     return static_cast<int64_t>(value);
-}
-
-bool ReadsAsPart(const QString& name, const QString& base)
-{
-    return name.compare(base, Qt::CaseInsensitive) != 0
-        && (base.isEmpty() || name.startsWith(base + u'.', Qt::CaseInsensitive))
-        && platform::TryParseInteger(QStringView(name).right(3), std::numeric_limits<int32_t>::min(),
-                                     std::numeric_limits<int32_t>::max());
 }
 
 } // namespace
@@ -94,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QStringList workList = join::BuildWorkList(listing, base, Folder);
 
-    // Exactly the listed names that read as parts, each once.
+    // Exactly the listed names that are parts, each once.
     QStringList expected;
     for (const QString& name : listing)
-        if (ReadsAsPart(name, base))
+        if (PartNumber(name, base))
             expected << Folder + name;
     FUZZ_CHECK(workList.size() == expected.size(), base);
     QStringList sortedWork = workList, sortedExpected = expected;
@@ -117,24 +114,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(listed.value(a) < listed.value(b), a, b);
     }
 
-    // The numbered parts come in number order (".000" too, before ".001").
+    // Number order: a number never falls back (names that differ in case alone share one).
     int64_t last = -1;
     for (const QString& path : workList) {
-        const QString name = path.mid(Folder.size());
-        if (name.startsWith(base + u'.') && name.size() - base.size() - 1 >= 3 && DecimalNumber(name, base)
-            && base + split::PartSuffix(*DecimalNumber(name, base)) == name) {
-            FUZZ_CHECK(*DecimalNumber(name, base) > last, path);
-            last = *DecimalNumber(name, base);
-        }
+        const int64_t number = *PartNumber(path.mid(Folder.size()), base);
+        FUZZ_CHECK(number >= last, path);
+        last = number;
     }
 
     // The checks: nothing to join, a gap, a number out of order, or a go.
     std::optional<QString> refusal;
     int64_t next = 1;
     for (const QString& path : workList) {
-        const auto number = DecimalNumber(path.mid(Folder.size()), base);
-        if (!number)
-            continue;
+        const auto number = PartNumber(path.mid(Folder.size()), base);
         if (*number > next) {
             refusal = join::MissingPartText(Folder + base + split::PartSuffix(next));
             break;
@@ -152,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A part missing inside the run is never joined over, unless a name in
     // another letter case stands in for it.
     const bool filled = std::any_of(listing.begin(), listing.end(),
-                                    [&](const QString& name) { return DecimalNumber(name, base) == gap; });
+                                    [&](const QString& name) { return PartNumber(name, base) == gap; });
     if (gap >= 1 && gap < parts && !filled)
         FUZZ_CHECK(verdict.has_value(), base);
     return 0;

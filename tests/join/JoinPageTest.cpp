@@ -3,8 +3,10 @@
 #include "platform/Fonts.h"
 #include "support/WindowHarness.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTimer>
 
 using platform::MsgDlgType;
@@ -183,22 +185,22 @@ private Q_SLOTS:
         QVERIFY(ConcatenationEquals(parts, h.dir(QStringLiteral("source"))));
         QVERIFY(f.Btn_JoinStart->isEnabled());
 
-        // A part removed after the choice: the run stops with the error and keeps what it wrote.
+        // A part removed after the choice: the checks meet it before anything is written.
         h.dialogs.Clear();
         f.LabeledEdit4->setText(output);
         QFile::remove(parts[1]);
+        const int progress = f.pr2->value();
         QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(),
                  QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(parts[1])});
         QVERIFY(h.dialogs.Messages.at(0).isErrorReport);
-        QCOMPARE(ReadWholeFile(output), PatternBytes(0, 10));
-        QCOMPARE(f.Label1->text(), parts[0] + QStringLiteral(" Joined..."));
-        QCOMPARE(f.pr2->value(), 1);
+        QVERIFY(!QFile::exists(output));
+        QCOMPARE(f.Label1->text(), QStringLiteral("..."));
+        QCOMPARE(f.pr2->value(), progress);
         QVERIFY(f.Btn_JoinStart->isEnabled());
 
-        // Chosen again, the gap is seen before anything is written.
+        // Chosen again, the gap is seen by its name.
         h.dialogs.Clear();
-        QFile::remove(output);
         h.dialogs.FileAnswers.push_back(parts[0]);
         QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
         QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
@@ -207,17 +209,39 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(output));
         QVERIFY(f.Btn_JoinStart->isEnabled());
 
-        // A file split again ("a.001" into "a.001.001", …) lies beside its own
-        // parts; its name comes first in the list and is never joined into them.
+        // A file named like a first part, split again ("a.001" into "a.001.001",
+        // …): its parts join back beside it, and it is never taken in.
         h.dialogs.Clear();
         const QString again = h.dir.MakeFile(QStringLiteral("a.001"), 100);
         const QStringList its = WriteParts(h.dir, QStringLiteral("a.001"), {60, 40});
         h.dialogs.FileAnswers.push_back(its[0]);
         QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+        const QString movedAside = h.dir(QStringLiteral("a_joined.001"));
+        QCOMPARE(f.LabeledEdit4->text(), movedAside);
         QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
-        QCOMPARE(h.dialogs.Texts(), QStringList{join::NotFirstText(its[0], again)});
-        QVERIFY(!QFile::exists(f.LabeledEdit4->text()));
-        QVERIFY(f.Btn_JoinStart->isEnabled());
+        QCOMPARE(h.dialogs.Texts(), (QStringList{join::JoinFileExistsText(movedAside), "Join Completed"}));
+        QVERIFY(ConcatenationEquals({movedAside}, again));
+        QVERIFY(ConcatenationEquals(its, again));
+    }
+
+    // The real box: Return presses its default, which Qt would make Yes; a
+    // question whether to join uneven parts anyway makes it No.
+    void returnInTheRealQuestionBoxPressesItsDefault()
+    {
+        const auto answerWithReturn = [](platform::MsgDlgButton defaultButton) {
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&poll] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    poll.stop();
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+            });
+            poll.start(10);
+            return platform::MessageDlg(QStringLiteral("Join anyway?"), MsgDlgType::Warning,
+                                        platform::mbYes | platform::mbNo, defaultButton);
+        };
+        QCOMPARE(answerWithReturn(platform::mbNo), int(platform::mrNo));
+        QCOMPARE(answerWithReturn(platform::MsgDlgButton(0)), int(platform::mrYes));
     }
 
 private:

@@ -1,10 +1,15 @@
 #include "join/JoinPlan.h"
 #include "PartFiles.h"
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "split/SetRecord.h"
+#include "support/Faults.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <functional>
 #include <unistd.h>
 
 using namespace join;
@@ -21,11 +26,13 @@ TEST(JoinPlan, NamesFromTheFirstPart)
         {"/v/movie.avi.001", "movie.avi", "/v/movie.avi", "/v/movie_joined.avi"},
         {"/v/archive.gz.001", "archive.gz", "/v/archive.gz", "/v/archiv_joinede.gz"},
         {"/v/README.001", "README", "/v/README", "/v/RE_joinedADME"},
-        {"/v/x.001.001", "x", "/v/x", "/v/_joinedx"},
-        // The first ".001" anywhere in the path, folders included.
-        {"/a.001/clip.mp4.001", "a", "/a.001/a", "/a.001/_joineda"},
-        // Without ".001" the output is the folder alone.
+        // The file name's last ".001"; the folders never count.
+        {"/v/x.001.001", "x.001", "/v/x.001", "/v/x_joined.001"},
+        {"/a.001/clip.mp4.001", "clip.mp4", "/a.001/clip.mp4", "/a.001/clip_joined.mp4"},
+        {"/v/clip.001.mp4", "clip", "/v/clip", "/v/_joinedclip"},
+        // Without ".001" in the file name the output is the folder alone.
         {"/v/movie.avi.003", "", "/v/", "/v/_joined"},
+        {"/a.001/clip.mp4", "", "/a.001/", "/a.001/_joined"},
     };
     for (const Case& c : cases) {
         const QString firstPart = QString::fromUtf8(c.firstPart);
@@ -65,20 +72,28 @@ TEST(JoinPlan, ProposesTheOutputNameMovedAsideOnlyForAnExistingFile)
     EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie_joined.avi")), true));
 }
 
-TEST(JoinPlan, WorkListTakesIntegerEndingsInNumberOrder)
+TEST(JoinPlan, WorkListTakesOnlyTheBaseNamesNumberedPartsInNumberOrder)
 {
-    const QStringList listing{"[movie.avi.old]", "movie.avi",      "movie.avi. 12", "movie.avi.$1F",
-                              "movie.avi.001",   "movie.avi.001.bak", "MOVIE.AVI.002", "movie.avi.099",
-                              "movie.avi.1000",  "movie.avi.101",  "movie.avi.md5", "movie.avi.x86"};
+    const QStringList listing{"[movie.avi.004]", "[movie.avi.old]", "movie.avi", "movie.avi. 12", "movie.avi.$1F",
+                              "movie.avi.0002", "movie.avi.001", "movie.avi.001.bak", "movie.avi.01",
+                              "MOVIE.AVI.002", "movie.avi.099", "movie.avi.1000", "movie.avi.101", "movie.avi.md5",
+                              "movie.avi.old.001", "movie.avi.parcelon", "movie.avi.x86", "movie.avi.-01"};
     EXPECT_EQ(BuildWorkList(listing, QStringLiteral("Movie.AVI"), QStringLiteral("/v/")),
-              (QStringList{"/v/movie.avi. 12", "/v/movie.avi.$1F", "/v/movie.avi.001", "/v/MOVIE.AVI.002",
-                           "/v/movie.avi.099", "/v/movie.avi.101", "/v/movie.avi.x86", "/v/movie.avi.1000"}));
+              (QStringList{"/v/movie.avi.001", "/v/MOVIE.AVI.002", "/v/movie.avi.099", "/v/movie.avi.101",
+                           "/v/movie.avi.1000"}));
 
-    // An unsplit file whose own name ends in digits is still left out.
+    // Neighbours' sets in one folder: each takes its own parts only.
+    const QStringList neighbours{"data.tar",        "data.tar.001",     "data.tar.002",    "data.tar.gz.001",
+                                 "data.tar.gz.002", "data.tar.old.001", "data.tar.gz",     "data.tar.gz.003"};
+    EXPECT_EQ(BuildWorkList(neighbours, QStringLiteral("data.tar"), QStringLiteral("d/")),
+              (QStringList{"d/data.tar.001", "d/data.tar.002"}));
+    EXPECT_EQ(BuildWorkList(neighbours, QStringLiteral("data.tar.gz"), QStringLiteral("d/")),
+              (QStringList{"d/data.tar.gz.001", "d/data.tar.gz.002", "d/data.tar.gz.003"}));
+    // An unsplit file whose own name ends in digits is left out.
     EXPECT_EQ(BuildWorkList({"data.123", "data.123.001", "data.123.123"}, QStringLiteral("data.123"), QStringLiteral("d/")),
               (QStringList{"d/data.123.001", "d/data.123.123"}));
-    // Names shorter than three characters are read whole.
-    EXPECT_EQ(BuildWorkList({"7", "ab"}, {}, {}), QStringList{"7"});
+    // Without a base name, only names that are "." and a number.
+    EXPECT_EQ(BuildWorkList({".001", ".bashrc", "7", "a.002"}, {}, {}), QStringList{".001"});
 }
 
 // "*", "?" and ";" are allowed in names, and the listing's mask reads them as
@@ -126,14 +141,22 @@ TEST(JoinPlan, RefusesMissingRepeatedAndStrayPartNumbers)
     EXPECT_EQ(check({"movie.avi.002", "movie.avi.003"}), MissingPartText("/v/movie.avi.001"));
     EXPECT_EQ(MissingPartText("/v/movie.avi.003"),
               QStringLiteral("Part \"/v/movie.avi.003\" is missing.\r\nThe parts were not joined."));
+    EXPECT_EQ(LeftOverPartText("/v/movie.avi.002", 1),
+              QStringLiteral("Part \"/v/movie.avi.002\" is left from an earlier split: the set has 1 part.\r\n"
+                             "The parts were not joined."));
     EXPECT_EQ(check({"MOVIE.AVI.001", "movie.avi.001", "movie.avi.002"}), OutOfSequenceText("/v/movie.avi.001"));
     EXPECT_EQ(check({"movie.avi.000", "movie.avi.001"}), OutOfSequenceText("/v/movie.avi.000"));
     EXPECT_EQ(check({"movie.avi.001", "movie.avi.99999999999999999999999"}),
               MissingPartText("/v/movie.avi.002"));
 
-    // Only base name, ".", digits are counted: the rest joins as listed.
-    EXPECT_EQ(check({"movie.avi.x86"}), QStringLiteral("<joins>"));
-    EXPECT_EQ(check({"movie.avi.001", "MOVIE.AVI.002", "movie.avi.x86", "movie.avi.002.123"}), QStringLiteral("<joins>"));
+    // A name that is no part of the base name cannot stand in for one.
+    EXPECT_EQ(check({"movie.avi.001", "movie.avi.x86"}), OutOfSequenceText("/v/movie.avi.x86"));
+    EXPECT_EQ(check({"movie.avi.001", "MOVIE.AVI.002"}), QStringLiteral("<joins>"));
+    // The chosen first part must be the set's part 1 by its name.
+    for (const char* chosen : {"/v/movie.avi.001.bak", "/v/movie.avi.0012"})
+        EXPECT_EQ(CheckJoin({"/v/movie.avi.001"}, base, output, QString::fromUtf8(chosen)),
+                  NotAFirstPartText(QString::fromUtf8(chosen)));
+    EXPECT_EQ(CheckJoin({"/v/movie.avi.001"}, base, output, QStringLiteral("/v/movie.avi.001")), std::nullopt);
     QStringList many;
     for (int k = 1; k <= 1200; ++k)
         many << base + split::PartSuffix(k);
@@ -190,4 +213,128 @@ TEST(JoinPlan, DiscoversTwelveHundredPartsInNumberOrder)
     EXPECT_EQ(relative.OutputPath, dir(QStringLiteral("disc.001/movie.avi")));
     EXPECT_EQ(relative.WorkList, inner);
     QDir::setCurrent(saved);
+}
+
+namespace {
+
+// A set record beside the parts of movie.avi, as a split writes it.
+void WriteRecord(const TempFolder& dir, const std::vector<int64_t>& sizes, bool complete = true)
+{
+    split::SetRecord record;
+    record.SourceName = QStringLiteral("movie.avi");
+    for (const int64_t size : sizes)
+        record.SourceSize += size;
+    record.Complete = complete;
+    record.PartSizes = sizes;
+    split::WriteSetRecord(split::SetRecordPath(dir.Path(), record.SourceName), record);
+}
+
+// What the checks say of the parts of movie.avi in the folder.
+QString VerdictOf(const TempFolder& dir)
+{
+    const PartDiscovery found = DiscoverParts(dir(QStringLiteral("movie.avi.001")));
+    const JoinVerdict verdict = VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out")),
+                                           dir(QStringLiteral("movie.avi.001")));
+    if (verdict.Refusal)
+        return *verdict.Refusal;
+    if (verdict.Uneven)
+        return UnevenPartQuestion(*verdict.Uneven);
+    return QStringLiteral("<joins>");
+}
+
+} // namespace
+
+TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
+{
+    using Sizes = std::vector<int64_t>;
+    const auto part = [](const TempFolder& dir, int k) { return dir(QStringLiteral("movie.avi") + split::PartSuffix(k)); };
+    const auto record = [](const TempFolder& dir) { return split::SetRecordPath(dir.Path(), QStringLiteral("movie.avi")); };
+    struct Case {
+        const char* name;
+        Sizes onDisk;
+        std::function<void(const TempFolder&)> arrange;
+        std::function<QString(const TempFolder&)> verdict;
+    };
+    const auto joins = [](const TempFolder&) { return QStringLiteral("<joins>"); };
+    const Case cases[] = {
+        {"record, whole set", {1000, 1000, 500}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); }, joins},
+        // Sizes the record vouches for need no question (an equal-parts split can end so).
+        {"record, uneven sizes it gives", {700, 676, 0}, [](auto& d) { WriteRecord(d, {700, 676, 0}); }, joins},
+        {"record of an unfinished split", {1000, 1000, 500}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}, false); },
+         [&](auto& d) { return UnfinishedSplitText(record(d)); }},
+        {"record, the last part missing", {1000, 1000}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
+         [&](auto& d) { return MissingPartText(part(d, 3)); }},
+        {"record, a part inside missing", {1000, 1000, 500},
+         [&](auto& d) {
+             WriteRecord(d, {1000, 1000, 500});
+             QFile::remove(part(d, 2));
+         },
+         [&](auto& d) { return MissingPartText(part(d, 2)); }},
+        {"record, parts left from an earlier split", {1000, 1000, 500, 1000, 700},
+         [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
+         [&](auto& d) { return LeftOverPartText(part(d, 4), 3); }},
+        // An empty file split in volumes has no parts at all.
+        {"record of no parts, a stray part", {10}, [](auto& d) { WriteRecord(d, {}); },
+         [&](auto& d) { return LeftOverPartText(part(d, 1), 0); }},
+        {"record, a part cut short", {1000, 400, 500}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
+         [&](auto& d) { return PartSizeText(part(d, 2), 400, 1000); }},
+        {"record, the last part grown", {1000, 1000, 501}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
+         [&](auto& d) { return PartSizeText(part(d, 3), 501, 500); }},
+        {"damaged record", {1000, 1000, 500},
+         [&](auto& d) { d.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("# Parcelon set record 1\n# parts 3")); },
+         [&](auto& d) { return DamagedRecordText(record(d)); }},
+        // The user's own file of that name is no record: the rules without one.
+        {"foreign file, even parts", {1000, 1000, 1},
+         [&](auto& d) { d.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("my notes")); }, joins},
+        {"foreign file, uneven parts", {1000, 999, 1000},
+         [&](auto& d) { d.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("my notes")); },
+         [&](auto& d) { return UnevenPartQuestion({part(d, 2), 999, 1000}); }},
+        {"no record, a part cut short", {1000000, 400000, 1000000, 5}, {},
+         [&](auto& d) { return UnevenPartQuestion({part(d, 2), 400000, 1000000}); }},
+        {"no record, a longer last part", {1000, 1000, 1740}, {}, joins},
+        {"one part", {5}, {}, joins},
+        {"a hard link of one part named as another", {1000, 1000},
+         [&](auto& d) {
+             ASSERT_EQ(::link(QFile::encodeName(part(d, 2)).constData(), QFile::encodeName(part(d, 3)).constData()), 0);
+         },
+         [&](auto& d) { return SamePartTwiceText(part(d, 3), part(d, 2)); }},
+        {"a soft link of one part named as another", {1000, 1000, 1000},
+         [&](auto& d) {
+             QFile::remove(part(d, 2));
+             QFile::link(QStringLiteral("movie.avi.003"), part(d, 2));
+         },
+         [&](auto& d) { return SamePartTwiceText(part(d, 3), part(d, 2)); }},
+        {"a soft link to a file of its own", {1000, 1000},
+         [&](auto& d) { QFile::link(d.MakeFile(QStringLiteral("elsewhere"), 1000), part(d, 3)); }, joins},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        WriteParts(dir, QStringLiteral("movie.avi"), c.onDisk);
+        if (c.arrange)
+            c.arrange(dir);
+        EXPECT_EQ(VerdictOf(dir), c.verdict(dir)) << c.name;
+    }
+
+    // The run is told what the checks saw, and the record's MD5s when it has them.
+    TempFolder dir;
+    WriteParts(dir, QStringLiteral("movie.avi"), {1000, 1000, 500});
+    split::SetRecord withDigests;
+    withDigests.SourceName = QStringLiteral("movie.avi");
+    withDigests.SourceSize = 2500;
+    withDigests.Complete = true;
+    withDigests.PartSizes = {1000, 1000, 500};
+    withDigests.PartDigests = {QByteArray(32, 'a'), QByteArray(32, 'b'), QByteArray(32, 'c')};
+    withDigests.SourceDigest = QByteArray(32, 'd');
+    split::WriteSetRecord(record(dir), withDigests);
+    const PartDiscovery found = DiscoverParts(dir(QStringLiteral("movie.avi.001")));
+    const JoinVerdict verdict = VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out")));
+    EXPECT_EQ(verdict.Expected.Sizes, withDigests.PartSizes);
+    EXPECT_EQ(verdict.Expected.Digests, withDigests.PartDigests);
+    EXPECT_EQ(verdict.Expected.OutputDigest, withDigests.SourceDigest);
+    EXPECT_EQ(verdict.Expected.RecordPath, record(dir));
+    // A part gone since the listing was read cannot be checked: the platform's error, nothing written.
+    QFile::remove(found.WorkList[1]);
+    EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out"))); }),
+              platform::CannotOpenFileText(found.WorkList[1], ENOENT));
+    EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
 }

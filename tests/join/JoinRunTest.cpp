@@ -21,12 +21,13 @@ struct RecordedJoin {
     int pumps = 0;
     std::function<void()> onPump;
 
-    void Run(const QStringList& parts, const QString& output, bool kernelCopy)
+    void Run(const QStringList& parts, const QString& output, bool kernelCopy, const PartExpectations& expected = {})
     {
         JoinJob job;
         job.Parts = parts;
         job.OutputPath = output;
         job.Copy.kernelCopy = kernelCopy;
+        job.Expected = expected;
         JoinEvents on;
         on.Pump = [this] {
             ++pumps;
@@ -165,6 +166,53 @@ TEST_P(JoinRunTest, AStopAtAnyPumpLeavesNoUnfinishedOutput)
     }
 }
 
+// What the checks saw and the record's MD5s are held against the parts as they
+// are read: a mismatch names the part and leaves no output behind.
+TEST_P(JoinRunTest, APartOrOutputUnlikeTheCheckedOneRemovesTheOutput)
+{
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {70000, 70000, 123}, QStringLiteral("source"));
+    const QString record = dir(QStringLiteral("movie.avi.parcelon"));
+    PartExpectations right;
+    right.Sizes = {70000, 70000, 123};
+    for (const QString& part : parts)
+        right.Digests.push_back(Md5sumUpper(part).toLower().toLatin1());
+    right.OutputDigest = Md5sumUpper(dir(QStringLiteral("source"))).toLower().toLatin1();
+    right.RecordPath = record;
+    const QString output = dir(QStringLiteral("out"));
+    {
+        RecordedJoin join;
+        join.Run(parts, output, Kernel(), right);
+        EXPECT_TRUE(ConcatenationEquals({output}, dir(QStringLiteral("source"))));
+        EXPECT_EQ(join.events.size(), 4);
+    }
+
+    struct Case {
+        const char* name;
+        std::function<void(PartExpectations&)> change;
+        QString text;
+        int joined;
+    };
+    const Case cases[] = {
+        {"a part changed after the check", [](auto& e) { e.Sizes[1] = 69999; }, PartChangedText(parts[1]), 1},
+        {"a part's bytes differ", [](auto& e) { e.Digests[1][0] = e.Digests[1][0] == 'a' ? 'b' : 'a'; },
+         PartDigestText(parts[1], record), 1},
+        {"the last part's bytes differ", [](auto& e) { e.Digests[2] = QByteArray(32, '0'); },
+         PartDigestText(parts[2], record), 2},
+        {"the whole file's bytes differ", [](auto& e) { e.OutputDigest = QByteArray(32, '0'); },
+         OutputDigestText(output, record), 3},
+    };
+    for (const Case& c : cases) {
+        PartExpectations expected = right;
+        c.change(expected);
+        dir.MakeFile(QStringLiteral("out"), 10, 4);
+        RecordedJoin join;
+        EXPECT_EQ(ErrorText<platform::EReadError>([&] { join.Run(parts, output, Kernel(), expected); }), c.text) << c.name;
+        EXPECT_FALSE(QFile::exists(output)) << c.name;
+        EXPECT_EQ(join.events.size(), c.joined + 1) << c.name;
+    }
+    EXPECT_TRUE(ConcatenationEquals(parts, dir(QStringLiteral("source"))));
+}
+
 INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, JoinRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Kernel" : "Buffered"; });
 
@@ -172,9 +220,10 @@ INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, JoinRunTest, ::testing::Bool(),
 QString DiscoverAndJoin(const QString& firstPart, const QString& output)
 {
     const PartDiscovery found = DiscoverParts(firstPart);
-    if (const auto refusal = CheckJoin(found.WorkList, found.BaseName, output))
-        return *refusal;
-    RunJoin({found.WorkList, output, {}}, {});
+    const JoinVerdict verdict = VerifyJoin(found.WorkList, found.BaseName, output, firstPart);
+    if (verdict.Refusal)
+        return *verdict.Refusal;
+    RunJoin({found.WorkList, output, {}, verdict.Expected}, {});
     return QStringLiteral("joined %1").arg(found.WorkList.size());
 }
 

@@ -14,6 +14,8 @@ int ScriptedDialogs::ShowMessage(const platform::MessageBoxRequest& request)
         MessageAnswers.pop_front();
         return answer;
     }
+    if (request.defaultButton)
+        return request.defaultButton;
     for (int button : {platform::mbOK, platform::mbYes, platform::mbNo, platform::mbCancel})
         if (request.buttons & button)
             return button;

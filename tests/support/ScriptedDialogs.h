@@ -18,8 +18,8 @@ public:
     int ShowMessage(const platform::MessageBoxRequest& request) override;
     std::optional<QString> ShowFileDialog(const platform::FileDialogRequest& request) override;
 
-    // Answers, used first to last; a box without one answers with its first
-    // button (OK), a file dialog without one is cancelled.
+    // Answers, used first to last; a box without one answers with its default
+    // button, else its first (OK), a file dialog without one is cancelled.
     std::deque<int> MessageAnswers;
     std::deque<std::optional<QString>> FileAnswers;
     // Runs while a box is "open", before it answers.
