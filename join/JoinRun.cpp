@@ -1,6 +1,7 @@
 #include "join/JoinRun.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 
 namespace join {
 
@@ -13,7 +14,8 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
         if (events.Pump)
             events.Pump();
     };
-    TFileStream output(job.OutputPath, FileMode::CreateReadWrite);
+    // The joined file is as private as its first part.
+    TFileStream output(job.OutputPath, FileMode::CreateReadWrite, platform::PermissionBitsOf(job.Parts.value(0)));
     if (events.OutputCreated)
         events.OutputCreated();
     int partNumber = 0;

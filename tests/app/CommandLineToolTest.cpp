@@ -3,6 +3,7 @@
 #include "app/CommandLineTool.h"
 #include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
+#include "split/SetRecord.h"
 #include "split/SplitPlan.h"
 #include "support/TempFolder.h"
 
@@ -197,7 +198,15 @@ TEST_F(CommandLineTool, SplitCutsByTheWindowsSizingRules)
             parts << dir(out + u'/' + name);
         }
         expected.sort();
-        EXPECT_EQ(Snapshot(dir(out)), expected) << c.sizing.join(u' ').toStdString();
+        // Beside the parts, the set's record, complete.
+        const QString recordName = QFileInfo(source).fileName() + QStringLiteral(".parcelon");
+        const split::ReadRecord record = split::ReadSetRecord(dir(out + u'/' + recordName));
+        EXPECT_EQ(record.Kind, split::RecordFileKind::Record);
+        EXPECT_TRUE(record.Record.Complete);
+        EXPECT_EQ(record.Record.PartSizes, c.partSizes);
+        QStringList snapshot = Snapshot(dir(out));
+        snapshot.removeIf([&](const QString& entry) { return entry.startsWith(recordName + u' '); });
+        EXPECT_EQ(snapshot, expected) << c.sizing.join(u' ').toStdString();
         EXPECT_TRUE(ConcatenationEquals(parts, source));
     }
     // Without --out the parts go beside the source; names pass .999 without a gap.
