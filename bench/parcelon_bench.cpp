@@ -12,6 +12,7 @@
 #include "platform/FileStream.h"
 #include "platform/FileSystem.h"
 #include "platform/Widgets.h"
+#include "split/SetRecord.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
 #include "support/TempFolder.h"
@@ -80,11 +81,13 @@ void PagePumpingProgress(int32_t block, int64_t size, int64_t position)
 
 QString Digest32(const QString& toolOutput) { return ReadWholeFile(toolOutput).left(32).toLower(); }
 
+// The files of a folder in name order, a split's set record left out.
 QStringList FilesIn(const QString& folder)
 {
     QStringList paths;
     for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
-        paths << folder + u'/' + name;
+        if (split::ReadSetRecord(folder + u'/' + name).Kind != split::RecordFileKind::Record)
+            paths << folder + u'/' + name;
     return paths;
 }
 
