@@ -249,6 +249,24 @@ void ArrangeLongSet(Scene& s, int64_t parts)
     split::RunSplit({source, s(QStringLiteral("parts")), parts, split::PlanVolume(parts, QStringLiteral("1"), {}), {}}, {});
 }
 
+// 200,000 parts of one byte, stopped by the signal once the fiftieth exists.
+void CliSplitStoppedBy(Scene& s, int signal)
+{
+    s.content = PatternBytes(0, 200000);
+    s.dir.MakeFile(QStringLiteral("stop.bin"), s.content);
+    RunCli(s, {"split", "stop.bin", "--volume", "1"}, Exists(s(QStringLiteral("stop.bin.050"))), Signal(signal));
+}
+
+void VerifySplitStopped(Scene& s) { VerifyUnfinishedSet(s.dir.Path(), QStringLiteral("stop.bin"), s.content, false); }
+
+// A join of 50,000 one-byte parts, stopped by the signal once 100 are joined.
+void CliJoinStoppedBy(Scene& s, int signal)
+{
+    ArrangeLongSet(s, 50000);
+    RunCli(s, {"join", "parts/long.bin.001", "--out", "joined.bin"},
+           [&s] { return FileSize(s(QStringLiteral("joined.bin"))) >= 100; }, Signal(signal));
+}
+
 void VerifyJoinStopped(Scene& s)
 {
     QVERIFY(!QFileInfo::exists(s(QStringLiteral("joined.bin"))));
@@ -296,28 +314,20 @@ const std::vector<Row>& Rows()
                  StopTheWindowWhen(s, [&s] { return s.f().Label4->text() == QLatin1String("stop.bin.002"); },
                                    [&] { WindowSplit(s, source, 4); });
              },
-         .cli =
-             [](Scene& s) {
-                 s.content = PatternBytes(0, 200000);
-                 s.dir.MakeFile(QStringLiteral("stop.bin"), s.content);
-                 RunCli(s, {"split", "stop.bin", "--volume", "1"}, Exists(s(QStringLiteral("stop.bin.050"))),
-                        Signal(SIGINT));
-             },
-         .verify = [](Scene& s) { VerifyUnfinishedSet(s.dir.Path(), QStringLiteral("stop.bin"), s.content, false); },
+         .cli = [](Scene& s) { CliSplitStoppedBy(s, SIGINT); },
+         .verify = VerifySplitStopped,
          .boxes = {StopSplitQuestion},
          .status = 128 + SIGINT},
         {.name = "split stopped by SIGTERM",
-         .cli =
-             [](Scene& s) {
-                 s.content = PatternBytes(0, 200000);
-                 s.dir.MakeFile(QStringLiteral("stop.bin"), s.content);
-                 RunCli(s, {"split", "stop.bin", "--volume", "1"}, Exists(s(QStringLiteral("stop.bin.050"))),
-                        Signal(SIGTERM));
-             },
-         .verify = [](Scene& s) { VerifyUnfinishedSet(s.dir.Path(), QStringLiteral("stop.bin"), s.content, false); },
+         .cli = [](Scene& s) { CliSplitStoppedBy(s, SIGTERM); },
+         .verify = VerifySplitStopped,
          .status = 128 + SIGTERM},
         {.name = "disk full in the first part",
-         .arrange = [](Scene& s) { s.content = PatternBytes(0, 3 << 20); s.dir.MakeFile(QStringLiteral("full.bin"), s.content); },
+         .arrange =
+             [](Scene& s) {
+                 s.content = PatternBytes(0, 3 << 20);
+                 s.dir.MakeFile(QStringLiteral("full.bin"), s.content);
+             },
          .window =
              [](Scene& s) {
                  FileSizeLimit limit(300000);
@@ -416,22 +426,12 @@ const std::vector<Row>& Rows()
                  StopTheWindowWhen(s, [&s] { return s.f().pr2->value() == 100; },
                                    [&] { WindowJoin(s, s(QStringLiteral("parts/long.bin.001")), s(QStringLiteral("joined.bin"))); });
              },
-         .cli =
-             [](Scene& s) {
-                 ArrangeLongSet(s, 50000);
-                 RunCli(s, {"join", "parts/long.bin.001", "--out", "joined.bin"},
-                        [&s] { return FileSize(s(QStringLiteral("joined.bin"))) >= 100; }, Signal(SIGINT));
-             },
+         .cli = [](Scene& s) { CliJoinStoppedBy(s, SIGINT); },
          .verify = VerifyJoinStopped,
          .boxes = {StopJoinQuestion},
          .status = 128 + SIGINT},
         {.name = "join stopped by SIGTERM",
-         .cli =
-             [](Scene& s) {
-                 ArrangeLongSet(s, 50000);
-                 RunCli(s, {"join", "parts/long.bin.001", "--out", "joined.bin"},
-                        [&s] { return FileSize(s(QStringLiteral("joined.bin"))) >= 100; }, Signal(SIGTERM));
-             },
+         .cli = [](Scene& s) { CliJoinStoppedBy(s, SIGTERM); },
          .verify = VerifyJoinStopped,
          .status = 128 + SIGTERM},
         {.name = "a pseudo-file as the source (/proc/cpuinfo)",
