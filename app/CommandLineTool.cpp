@@ -13,7 +13,9 @@
 #include <QFile>
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,11 +32,15 @@ const QString StandardInputName = QStringLiteral("standard input");
 const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
 Split a file into numbered parts, join such parts, compute MD5 checksums.
 
-  split FILE (--parts N | --volume SIZE[KB|MB|GB]) [--out DIR]
+  split FILE (--parts N | --volume SIZE[KB|MB|GB]) [--out DIR] [--replace] [--md5]
         cut FILE into N equal parts, or into parts of SIZE bytes (units are
         decimal: 1 KB = 1000 bytes, 1 MB = 1,000,000 bytes); the parts are
         named FILE.001, FILE.002, ... and go into DIR (default: FILE's folder),
-        replacing files of those names
+        replacing files of those names, beside the set's record FILE.parcelon
+        (its name, size, part sizes, and whether the split finished);
+        parts of an earlier split numbered above the new last part are
+        refused, or removed with --replace; --md5 adds each part's and FILE's
+        MD5 to the record, as lines md5sum -c reads
   join FIRST.001 [--out FILE] [--force]
         find the parts beside FIRST.001 and concatenate them in number order
         into FILE (default: FIRST.001's name up to ".001"; when that file
@@ -53,7 +59,10 @@ Split a file into numbered parts, join such parts, compute MD5 checksums.
       --version  output version information and exit
 
 Relative paths are taken from the current folder. Pipes are read by md5 only.
-Exit status: 0 on success, 1 on failure, 2 for a usage error.
+An interrupt, termination or hang-up stops a split or join and removes the
+part or output it was writing; a split's record then says it is unfinished.
+Exit status: 0 on success, 1 on failure, 2 for a usage error, 128 + the
+signal's number when a signal stopped the command.
 )";
 
 class UsageException : public std::exception {
@@ -76,10 +85,11 @@ struct ParsedArguments {
         const auto found = options.find(name);
         return found == options.end() ? std::nullopt : std::optional<QString>(found->second);
     }
+    bool Has(const QString& name) const { return options.count(name) != 0; }
 };
 
-// valueOptions take a value; flags stand alone and are stored with an empty one.
-ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOptions, const QStringList& flags = {})
+// valueOptions take a value ("--out DIR", "--out=DIR"); flagOptions take none.
+ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOptions, const QStringList& flagOptions = {})
 {
     ParsedArguments parsed;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -99,9 +109,9 @@ ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOpti
                     throw UsageException(QStringLiteral("option '%1' requires an argument").arg(name));
                 value = arguments[++i];
             }
-            if (flags.contains(name) && equals > 0)
+            if (flagOptions.contains(name) && equals > 0)
                 throw UsageException(QStringLiteral("option '%1' doesn't allow an argument").arg(name));
-            if (!valueOptions.contains(name) && !flags.contains(name))
+            if (!valueOptions.contains(name) && !flagOptions.contains(name))
                 throw UsageException(QStringLiteral("unrecognized option '%1'").arg(argument));
             if (parsed.options.count(name))
                 throw UsageException(QStringLiteral("option '%1' given twice").arg(name));
@@ -163,6 +173,50 @@ private:
     bool shown_ = false;
 };
 
+// The signal that asked a split or join to stop; 0 while none has.
+volatile std::sig_atomic_t StopSignal = 0;
+
+extern "C" void RequestStop(int signal) { StopSignal = signal; }
+
+// While a split or join writes files, an interrupt, a termination or a hang-up
+// stops it at its next pump (ERunStopped, as the window's stop does), so that
+// the engine removes the part or output it left unfinished rather than the
+// process dying with it on disk. Signals ignored when the command began (nohup,
+// a background job) stay ignored.
+class StopOnSignals {
+public:
+    StopOnSignals()
+    {
+        StopSignal = 0;
+        struct sigaction stop {};
+        stop.sa_handler = RequestStop;
+        sigemptyset(&stop.sa_mask);
+        stop.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < std::size(Signals); ++i) {
+            ::sigaction(Signals[i], nullptr, &saved_[i]);
+            if (saved_[i].sa_handler != SIG_IGN)
+                ::sigaction(Signals[i], &stop, nullptr);
+        }
+    }
+    ~StopOnSignals()
+    {
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            ::sigaction(Signals[i], &saved_[i], nullptr);
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    static void Pump()
+    {
+        if (StopSignal)
+            throw platform::ERunStopped();
+    }
+
+private:
+    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction saved_[std::size(Signals)] {};
+};
+
 // "400MB" → ("400", "MB"); a number without a unit counts bytes.
 std::pair<QString, QString> SplitVolumeUnit(const QString& volume)
 {
@@ -200,7 +254,8 @@ split::SplitPlan PlanEqualParts(int64_t sourceSize, int32_t count)
 
 int Split(const QStringList& arguments, Console& console)
 {
-    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--parts"), QStringLiteral("--volume"), QStringLiteral("--out")});
+    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--parts"), QStringLiteral("--volume"), QStringLiteral("--out")},
+                                         {QStringLiteral("--replace"), QStringLiteral("--md5")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("split takes one FILE"));
     const auto parts = parsed.Option(QStringLiteral("--parts"));
@@ -215,10 +270,11 @@ int Split(const QStringList& arguments, Console& console)
     split::SplitJob job;
     job.SourcePath = platform::AbsolutePath(parsed.plain.front());
     job.OutputFolder = out ? platform::AbsolutePath(*out) : platform::ExtractFilePath(job.SourcePath);
-    // As the window does: a missing or locked source and sizes that cannot be
-    // cut are reported before anything is created.
-    { platform::TFileStream probe(job.SourcePath, platform::FileMode::OpenRead); }
-    job.SourceFileSize = split::ProbeFileSize(job.SourcePath);
+    // As the window does: a missing, locked or unsplittable source and sizes
+    // that cannot be cut are reported before anything is created, and the
+    // source is held open until the run has ended.
+    const split::SplitSource source(job.SourcePath);
+    job.SourceFileSize = source.Size();
 
     if (parts) {
         const int32_t count = platform::StrToInt(*parts, platform::IntSyntax::DecimalOnly);
@@ -233,10 +289,20 @@ int Split(const QStringList& arguments, Console& console)
         job.Plan = PlanVolume(job.SourceFileSize, *volume);
     }
 
-    if (!platform::DirectoryExists(job.OutputFolder))
-        platform::CreateDir(job.OutputFolder);
+    job.RemoveStaleParts = parsed.Has(QStringLiteral("--replace"));
+    job.RecordDigests = parsed.Has(QStringLiteral("--md5"));
+    if (!job.RemoveStaleParts) {
+        const QStringList stale = split::FindStaleParts(job.OutputFolder, platform::ExtractFileName(job.SourcePath),
+                                                        job.Plan.PartCount);
+        if (!stale.isEmpty())
+            throw platform::Exception(split::StalePartsText(job.OutputFolder, stale)
+                                      + QStringLiteral("\r\nThe file was not split; --replace removes them."));
+    }
+
+    StopOnSignals stopOnSignals;
     Progress progress(console);
     split::SplitEvents events;
+    events.Pump = StopOnSignals::Pump;
     events.PartStarting = [&](int32_t k, const QString& name) {
         progress.Show(QStringLiteral("%1: writing %2 (%3 of %4)").arg(ProgramName, name).arg(k).arg(job.Plan.PartCount));
     };
@@ -266,7 +332,7 @@ int Join(const QStringList& arguments, Console& console)
     if (verdict.Refusal)
         throw platform::Exception(*verdict.Refusal);
     // Other splitters cut by lines and make such sets on purpose.
-    if (verdict.Uneven && !parsed.Option(QStringLiteral("--force")))
+    if (verdict.Uneven && !parsed.Has(QStringLiteral("--force")))
         throw platform::Exception(join::UnevenPartText(*verdict.Uneven)
                                   + QStringLiteral("\r\nGive --force to join them all the same."));
     // The window would overwrite a moved-aside name that is taken as well.
@@ -276,8 +342,10 @@ int Join(const QStringList& arguments, Console& console)
     if (!out && proposal.MovedAside)
         ReportError(console, join::JoinFileExistsText(proposal.Path));
 
+    StopOnSignals stopOnSignals;
     Progress progress(console);
     join::JoinEvents events;
+    events.Pump = StopOnSignals::Pump;
     events.PartJoined = [&](int k, const QString&) {
         progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(found.WorkList.size()));
     };
@@ -566,6 +634,10 @@ int Execute(const QStringList& arguments, Console console)
             return Success;
         }
         return found->second(arguments.mid(1), console);
+    } catch (const platform::ERunStopped&) {
+        // Stopped by a signal, with what was unfinished removed: the status a
+        // shell gives a command that signal ended.
+        return 128 + StopSignal;
     } catch (const UsageException& e) {
         console.err << ProgramName << ": " << e.Message() << '\n'
                     << QStringLiteral("Try '%1 --help' for more information.\n").arg(ProgramName);

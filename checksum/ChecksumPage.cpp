@@ -4,16 +4,13 @@
 #include "app/UnitMain.h"
 #include "checksum/TinyHash.h"
 #include "platform/FileStream.h"
+#include "platform/FileSystem.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <optional>
-#include <sys/stat.h>
-#ifdef __linux__
-#include <sys/vfs.h>
-#endif
 
 using namespace platform;
 
@@ -32,42 +29,6 @@ void DigestProgress(int32_t block, int64_t size, int64_t position)
         return;
     mainformf->PrBarPercent->setValue(TinyHash::DigestPercent(size, position));
     mainformf->PumpRun();
-}
-
-// What identifies a file's content from outside: a file that another program
-// changes while it is read gives a digest of bytes that were never the file.
-struct FileVersion {
-    bool regular = false;
-    int64_t size = 0;
-    timespec modified {};
-};
-
-// Files that the kernel makes up as they are read (/proc, /sys, cgroups,
-// debugfs …) list a size that is not their length; their file systems hold no
-// blocks at all. Only stored files can be checked for change.
-bool IsKernelMadeFile(int fd)
-{
-#ifdef __linux__
-    struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && fs.f_blocks == 0;
-#else
-    (void)fd;
-    return false;
-#endif
-}
-
-FileVersion VersionOf(const TFileStream& stream)
-{
-    struct stat st {};
-    if (::fstat(stream.Handle(), &st) != 0 || !S_ISREG(st.st_mode) || IsKernelMadeFile(stream.Handle()))
-        return {};
-    return {true, st.st_size, st.st_mtim};
-}
-
-bool operator==(const FileVersion& a, const FileVersion& b)
-{
-    return a.regular == b.regular && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec
-        && a.modified.tv_nsec == b.modified.tv_nsec;
 }
 
 QString ChangedWhileReadText(const QString& path)
@@ -163,9 +124,9 @@ void Tmainformf::DigestChecksumFile(const QString& path)
         md5resultat->clear();
         if (PrBarPercent->isHidden())
             PrBarPercent->setVisible(true);
-        const FileVersion before = VersionOf(*stream);
+        const FileVersion before = VersionOf(stream->Handle());
         const TinyHash::TDigest128 digest = TinyHash::DigestStream(*stream, &DigestProgress);
-        if (before.regular && (!(VersionOf(*stream) == before) || stream->Position() != before.size))
+        if (before.stored && (VersionOf(stream->Handle()) != before || stream->Position() != before.size))
             throw EReadError(ChangedWhileReadText(path));
         md5resultat->setText(TinyHash::DigestToHex(digest).toUpper());
         PrBarPercent->setValue(PrBarPercent->maximum());

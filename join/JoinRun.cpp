@@ -3,6 +3,7 @@
 #include "checksum/TinyHash.h"
 #include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 
 #include <memory>
 
@@ -32,7 +33,8 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
     };
     const PartExpectations& expected = job.Expected;
     const bool digests = !expected.Digests.empty();
-    TFileStream output(job.OutputPath, FileMode::CreateReadWrite);
+    // The joined file is as private as its first part.
+    TFileStream output(job.OutputPath, FileMode::CreateReadWrite, platform::PermissionBitsOf(job.Parts.value(0)));
     if (events.OutputCreated)
         events.OutputCreated();
     // Only a record with MD5s sends the bytes through a buffer to be seen.

@@ -77,7 +77,7 @@ bool IsReadOnlyFile(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
 } // namespace
 
-TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
+TFileStream::TFileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions) : fileName_(path)
 {
     const QByteArray native = NativePath(path);
     struct stat st {};
@@ -113,7 +113,7 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
     fd_ = OpenNoInterrupt(native, O_RDWR);
     int error = fd_ < 0 ? errno : 0;
     if (error == ENOENT) {
-        fd_ = OpenNoInterrupt(native, O_RDWR | O_CREAT | O_EXCL, 0666);
+        fd_ = OpenNoInterrupt(native, O_RDWR | O_CREAT | O_EXCL, permissions ? *permissions & 0777 : 0666);
         error = fd_ < 0 ? errno : 0;
         created = fd_ >= 0;
     }
@@ -124,6 +124,12 @@ TFileStream::TFileStream(const QString& path, FileMode mode) : fileName_(path)
         error = EACCES;
     if (!error && S_ISREG(st.st_mode))
         error = LockNoSharing(fd_, true);
+    // Narrowed before it is emptied: a file that cannot be narrowed keeps its bytes.
+    if (!error && !created && S_ISREG(st.st_mode) && permissions) {
+        const mode_t allowed = *permissions & 0777 & ~CurrentUmask();
+        if ((st.st_mode & 07777 & ~allowed) != 0 && ::fchmod(fd_, st.st_mode & allowed) != 0)
+            error = errno;
+    }
     if (!error && !created && S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) != 0)
         error = errno;
     if (error) {

@@ -9,6 +9,8 @@
 // second run and vice versa; a lock held by another process makes the open fail.
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -34,7 +36,11 @@ enum class FileMode {
 
 class TFileStream final : public TStream {
 public:
-    TFileStream(const QString& path, FileMode mode);
+    // permissions, for CreateReadWrite: the read, write and execute bits the
+    // file may have at most (less the umask, as for any new file). A new file
+    // takes them; a file replaced loses whatever it has beyond them, so that
+    // it never stays readable by more users than these bits allow.
+    TFileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions = std::nullopt);
     // Reads a handle the process already has (standard input), from where it
     // stands, through a duplicate of its own; name is what messages call it.
     TFileStream(int handle, const QString& name);

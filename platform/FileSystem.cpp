@@ -6,6 +6,10 @@
 #include <QFile>
 #include <cerrno>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 namespace platform {
 
@@ -79,6 +83,67 @@ bool SameFile(const QString& a, const QString& b)
 {
     struct stat sa {}, sb {};
     return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+mode_t CurrentUmask()
+{
+    // The mask can only be read by setting it; it is put back at once.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+std::optional<mode_t> PermissionBitsOf(const QString& path)
+{
+    struct stat st {};
+    if (!StatPath(path, st))
+        return std::nullopt;
+    return st.st_mode & 0777;
+}
+
+namespace {
+#ifdef __linux__
+bool HoldsNoBlocks(const struct statfs& fs)
+{
+    return fs.f_blocks == 0 && fs.f_type != RAMFS_MAGIC && fs.f_type != TMPFS_MAGIC;
+}
+#endif
+} // namespace
+
+bool IsKernelMadeFile(int handle)
+{
+#ifdef __linux__
+    struct statfs fs {};
+    return ::fstatfs(handle, &fs) == 0 && HoldsNoBlocks(fs);
+#else
+    (void)handle;
+    return false;
+#endif
+}
+
+bool IsKernelMadeFile(const QString& path)
+{
+#ifdef __linux__
+    struct statfs fs {};
+    return !path.isEmpty() && ::statfs(NativePath(path).constData(), &fs) == 0 && HoldsNoBlocks(fs);
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+bool FileVersion::operator==(const FileVersion& other) const
+{
+    return stored == other.stored && size == other.size && modified.tv_sec == other.modified.tv_sec
+        && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+FileVersion VersionOf(int handle)
+{
+    struct stat st {};
+    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || IsKernelMadeFile(handle))
+        return {};
+    return {true, st.st_size, st.st_mtim};
 }
 
 } // namespace platform

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <ctime>
+#include <optional>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -44,5 +47,28 @@ QString AbsolutePath(const QString& path);
 
 // True when both paths name one existing file, however they are spelled.
 bool SameFile(const QString& a, const QString& b);
+
+// The process's file-creation mask, which the system takes from every new file's bits.
+mode_t CurrentUmask();
+// The read, write and execute bits of an existing file (links followed); nothing
+// for an empty path or one that names nothing.
+std::optional<mode_t> PermissionBitsOf(const QString& path);
+
+// Files that the kernel makes up as they are read (/proc, /sys, cgroups,
+// debugfs …) list a size that is not their length; their file systems hold no
+// blocks at all. Memory file systems that may also report none (ramfs, tmpfs
+// without a limit) hold real files and do not count.
+bool IsKernelMadeFile(int handle);
+bool IsKernelMadeFile(const QString& path);
+
+// What identifies a stored file's content from outside: a file that another
+// program changes while it is read gives bytes that were never the file.
+struct FileVersion {
+    bool stored = false; // a regular file of stored bytes; only such files can be compared
+    int64_t size = 0;
+    timespec modified {};
+    bool operator==(const FileVersion& other) const;
+};
+FileVersion VersionOf(int handle);
 
 } // namespace platform

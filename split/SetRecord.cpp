@@ -219,7 +219,7 @@ QString ForeignRecordText(const QString& path)
     return QStringLiteral("\"%1\" is not a set record of this program and was left alone.").arg(path);
 }
 
-void WriteSetRecord(const QString& path, const SetRecord& record)
+void WriteSetRecord(const QString& path, const SetRecord& record, std::optional<mode_t> permissions)
 {
     const ReadRecord existing = ReadSetRecord(path);
     if (existing.Kind == RecordFileKind::Foreign)
@@ -237,10 +237,8 @@ void WriteSetRecord(const QString& path, const SetRecord& record)
         throw platform::EFCreateError(platform::CannotCreateFileText(path, error));
     };
     // The parts' readers may be other users of the folder: the record is as
-    // readable as a new file would be.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0)
+    // readable as the parts (a new file's bits when none are given), no more.
+    if (::fchmod(fd, (permissions ? *permissions & 0666 : 0666) & ~platform::CurrentUmask()) != 0)
         fail(errno);
     for (qsizetype written = 0; written < text.size();) {
         const ssize_t n = ::write(fd, text.constData() + written, static_cast<size_t>(text.size() - written));

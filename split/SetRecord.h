@@ -21,6 +21,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <sys/types.h>
 #include <vector>
 
 namespace split {
@@ -60,7 +61,9 @@ ReadRecord ReadSetRecord(const QString& path);
 // so that a reader sees the old record or the new one, never half of one.
 // A file at path that is not a record of ours is never replaced: EFCreateError
 // with ForeignRecordText. Other failures throw the platform's errors.
-void WriteSetRecord(const QString& path, const SetRecord& record);
+// permissions: the read and write bits the record may have at most (those of
+// the parts it describes); without them, those of any new file.
+void WriteSetRecord(const QString& path, const SetRecord& record, std::optional<mode_t> permissions = std::nullopt);
 QString ForeignRecordText(const QString& path);
 
 // Removes the record at path when it is one of ours; anything else stays.

@@ -26,6 +26,8 @@ QString PartsBeingJoinedText(const QString& baseName)
 {
     return QStringLiteral("The parts of \"%1\" are being joined.\r\nThe file was not split.").arg(baseName);
 }
+const QString RemoveStalePartsQuestion =
+    QStringLiteral("\r\n\r\nRemove them and split? No leaves the folder as it is and splits nothing.");
 constexpr int VolumeMaximum = 2500;
 constexpr int VolumeMinimum = 1;
 
@@ -114,6 +116,13 @@ void Tmainformf::ConnectSplitPage()
 
 bool Tmainformf::LoadSplitSource(const QString& path)
 {
+    // A name that leads nowhere (a start-up argument, a drop of a file gone
+    // since) or to something without a size to cut by is said to be so, not
+    // to be small.
+    if (const auto refusal = split::SplitSourceRefusal(path)) {
+        MessageDlg(ErrorReportText(*refusal), MsgDlgType::Warning, mbOK);
+        return false;
+    }
     const int64_t size = split::ProbeFileSize(path);
     if (size < SmallestSource) {
         MessageDlg(SourceTooSmallText, MsgDlgType::Warning, mbOK | mbCancel);
@@ -208,11 +217,11 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
     const QString volumeText = ComboBox1->currentText();
     const QString unitText = ComboBox3->currentText();
 
-    // A source that vanished since it was chosen, and sizes that cannot be
-    // cut, are reported before anything is created. The source stays open for
-    // the whole run, so that nothing started meanwhile (a join into it) can
-    // write over it between two parts.
-    const TFileStream heldSource(job.SourcePath, FileMode::OpenRead);
+    // A source that vanished or changed since it was chosen, and sizes that
+    // cannot be cut, are reported before anything is created. The source
+    // stays open for the whole run, so that nothing started meanwhile (a join
+    // into it) can write over it between two parts.
+    const split::SplitSource heldSource(job.SourcePath, job.SourceFileSize);
     job.Plan = equalParts ? split::PlanEqualParts(job.SourceFileSize, StrToInt(countText))
                           : split::PlanVolume(job.SourceFileSize, volumeText, unitText);
 
@@ -222,6 +231,17 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
         MessageDlg(PartsBeingJoinedText(JoinPartsInProgress->BaseName), MsgDlgType::Warning, mbOK);
         return;
     }
+    // Parts above the new last part would be joined in with the new ones. The
+    // old set is broken once its first parts are replaced, so No keeps it whole.
+    const QStringList stale =
+        split::FindStaleParts(job.OutputFolder, ExtractFileName(job.SourcePath), job.Plan.PartCount);
+    if (!stale.isEmpty()) {
+        if (MessageDlg(split::StalePartsText(job.OutputFolder, stale) + RemoveStalePartsQuestion,
+                       MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+            return;
+        job.RemoveStaleParts = true;
+    }
+    // The run would create it too; here the status text follows the folder.
     if (!DirectoryExists(job.OutputFolder))
         CreateDir(job.OutputFolder);
     Label4->setText(QStringLiteral("File Split..."));

@@ -1,19 +1,118 @@
 #include "split/SplitRun.h"
 
+#include "checksum/TinyHash.h"
 #include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
+#include "split/SetRecord.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace split {
 
 using platform::FileMode;
+using platform::NativePath;
 using platform::TFileStream;
+
+namespace {
+
+QString UnsplittableText(const QString& path)
+{
+    return QStringLiteral("\"%1\" has no size to split by: it is a device, a pipe or a file that the system "
+                          "makes up as it is read.")
+        .arg(path);
+}
+
+QString ChangedSinceChosenText(const QString& path, int64_t chosen, int64_t now)
+{
+    return QStringLiteral("The file \"%1\" changed after it was chosen (%2 bytes then, %3 now).\r\n"
+                          "The file was not split; please choose it again.")
+        .arg(path)
+        .arg(chosen)
+        .arg(now);
+}
+
+QString ChangedWhileSplitText(const QString& path)
+{
+    return QStringLiteral("The file \"%1\" changed while it was split.\r\nThe split is unfinished.").arg(path);
+}
+
+// The path, once it is known to name something that can be cut by its size.
+const QString& SplittablePath(const QString& path)
+{
+    if (const auto refusal = SplitSourceRefusal(path))
+        throw platform::EFOpenError(*refusal);
+    return path;
+}
+
+// A part name longer than the folder takes would end the run at that part;
+// the longest name is the last part's, so it is tried before anything exists.
+void CheckPartNamesFit(const QString& outputFolder, const QString& sourceName, int32_t partCount)
+{
+    if (partCount < 1)
+        return;
+    const QString lastName = sourceName + PartSuffix(partCount);
+    long limit = ::pathconf(NativePath(outputFolder).constData(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    if (NativePath(lastName).size() > limit)
+        throw platform::EFCreateError(
+            platform::CannotCreateFileText(PartPath(outputFolder, lastName), ENAMETOOLONG));
+}
+
+// A part number as PartSuffix writes it: at least three digits, and no
+// leading zero beyond those three. Anything else is some other file's name.
+std::optional<int64_t> CanonicalPartNumber(const QByteArray& digits)
+{
+    if (digits.size() < 3 || (digits.size() > 3 && digits[0] == '0'))
+        return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    // Numbers too long to read are above any count a split can have.
+    if (digits.size() > 18)
+        return INT64_MAX;
+    return digits.toLongLong();
+}
+
+void RemoveStaleFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QByteArray native = NativePath(path);
+        struct stat st {};
+        // Looked at again just before: whatever took its place since is left alone.
+        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlink(native.constData()) != 0 && errno != ENOENT)
+            throw platform::EInOutError(
+                QStringLiteral("Cannot remove file \"%1\". %2").arg(path, platform::SysErrorMessage(errno)));
+    }
+}
+
+SetRecord PlannedRecord(const QString& sourceName, const SplitJob& job)
+{
+    SetRecord record;
+    record.SourceName = sourceName;
+    record.SourceSize = job.SourceFileSize;
+    int64_t offset = 0;
+    for (int32_t k = 1; k <= job.Plan.PartCount; ++k) {
+        record.PartSizes.push_back(job.Plan.PartLength(k, offset, job.SourceFileSize));
+        offset += record.PartSizes.back();
+    }
+    return record;
+}
+
+QByteArray HexOf(TinyHash::Md5& digest) { return TinyHash::DigestToHex(digest.Final()).toLatin1(); }
+
+} // namespace
 
 int64_t ProbeFileSize(const QString& path)
 {
     struct stat st {};
-    if (path.isEmpty() || ::stat(platform::NativePath(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (path.isEmpty() || ::stat(NativePath(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return 0;
     return st.st_size;
 }
@@ -24,6 +123,79 @@ QString PartPath(const QString& outputFolder, const QString& partName)
 }
 
 QString FirstPartName(const QString& sourcePath) { return platform::ExtractFileName(sourcePath) + PartSuffix(1); }
+
+std::optional<QString> SplitSourceRefusal(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(NativePath(path).constData(), &st) != 0)
+        return platform::CannotOpenFileText(path, path.isEmpty() ? ENOENT : errno);
+    if (S_ISDIR(st.st_mode))
+        return std::nullopt;
+    if (!S_ISREG(st.st_mode) || platform::IsKernelMadeFile(path))
+        return UnsplittableText(path);
+    return std::nullopt;
+}
+
+SplitSource::SplitSource(const QString& path, std::optional<int64_t> chosenSize)
+    : stream_(SplittablePath(path), FileMode::OpenRead)
+{
+    version_ = platform::VersionOf(stream_.Handle());
+    // Something else may have taken the name between the look and the open.
+    if (!version_.stored)
+        throw platform::EFOpenError(UnsplittableText(path));
+    if (chosenSize && *chosenSize != version_.size)
+        throw platform::Exception(ChangedSinceChosenText(path, *chosenSize, version_.size));
+    struct stat st {};
+    ::fstat(stream_.Handle(), &st);
+    permissions_ = st.st_mode & 0777;
+}
+
+void SplitSource::CheckUnchanged() const
+{
+    if (platform::VersionOf(stream_.Handle()) != version_)
+        throw platform::EReadError(ChangedWhileSplitText(stream_.FileName()));
+}
+
+QStringList FindStaleParts(const QString& outputFolder, const QString& sourceName, int32_t partCount)
+{
+    const QByteArray folder = NativePath(platform::IncludeTrailingPathDelimiter(outputFolder));
+    const QByteArray prefix = NativePath(sourceName) + '.';
+    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.constData()), ::closedir);
+    std::vector<std::pair<int64_t, QString>> found;
+    while (listing) {
+        const dirent* entry = ::readdir(listing.get());
+        if (!entry)
+            break;
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix))
+            continue;
+        const auto number = CanonicalPartNumber(name.mid(prefix.size()));
+        struct stat st {};
+        if (!number || *number <= partCount || ::lstat((folder + name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // Only a name that comes back to these very bytes may be removed by it.
+        const QString path = platform::PathFromNative(folder + name);
+        if (NativePath(path) == folder + name)
+            found.emplace_back(*number, path);
+    }
+    std::sort(found.begin(), found.end());
+    QStringList paths;
+    for (const auto& [number, path] : found)
+        paths << path;
+    return paths;
+}
+
+QString StalePartsText(const QString& outputFolder, const QStringList& staleParts)
+{
+    const QString first = platform::ExtractFileName(staleParts.value(0));
+    const QString named = staleParts.size() == 1
+        ? QStringLiteral("\"%1\"").arg(first)
+        : QStringLiteral("\"%1\" to \"%2\" (%3 files)")
+              .arg(first, platform::ExtractFileName(staleParts.back()))
+              .arg(staleParts.size());
+    return QStringLiteral("Parts of an earlier split are in \"%1\": %2.\r\nThey would be joined with the new parts.")
+        .arg(outputFolder, named);
+}
 
 void CopyPartRange(TFileStream& source, TFileStream& part, int64_t offset, int64_t length, const platform::Pump& pump,
                    const platform::CopyOptions& options)
@@ -39,6 +211,32 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
         if (events.Pump)
             events.Pump();
     };
+    // Held for the whole run: each part is cut from this one file, and nothing
+    // started meanwhile (a join into it) can write over it between two parts.
+    SplitSource source(job.SourcePath, job.SourceFileSize);
+    CheckPartNamesFit(job.OutputFolder, sourceName, job.Plan.PartCount);
+    if (!platform::DirectoryExists(job.OutputFolder))
+        platform::CreateDir(job.OutputFolder);
+    const QStringList stale = FindStaleParts(job.OutputFolder, sourceName, job.Plan.PartCount);
+    if (!stale.isEmpty() && !job.RemoveStaleParts)
+        throw platform::Exception(StalePartsText(job.OutputFolder, stale) + QStringLiteral("\r\nThe file was not split."));
+
+    // Written before the first part and completed after the last: a set cut
+    // short by a failure or a stop is never taken for a whole one.
+    SetRecord record = PlannedRecord(sourceName, job);
+    const QString recordPath = SetRecordPath(job.OutputFolder, sourceName);
+    WriteSetRecord(recordPath, record, source.PermissionBits());
+    RemoveStaleFiles(stale);
+
+    TinyHash::Md5 wholeDigest;
+    std::optional<TinyHash::Md5> partDigest;
+    platform::CopyOptions copy = job.Copy;
+    if (job.RecordDigests)
+        copy.observe = [&](const char* data, int64_t count) {
+            wholeDigest.Update(data, count);
+            partDigest->Update(data, count);
+        };
+
     int64_t offset = 0;
     for (int32_t k = 1; k <= job.Plan.PartCount; ++k) {
         const QString partName = sourceName + PartSuffix(k);
@@ -46,12 +244,12 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
         if (events.PartStarting)
             events.PartStarting(k, partName);
         pump();
-        // The source is opened anew for every part, so that each part stands alone.
-        TFileStream source(job.SourcePath, FileMode::OpenRead);
-        TFileStream part(PartPath(job.OutputFolder, partName), FileMode::CreateReadWrite);
-        const int64_t length = job.Plan.PartLength(k, offset, job.SourceFileSize);
+        // Parts are as private as their source.
+        TFileStream part(PartPath(job.OutputFolder, partName), FileMode::CreateReadWrite, source.PermissionBits());
+        const int64_t length = record.PartSizes[size_t(k - 1)];
+        partDigest.emplace();
         try {
-            CopyPartRange(source, part, offset, length, events.Pump, job.Copy);
+            CopyPartRange(source.Stream(), part, offset, length, events.Pump, copy);
         } catch (const platform::ERunStopped&) {
             // A part cut short by a stop must not pass for a whole one; the
             // parts before it are whole and stay.
@@ -59,10 +257,17 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
                 part.CloseAndRemove();
             throw;
         }
+        source.CheckUnchanged();
+        if (job.RecordDigests)
+            record.PartDigests.push_back(HexOf(*partDigest));
         if (events.PartWritten)
             events.PartWritten(k);
         offset += length;
     }
+    if (job.RecordDigests)
+        record.SourceDigest = HexOf(wholeDigest);
+    record.Complete = true;
+    WriteSetRecord(recordPath, record, source.PermissionBits());
 }
 
 } // namespace split

@@ -2,19 +2,28 @@
 // Writing the parts: one run of the split with its inputs taken once, progress
 // and message pumping through callbacks, the platform's errors thrown.
 #include "platform/FileCopy.h"
+#include "platform/FileSystem.h"
 #include "split/SplitPlan.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace split {
 
 struct SplitJob {
     QString SourcePath;
-    QString OutputFolder;   // used as given; the parts go directly into it
-    int64_t SourceFileSize = 0; // bytes to split; a source that grew is cut here
+    QString OutputFolder;   // used as given, created when missing; the parts go directly into it
+    int64_t SourceFileSize = 0; // bytes chosen; a source of another size by now is refused
     SplitPlan Plan;
     platform::CopyOptions Copy;
+    // Parts of an earlier split of this name numbered above the last part:
+    // removed when true; otherwise the split is refused (they would be joined in).
+    bool RemoveStaleParts = false;
+    // Adds each part's MD5 and the whole source's to the set record, hashed as
+    // the bytes pass through the copy's buffer.
+    bool RecordDigests = false;
 };
 
 struct SplitEvents {
@@ -33,8 +42,48 @@ QString PartPath(const QString& outputFolder, const QString& partName);
 // Name of the first part, "<source file name>.001".
 QString FirstPartName(const QString& sourcePath);
 
-// Writes Plan.PartCount parts. Parts written before a failure stay on disk; a
-// stop (ERunStopped from the pump) also removes the part it cut short.
+// Why a path cannot be a split source, before it is opened: it names nothing
+// (the system's reason, in the words an open would give), or it has no size
+// to cut by (a device, a pipe, a socket, a file the system makes up as it is
+// read, such as those in /proc and /sys). Nothing for a stored file or a
+// folder (which each caller refuses in its own words).
+std::optional<QString> SplitSourceRefusal(const QString& path);
+
+// The source of a split, open for reading (no one may write to it meanwhile)
+// from its check to the end of the run.
+class SplitSource {
+public:
+    // Opens the source and refuses what cannot be split (SplitSourceRefusal,
+    // as EFOpenError) and, with chosenSize, a source whose size is no longer
+    // the one it was chosen with. Open failures throw the platform's errors.
+    explicit SplitSource(const QString& path, std::optional<int64_t> chosenSize = std::nullopt);
+    platform::TFileStream& Stream() { return stream_; }
+    int64_t Size() const { return version_.size; }
+    mode_t PermissionBits() const { return permissions_; }
+    // Throws when its size or modification time moved since it was opened:
+    // parts cut from a changing file do not make it up again.
+    void CheckUnchanged() const;
+
+private:
+    platform::TFileStream stream_;
+    platform::FileVersion version_;
+    mode_t permissions_ = 0;
+};
+
+// Regular files of the folder named exactly as parts of sourceName numbered
+// above partCount, in number order: parts of an earlier split that a join
+// would take for parts of this one. Links, folders and other names never count.
+QStringList FindStaleParts(const QString& outputFolder, const QString& sourceName, int32_t partCount);
+// "Parts of an earlier split are in …", naming the folder and the parts.
+QString StalePartsText(const QString& outputFolder, const QStringList& staleParts);
+
+// Writes the set record (state "writing", every part's planned size), then
+// Plan.PartCount parts, then the record again as complete. Refusals (a changed
+// or unsplittable source, stale parts not to be removed, a name too long for
+// the folder, a foreign file at the record's name) come before anything is
+// created. Parts written before a failure stay on disk and the record keeps
+// saying "writing"; a stop (ERunStopped from the pump) also removes the part
+// it cut short.
 void RunSplit(const SplitJob& job, const SplitEvents& events);
 
 // Copies length bytes of source from offset on into part, pumping after every step.

@@ -3,6 +3,7 @@
 #include "app/CommandLineTool.h"
 #include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
+#include "split/SetRecord.h"
 #include "split/SplitPlan.h"
 #include "support/TempFolder.h"
 
@@ -80,6 +81,7 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         {{"split", "f", "--parts", "2", "--parts", "3"}, "option '--parts' given twice"},
         {{"split", "f", "--parts", "2", "--fast"}, "unrecognized option '--fast'"},
         {{"split", "f", "-n", "2"}, "invalid option '-n'"},
+        {{"split", "f", "--parts", "2", "--md5=yes"}, "option '--md5' doesn't allow an argument"},
         {{"join"}, "join takes one FIRST.001"},
         {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: it needs a name before \".001\""},
         {{"join", ".001"}, "'.001' is no first part: it needs a name before \".001\""},
@@ -198,12 +200,45 @@ TEST_F(CommandLineTool, SplitCutsByTheWindowsSizingRules)
             parts << dir(out + u'/' + name);
         }
         expected.sort();
-        EXPECT_EQ(Snapshot(dir(out)), expected) << c.sizing.join(u' ').toStdString();
+        // Beside the parts, the set's record, complete.
+        const QString recordName = QFileInfo(source).fileName() + QStringLiteral(".parcelon");
+        const split::ReadRecord record = split::ReadSetRecord(dir(out + u'/' + recordName));
+        EXPECT_EQ(record.Kind, split::RecordFileKind::Record);
+        EXPECT_TRUE(record.Record.Complete);
+        EXPECT_EQ(record.Record.PartSizes, c.partSizes);
+        QStringList snapshot = Snapshot(dir(out));
+        snapshot.removeIf([&](const QString& entry) { return entry.startsWith(recordName + u' '); });
+        EXPECT_EQ(snapshot, expected) << c.sizing.join(u' ').toStdString();
         EXPECT_TRUE(ConcatenationEquals(parts, source));
     }
     // Without --out the parts go beside the source; names pass .999 without a gap.
     ASSERT_EQ(Execute({"split", "src9.bin", "--volume", "1"}).status, cli::Success);
     EXPECT_EQ(ReadWholeFile(dir("src9.bin.1000")), ReadWholeFile(dir("out9/src9.bin.1000")));
+}
+
+// --md5 puts md5sum's lines for every part and the whole file into the set
+// record, so that md5sum -c checks the set with the record alone.
+TEST_F(CommandLineTool, SplitWithMd5RecordsWhatMd5sumChecks)
+{
+    const QString source = dir.MakeFile("clip.mp4", 250000);
+    const Outcome o = Execute({"split", "clip.mp4", "--volume", "100KB", "--md5"});
+    ASSERT_EQ(o.status, cli::Success) << o;
+    const split::ReadRecord record = split::ReadSetRecord(dir("clip.mp4.parcelon"));
+    ASSERT_EQ(record.Kind, split::RecordFileKind::Record);
+    EXPECT_TRUE(record.Record.Complete);
+    ASSERT_EQ(record.Record.PartDigests.size(), 3u);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(record.Record.PartDigests[size_t(k - 1)],
+                  Md5sumUpper(dir("clip.mp4" + split::PartSuffix(k))).toLower().toLatin1());
+    EXPECT_EQ(record.Record.SourceDigest, Md5sumUpper(source).toLower().toLatin1());
+    QProcess md5sum;
+    md5sum.setWorkingDirectory(dir.Path());
+    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("--quiet"), QStringLiteral("-c"), QStringLiteral("clip.mp4.parcelon")});
+    ASSERT_TRUE(md5sum.waitForFinished(60000));
+    EXPECT_EQ(md5sum.exitCode(), 0);
+    // Without --md5 the record holds no digests.
+    ASSERT_EQ(Execute({"split", "clip.mp4", "--volume", "100KB"}).status, cli::Success);
+    EXPECT_FALSE(split::ReadSetRecord(dir("clip.mp4.parcelon")).Record.HasDigests());
 }
 
 TEST_F(CommandLineTool, JoinProposesTheWindowsOutputAndNeverOverwritesTheUnsplitFile)

@@ -9,6 +9,7 @@
 // and read error (ChecksumPageTest).
 #include "join/PartFiles.h"
 #include "platform/Fonts.h"
+#include "split/SetRecord.h"
 #include "split/SplitPlan.h"
 #include "support/Faults.h"
 #include "support/WindowHarness.h"
@@ -146,8 +147,10 @@ struct SplitFault {
 const std::vector<SplitFault>& SplitFaults()
 {
     static const std::vector<SplitFault> faults{
-        {.name = "disk full at the first byte", .report = WriteError, .whole = 0,
-         .arrange = [](SplitCase& c) { c.limitBytes = 0; }},
+        // The set record is the first file a split writes.
+        {.name = "disk full at the first byte",
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.parcelon\". File too large."), .whole = 0,
+         .arrange = [](SplitCase& c) { c.limitBytes = 0; }, .status = QStringLiteral("File Split...")},
         {.name = "disk full at a part's last byte", .report = WriteError, .whole = 0,
          .arrange = [](SplitCase& c) { c.limitBytes = (1 << 20) - 1; }},
         {.name = "medium full from the second part on", .report = WriteError, .whole = 1,
@@ -156,7 +159,9 @@ const std::vector<SplitFault>& SplitFaults()
                  QFile::link(QStringLiteral("/dev/full"), c.out + QStringLiteral("/s.bin.002"));
                  c.kept.Add(c.out + QStringLiteral("/s.bin.002"));
              }},
-        {.name = "source grows during the run", .report = QStringLiteral("Split Completed"), .whole = 3,
+        {.name = "source grows during the run",
+         .report = QStringLiteral("The file \"%source\" changed while it was split.\r\nThe split is unfinished."),
+         .whole = 1,
          .arrange =
              [](SplitCase& c) {
                  c.watcher = std::make_unique<WhilePumping>([&c] {
@@ -167,8 +172,7 @@ const std::vector<SplitFault>& SplitFaults()
                          grown.write(PatternBytes(3 << 20, 100000, 9));
                      }
                  });
-             },
-         .status = QStringLiteral("...")},
+             }},
         {.name = "a part held by another program", .report = "Cannot create file \"%out/s.bin.002\". " + InUse,
          .whole = 1,
          .arrange =
@@ -178,12 +182,13 @@ const std::vector<SplitFault>& SplitFaults()
                  c.lock = std::make_unique<HeldLock>(held);
              }},
         {.name = "output folder without write permission",
-         .report = QStringLiteral("Cannot create file \"%out/s.bin.001\". Permission denied."), .whole = 0,
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.parcelon\". Permission denied."), .whole = 0,
          .arrange =
              [](SplitCase& c) {
                  SetReadAndEnter(c.out);
                  c.permissions = std::make_unique<PermissionBitsApply>();
-             }},
+             },
+         .status = QStringLiteral("File Split...")},
         {.name = "output folder inside a folder without write permission",
          .report = QStringLiteral("Cannot create folder \"%out\". Permission denied."), .whole = 0,
          .arrange =
@@ -469,6 +474,12 @@ private Q_SLOTS:
             offset += length;
         }
         QVERIFY(!QFileInfo::exists(c.out + u'/' + fault.sourceName + split::PartSuffix(plan.PartCount + 1)));
+        // The set's record never calls an unfinished set whole.
+        const split::ReadRecord record = split::ReadSetRecord(split::SetRecordPath(c.out, fault.sourceName));
+        if (completed)
+            QVERIFY(record.Kind == split::RecordFileKind::Record && record.Record.Complete);
+        else
+            QVERIFY(record.Kind == split::RecordFileKind::None || !record.Record.Complete);
         c.kept.Verify();
         QCOMPARE(OpenFilesUnder(c.h.dir.Path()), QStringList{});
         SetWritable(c.h.dir(QStringLiteral("locked")));

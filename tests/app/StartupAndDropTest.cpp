@@ -9,6 +9,7 @@
 namespace {
 
 const QString TooSmall = QStringLiteral("The selected File Size is lower than 1MB ");
+const QString Missing = QStringLiteral("Cannot open file \"%path\". No such file or directory.");
 
 // Delivers a drop as Qt does: to the innermost widget at the point that
 // accepts drops, or its nearest ancestor that does. Returns whether it was taken.
@@ -77,9 +78,10 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("Cannot open folder \"/nonexistent-parcelon/\". No such file or directory.")};
         QTest::newRow("second part") << "movie.avi.002" << 0 << "movie.avi.002" << "" << QStringList{};
         QTest::newRow("large file") << "big.iso" << 0 << "big.iso" << "" << QStringList{};
-        QTest::newRow("missing file") << "missing.iso" << 0 << "" << "" << QStringList{TooSmall};
+        // A missing file is said to be missing, in the words an open would give.
+        QTest::newRow("missing file") << "missing.iso" << 0 << "" << "" << QStringList{Missing};
         QTest::newRow("ten bytes") << "ten.bin" << 0 << "" << "" << QStringList{TooSmall};
-        QTest::newRow("switch in capitals") << "/REGISTER" << 0 << "" << "" << QStringList{TooSmall};
+        QTest::newRow("switch in capitals") << "/REGISTER" << 0 << "" << "" << QStringList{Missing};
         QTest::newRow("named like a Qt option") << "-style" << 0 << "-style" << "" << QStringList{};
     }
 
@@ -106,6 +108,7 @@ private Q_SLOTS:
         h.Show();
         QDir::setCurrent(previous);
         Tmainformf& f = *h.form;
+        boxes.replaceInStrings(QStringLiteral("%path"), path);
         QCOMPARE(h.dialogs.Texts(), boxes);
         QCOMPARE(f.PageControl1->currentIndex(), page);
         QCOMPARE(f.LabeledEdit1->text(), splitSource.isEmpty() ? QString() : path);

@@ -5,7 +5,9 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -67,6 +69,67 @@ TEST(FileStream, ReadingAndWritingAFileMeanwhileIsRefused)
     }
     TFileStream writer(path, FileMode::CreateReadWrite);
     EXPECT_THROW(TFileStream reader(path, FileMode::OpenRead), EFOpenError);
+}
+
+// The bits a created file may have: a new file takes them less the umask; a
+// replaced file loses what it has beyond them and never gains any.
+TEST(FileStream, CreatedFilesAreNeverWiderThanTheBitsGiven)
+{
+    struct Case {
+        const char* name;
+        int existing;  // -1: no file yet
+        std::optional<mode_t> given;
+        mode_t umask;
+        int expected;
+    };
+    const Case cases[] = {
+        {"new, private", -1, 0600, 022, 0600},
+        {"new, the umask applies", -1, 0644, 027, 0640},
+        {"new, special bits never pass", -1, 04755, 022, 0755},
+        {"new, no bits given", -1, std::nullopt, 022, 0644},
+        {"replaced wider file is narrowed", 0644, 0600, 022, 0600},
+        {"replaced narrower file stays narrower", 0600, 0644, 022, 0600},
+        {"replaced file takes the umask", 0666, 0666, 022, 0644},
+        {"replaced set-user-ID file loses it", 04755, 0755, 022, 0755},
+        {"replaced without bits keeps its own", 0664, std::nullopt, 077, 0664},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        const QString path = dir(QString::fromUtf8(c.name));
+        if (c.existing >= 0) {
+            dir.MakeFile(QString::fromUtf8(c.name), 100);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.existing)), 0);
+        }
+        UmaskScope mask(c.umask);
+        { TFileStream created(path, FileMode::CreateReadWrite, c.given); }
+        EXPECT_EQ(PermissionBits(path), c.expected) << c.name;
+        EXPECT_EQ(FileSize(path), 0) << c.name;
+    }
+}
+
+// A file that must lose bits its owner alone may take away is refused before a
+// byte of it is lost.
+TEST(FileStream, AFileThatCannotBeNarrowedIsNotEmptied)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    TempFolder dir;
+    const QString path = dir.MakeFile(QStringLiteral("theirs.bin"), 100);
+    ::chmod(QFile::encodeName(dir.Path()).constData(), 0777);
+    ::chmod(QFile::encodeName(path).constData(), 0666);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    UmaskScope mask(022);
+    PermissionBitsApply permissions;
+    if (!permissions.Applied())
+        GTEST_SKIP() << "this system does not let a thread set aside root's rights";
+    EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(path, FileMode::CreateReadWrite, 0600); }),
+              QStringLiteral("Cannot create file \"%1\". Operation not permitted").arg(path));
+    EXPECT_EQ(ReadWholeFile(path), PatternBytes(0, 100));
+    EXPECT_EQ(PermissionBits(path), 0666);
+    // A file already within the bits needs no owner's right.
+    UmaskScope noMask(0);
+    { TFileStream s(path, FileMode::CreateReadWrite, 0666); }
+    EXPECT_EQ(FileSize(path), 0);
 }
 
 TEST(FileStream, ReadBufferRequiresEveryByte)

@@ -100,15 +100,30 @@ private Q_SLOTS:
         const QString good = h.dir.MakeFile(QStringLiteral("good.bin"), 2 << 20);
         QVERIFY(f.LoadSplitSource(good));
         const QString small = h.dir.MakeFile(QStringLiteral("small.bin"), 1048575);
-        const QStringList refused{small, h.dir.Path(), h.dir(QStringLiteral("missing.bin"))};
-        for (const QString& path : refused) {
+        const QString missing = h.dir(QStringLiteral("missing.bin"));
+        // A missing file is said to be missing, not small; what has no size
+        // to cut by is said to have none.
+        const struct {
+            QString path;
+            QString text;
+            platform::MsgDlgButtons buttons;
+        } refused[] = {
+            {small, TooSmall, platform::mbOK | platform::mbCancel},
+            {h.dir.Path(), TooSmall, platform::mbOK | platform::mbCancel},
+            {missing, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing), platform::mbOK},
+            {QStringLiteral("/dev/zero"),
+             QStringLiteral("\"/dev/zero\" has no size to split by: it is a device, a pipe or a file that the "
+                            "system makes up as it is read."),
+             platform::mbOK},
+        };
+        for (const auto& [path, text, buttons] : refused) {
             for (int answer : {platform::mrOk, platform::mrCancel}) {
                 h.dialogs.Clear();
                 h.dialogs.MessageAnswers.push_back(answer);
                 QVERIFY(!f.LoadSplitSource(path));
-                QCOMPARE(h.dialogs.Texts(), QStringList{TooSmall});
+                QCOMPARE(h.dialogs.Texts(), QStringList{text});
                 QCOMPARE(h.dialogs.Messages[0].type, MsgDlgType::Warning);
-                QCOMPARE(h.dialogs.Messages[0].buttons, platform::mbOK | platform::mbCancel);
+                QCOMPARE(h.dialogs.Messages[0].buttons, buttons);
                 QCOMPARE(f.LabeledEdit1->text(), good);
                 QCOMPARE(f.SourceFileSize, int64_t(2 << 20));
                 QCOMPARE(f.Label8->text(), QStringLiteral("2,097,152"));

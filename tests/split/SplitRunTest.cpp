@@ -1,10 +1,16 @@
 #include "platform/Exceptions.h"
+#include "split/SetRecord.h"
 #include "split/SplitRun.h"
+#include "support/Faults.h"
 #include "support/TempFolder.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace split;
 using platform::CopyOptions;
@@ -39,6 +45,19 @@ SplitJob Job(const TempFolder& dir, const QString& source, int64_t size, SplitPl
 {
     QDir(dir.Path()).mkpath(QStringLiteral("out"));
     return {source, dir(QStringLiteral("out")), size, plan, CopyOptions{bufferSize, kernel, {}}};
+}
+
+// Dates the file back, so that any write from now on shows in its time
+// (the system's clock moves in steps of a few milliseconds).
+void Backdate(const QString& path)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 template <typename Error>
@@ -77,14 +96,105 @@ TEST_P(SplitRunTest, PartsConcatenateToTheSourceForEveryPlan)
     }
 }
 
-TEST_P(SplitRunTest, OnlyTheChosenSizeIsSplitWhenTheSourceGrew)
+// Splitting the old size of a grown file would lose its end and call the
+// parts whole; splitting a shrunk one would fail halfway.
+TEST_P(SplitRunTest, ASourceOfAnotherSizeThanChosenIsRefusedBeforeAnythingIsCreated)
 {
     TempFolder dir;
-    const QString source = dir.MakeFile(QStringLiteral("grown.bin"), 5000);
-    RunSplit(Job(dir, source, 3000, PlanEqualParts(3000, 2), 700, GetParam()), {});
-    EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out/grown.bin.001"))), PatternBytes(0, 1500));
-    EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out/grown.bin.002"))), PatternBytes(1500, 1500));
-    EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out/grown.bin.003"))));
+    for (const int64_t now : {5000, 2000}) {
+        const QString source = dir.MakeFile(QStringLiteral("changed.bin"), now);
+        QDir(dir(QStringLiteral("out"))).removeRecursively();
+        const SplitJob job = Job(dir, source, 3000, PlanEqualParts(3000, 2), 700, GetParam());
+        EXPECT_EQ(ErrorOf<platform::Exception>([&] { RunSplit(job, {}); }),
+                  QStringLiteral("The file \"%1\" changed after it was chosen (3000 bytes then, %2 now).\r\n"
+                                 "The file was not split; please choose it again.")
+                      .arg(source)
+                      .arg(now));
+        EXPECT_EQ(Entries(dir(QStringLiteral("out"))), QStringList());
+    }
+}
+
+// The record says "writing" from before the first part until the last is
+// whole, with every part's planned size; a stop or a failure leaves it so.
+TEST_P(SplitRunTest, TheRecordSaysWritingUntilTheLastPartIsWhole)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("rec.bin"), 10007);
+    const QString recordPath = dir(QStringLiteral("out/rec.bin.parcelon"));
+    Recorder recorder;
+    std::vector<ReadRecord> seen;
+    recorder.duringPump = [&] { seen.push_back(ReadSetRecord(recordPath)); };
+    RunSplit(Job(dir, source, 10007, PlanEqualParts(10007, 3), 1000, GetParam()), recorder.Events());
+    ASSERT_FALSE(seen.empty());
+    for (const ReadRecord& during : seen) {
+        ASSERT_EQ(during.Kind, RecordFileKind::Record);
+        EXPECT_FALSE(during.Record.Complete);
+        EXPECT_EQ(during.Record.PartSizes, (std::vector<int64_t>{3336, 3336, 3335}));
+    }
+    const ReadRecord after = ReadSetRecord(recordPath);
+    ASSERT_EQ(after.Kind, RecordFileKind::Record);
+    EXPECT_TRUE(after.Record.Complete);
+    EXPECT_EQ(after.Record.SourceName, QStringLiteral("rec.bin"));
+    EXPECT_EQ(after.Record.SourceSize, 10007);
+    EXPECT_EQ(after.Record.PartSizes, (std::vector<int64_t>{3336, 3336, 3335}));
+    EXPECT_FALSE(after.Record.HasDigests());
+
+    // Split again into the same folder: the record is replaced, never appended to.
+    SplitJob again = Job(dir, source, 10007, PlanEqualParts(10007, 2), 1000, GetParam());
+    again.RemoveStaleParts = true;
+    RunSplit(again, {});
+    EXPECT_EQ(ReadSetRecord(recordPath).Record.PartSizes, (std::vector<int64_t>{5004, 5003}));
+}
+
+// Digests are taken as the bytes pass, in md5sum's form: md5sum -c checks the
+// parts and the source with the record itself.
+TEST_P(SplitRunTest, RecordedDigestsAreMd5sumsThatMd5sumChecks)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("sum.bin"), 10007);
+    SplitJob job = Job(dir, source, 10007, PlanEqualParts(10007, 3), 1000, GetParam());
+    job.OutputFolder = dir.Path(); // beside the source, where md5sum finds both
+    job.RecordDigests = true;
+    RunSplit(job, {});
+    const SetRecord record = ReadSetRecord(dir(QStringLiteral("sum.bin.parcelon"))).Record;
+    ASSERT_EQ(record.PartDigests.size(), 3u);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(record.PartDigests[size_t(k - 1)],
+                  Md5sumUpper(dir(QStringLiteral("sum.bin") + PartSuffix(k))).toLower().toLatin1());
+    EXPECT_EQ(record.SourceDigest, Md5sumUpper(source).toLower().toLatin1());
+    QProcess md5sum;
+    md5sum.setWorkingDirectory(dir.Path());
+    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-c"), QStringLiteral("sum.bin.parcelon")});
+    ASSERT_TRUE(md5sum.waitForFinished(60000));
+    EXPECT_EQ(md5sum.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(md5sum.readAllStandardOutput()),
+              QStringLiteral("sum.bin.001: OK\nsum.bin.002: OK\nsum.bin.003: OK\nsum.bin: OK\n"));
+}
+
+// A source written to during the run gives parts of two different files.
+TEST_P(SplitRunTest, ASourceChangedDuringTheRunFailsItAndTheRecordStaysUnfinished)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("live.bin"), 6000);
+    Backdate(source);
+    Recorder recorder;
+    recorder.duringPump = [&] {
+        if (recorder.log.size() == 3) { // part 2 under way
+            QFile file(source);
+            file.open(QIODevice::ReadWrite);
+            file.write("changed");
+            recorder.log << QStringLiteral("written");
+        }
+    };
+    EXPECT_EQ(ErrorOf<platform::EReadError>([&] {
+                  RunSplit(Job(dir, source, 6000, PlanEqualParts(6000, 3), 500, GetParam()), recorder.Events());
+              }),
+              QStringLiteral("The file \"%1\" changed while it was split.\r\nThe split is unfinished.").arg(source));
+    EXPECT_FALSE(recorder.log.contains(QStringLiteral("done 2")));
+    EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out/live.bin.003"))));
+    const ReadRecord record = ReadSetRecord(dir(QStringLiteral("out/live.bin.parcelon")));
+    ASSERT_EQ(record.Kind, RecordFileKind::Record);
+    EXPECT_FALSE(record.Record.Complete);
 }
 
 TEST_P(SplitRunTest, ASourceThatShrinksMidRunIsAReadErrorAndEarlierPartsStay)
@@ -123,6 +233,7 @@ TEST_P(SplitRunTest, AFullMediumIsAWriteErrorAfterTheWholePartsBeforeIt)
     const QByteArray kept = ReadWholeFile(dir(QStringLiteral("out/big.bin.001")));
     EXPECT_EQ(kept, PatternBytes(0, 12000));
     EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out/big.bin.002"))));
+    EXPECT_FALSE(ReadSetRecord(dir(QStringLiteral("out/big.bin.parcelon"))).Record.Complete);
 }
 
 // Stopped at any pump, the run leaves only whole parts, numbered from 1 on.
@@ -158,6 +269,9 @@ TEST_P(SplitRunTest, AStopAtAnyPumpLeavesOnlyWholeParts)
             gone = gone || !QFile::exists(part);
             offset += length;
         }
+        const ReadRecord record = ReadSetRecord(dir(QStringLiteral("out/stop.bin.parcelon")));
+        EXPECT_EQ(record.Kind, RecordFileKind::Record) << "stop at pump " << stopAt;
+        EXPECT_EQ(record.Record.Complete, !stopped) << "stop at pump " << stopAt;
         if (!stopped)
             break;
     }
@@ -200,4 +314,118 @@ TEST(SplitRun, PartPathsTolerateATrailingDelimiter)
     EXPECT_EQ(ProbeFileSize(dir(QStringLiteral("missing"))), 0);
     QFile::link(dir(QStringLiteral("ten")), dir(QStringLiteral("link")));
     EXPECT_EQ(ProbeFileSize(dir(QStringLiteral("link"))), 10);
+}
+
+// Parts and record are as private as the source, whatever was there before.
+TEST(SplitRun, PartsTakeTheSourcesPermissionBits)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("key.pem"), 3000);
+    ::chmod(QFile::encodeName(source).constData(), 0600);
+    QDir().mkpath(dir(QStringLiteral("out")));
+    const QString replaced = dir.MakeFile(QStringLiteral("out/key.pem.002"), 10);
+    ::chmod(QFile::encodeName(replaced).constData(), 0644);
+    UmaskScope mask(022);
+    RunSplit(Job(dir, source, 3000, PlanEqualParts(3000, 3), 1000, true), {});
+    for (const QString& name : {QStringLiteral("key.pem.001"), QStringLiteral("key.pem.002"),
+                                QStringLiteral("key.pem.003"), QStringLiteral("key.pem.parcelon")})
+        EXPECT_EQ(PermissionBits(dir(QStringLiteral("out/") + name)), 0600) << name.toStdString();
+}
+
+// Only regular files named exactly as parts numbered above the new last part
+// are stale; they refuse the split, or go when it is told to remove them.
+TEST(SplitRun, StalePartsAreFoundExactlyAndRemovedOnlyWhenAsked)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("x.bin"), 3000);
+    const QString out = dir(QStringLiteral("out"));
+    QDir().mkpath(out);
+    const QStringList others{"x.bin.001", "x.bin.003", "x.bin.0004", "x.bin.04", "x.bin.4", "x.bin.004.bak",
+                             "x.bin.old.004", "y.bin.004", "xx.bin.004", "x.bin.1e3", "x.bin.", "x.bin.parcelon.004"};
+    for (const QString& name : others)
+        dir.MakeFile(QStringLiteral("out/") + name, 5);
+    QDir(out).mkdir(QStringLiteral("x.bin.006"));
+    const QString target = dir.MakeFile(QStringLiteral("elsewhere.bin"), 5);
+    QFile::link(target, out + QStringLiteral("/x.bin.007"));
+    dir.MakeFile(QStringLiteral("out/x.bin.004"), 5);
+    dir.MakeFile(QStringLiteral("out/x.bin.1000"), 5);
+    dir.MakeFile(QStringLiteral("out/x.bin.10000000000000000000000"), 5);
+
+    const QStringList stale{out + QStringLiteral("/x.bin.004"), out + QStringLiteral("/x.bin.1000"),
+                            out + QStringLiteral("/x.bin.10000000000000000000000")};
+    EXPECT_EQ(FindStaleParts(out, QStringLiteral("x.bin"), 3), stale);
+    EXPECT_EQ(FindStaleParts(out + u'/', QStringLiteral("x.bin"), 1000), stale.mid(2));
+    EXPECT_EQ(FindStaleParts(dir(QStringLiteral("missing")), QStringLiteral("x.bin"), 3), QStringList());
+
+    const QStringList before = Entries(out);
+    SplitJob job = Job(dir, source, 3000, PlanEqualParts(3000, 3), 1000, true);
+    EXPECT_EQ(ErrorOf<platform::Exception>([&] { RunSplit(job, {}); }),
+              QStringLiteral("Parts of an earlier split are in \"%1\": \"x.bin.004\" to "
+                             "\"x.bin.10000000000000000000000\" (3 files).\r\nThey would be joined with the new "
+                             "parts.\r\nThe file was not split.")
+                  .arg(out));
+    EXPECT_EQ(Entries(out), before);
+
+    job.RemoveStaleParts = true;
+    RunSplit(job, {});
+    for (const QString& path : stale)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& name : others + QStringList{"x.bin.006", "x.bin.007"})
+        EXPECT_TRUE(QFileInfo(out + u'/' + name).exists() || QFileInfo(out + u'/' + name).isSymLink()) << name.toStdString();
+    EXPECT_EQ(ReadWholeFile(target), PatternBytes(0, 5));
+    EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("x.bin"), 3), source));
+    EXPECT_EQ(StalePartsText(QStringLiteral("/o"), {QStringLiteral("/o/a.004")}),
+              QStringLiteral("Parts of an earlier split are in \"/o\": \"a.004\".\r\nThey would be joined with the new parts."));
+}
+
+// Refusals that come before anything is created: nothing new in the folder.
+TEST(SplitRun, RefusalsBeforeTheFirstPartCreateNothing)
+{
+    TempFolder dir;
+    const QString out = dir(QStringLiteral("out"));
+    QDir().mkpath(out);
+
+    // Someone's own file where the record goes is never replaced.
+    const QString source = dir.MakeFile(QStringLiteral("notes.txt"), 3000);
+    dir.MakeFile(QStringLiteral("out/notes.txt.parcelon"), QByteArray("my own notes"));
+    const SplitJob job = Job(dir, source, 3000, PlanEqualParts(3000, 3), 1000, true);
+    EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }), ForeignRecordText(out + QStringLiteral("/notes.txt.parcelon")));
+    EXPECT_EQ(Entries(out), QStringList{QStringLiteral("notes.txt.parcelon")});
+    EXPECT_EQ(ReadWholeFile(out + QStringLiteral("/notes.txt.parcelon")), QByteArray("my own notes"));
+
+    // A name that fits up to .999 but not at .1000.
+    const QString longName = QString(251, u'n');
+    const QString longSource = dir.MakeFile(longName, 2000);
+    EXPECT_EQ(ErrorOf<platform::EFCreateError>(
+                  [&] { RunSplit(Job(dir, longSource, 2000, PlanEqualParts(2000, 1000), 1000, true), {}); }),
+              platform::CannotCreateFileText(out + u'/' + longName + QStringLiteral(".1000"), ENAMETOOLONG));
+    EXPECT_EQ(Entries(out), QStringList{QStringLiteral("notes.txt.parcelon")});
+}
+
+// What has no size to cut by is refused by name before the folder is made; an
+// empty stored file still splits.
+TEST(SplitRun, DevicesPipesAndMadeUpFilesAreNoSources)
+{
+    TempFolder dir;
+    const QString pipe = dir(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {QStringLiteral("/dev/zero"), QStringLiteral("/proc/cpuinfo"), pipe,
+                                QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")}) {
+        if (!QFileInfo::exists(path))
+            continue;
+        const QString refusal = QStringLiteral("\"%1\" has no size to split by: it is a device, a pipe or a file "
+                                               "that the system makes up as it is read.").arg(path);
+        EXPECT_EQ(SplitSourceRefusal(path), refusal);
+        SplitJob job{path, dir(QStringLiteral("out")), ProbeFileSize(path), PlanEqualParts(0, 2), {}};
+        EXPECT_EQ(ErrorOf<platform::EFOpenError>([&] { RunSplit(job, {}); }), refusal);
+        EXPECT_FALSE(QFileInfo::exists(dir(QStringLiteral("out"))));
+    }
+    EXPECT_EQ(SplitSourceRefusal(dir(QStringLiteral("missing"))),
+              platform::CannotOpenFileText(dir(QStringLiteral("missing")), ENOENT));
+    EXPECT_EQ(SplitSourceRefusal(dir.Path()), std::nullopt);
+    const QString empty = dir.MakeFile(QStringLiteral("empty"), QByteArray());
+    EXPECT_EQ(SplitSourceRefusal(empty), std::nullopt);
+    RunSplit({empty, dir(QStringLiteral("out")), 0, PlanEqualParts(0, 2), {}}, {});
+    EXPECT_EQ(Entries(dir(QStringLiteral("out"))),
+              (QStringList{QStringLiteral("empty.001"), QStringLiteral("empty.002"), QStringLiteral("empty.parcelon")}));
 }

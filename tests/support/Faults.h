@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -65,6 +66,19 @@ private:
     __user_cap_header_struct header_ {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2] {};
     bool applied_ = false;
+};
+
+// Sets the process's file-creation mask for one scope, so that the permission
+// bits a test expects do not depend on the mask it was started with.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : saved_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(saved_); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t saved_;
 };
 
 // Files of this process open under a folder, as /proc lists them.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,6 +85,12 @@ QByteArray ReadWholeFile(const QString& path)
 }
 
 int64_t FileSize(const QString& path) { return QFileInfo(path).size(); }
+
+int PermissionBits(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 QString Md5sumUpper(const QString& path)
 {

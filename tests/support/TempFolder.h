@@ -30,6 +30,8 @@ private:
 QByteArray PatternBytes(int64_t offset, int64_t count, uint32_t seed = 1);
 QByteArray ReadWholeFile(const QString& path);
 int64_t FileSize(const QString& path);
+// The permission bits of a file (07777), not following a link; -1 when it is missing.
+int PermissionBits(const QString& path);
 // The file's MD5 as md5sum computes it, in upper case.
 QString Md5sumUpper(const QString& path);
 // True when the files, concatenated in order, equal the reference byte for byte.
