@@ -13,7 +13,9 @@
 class RunDisplay {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds Interval{33};
+    // About 30 showings a second. Tests that follow every part of a run set
+    // it to 0, which shows every change at once.
+    static inline std::chrono::milliseconds Interval{33};
 
     RunDisplay(QLabel* status, QProgressBar* bar, std::function<Clock::time_point()> now = Clock::now)
         : status_(status), bar_(bar), now_(std::move(now)) {}

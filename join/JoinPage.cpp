@@ -1,6 +1,7 @@
 // The Join page: choosing the first part and the output, and the join run.
 #include "app/Pictures.h"
 #include "app/UnitMain.h"
+#include "controls/RunDisplay.h"
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
 #include "platform/FileSystem.h"
@@ -156,14 +157,19 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
 
     pr2->setMaximum(static_cast<int>(job.Parts.size()));
     pr2->setValue(0);
+    RunDisplay display(Label1, pr2);
     join::JoinEvents events;
-    events.Pump = [this] { PumpRun(); };
-    events.OutputCreated = [this] { Label1->setText(QStringLiteral(" Working...")); };
-    events.PartJoined = [this](int partNumber, const QString& path) {
-        pr2->setValue(partNumber);
-        Label1->setText(path + QStringLiteral(" Joined..."));
+    events.Pump = [this, &display] {
+        display.Poll();
+        PumpRun();
+    };
+    events.OutputCreated = [&display] { display.SetText(QStringLiteral(" Working...")); };
+    events.PartJoined = [&display](int partNumber, const QString& path) {
+        display.SetValue(partNumber);
+        display.SetText(path + QStringLiteral(" Joined..."));
     };
     join::RunJoin(job, events);
+    display.Flush();
 
     Label1->setText(QStringLiteral("Join Completed"));
     ProcessMessages();

@@ -2,6 +2,7 @@
 // and the split run.
 #include "app/Pictures.h"
 #include "app/UnitMain.h"
+#include "controls/RunDisplay.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 #include "platform/Fonts.h"
@@ -237,7 +238,7 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
         split::FindStaleParts(job.OutputFolder, ExtractFileName(job.SourcePath), job.Plan.PartCount);
     if (!stale.isEmpty()) {
         if (MessageDlg(split::StalePartsText(job.OutputFolder, stale) + RemoveStalePartsQuestion,
-                       MsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+                       MsgDlgType::Confirmation, mbYes | mbNo, mbNo) != mrYes)
             return;
         job.RemoveStaleParts = true;
     }
@@ -250,11 +251,16 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
     setCursor(Qt::WaitCursor);
     SplitPartsInProgress = PartSet{job.OutputFolder, ExtractFileName(job.SourcePath)};
 
+    RunDisplay display(Label4, pr1);
     split::SplitEvents events;
-    events.Pump = [this] { PumpRun(); };
-    events.PartStarting = [this](int32_t, const QString& name) { Label4->setText(name); };
-    events.PartWritten = [this](int32_t k) { pr1->setValue(k); };
+    events.Pump = [this, &display] {
+        display.Poll();
+        PumpRun();
+    };
+    events.PartStarting = [&display](int32_t, const QString& name) { display.SetText(name); };
+    events.PartWritten = [&display](int32_t k) { display.SetValue(k); };
     split::RunSplit(job, events);
+    display.Flush();
 
     Label4->setText(QStringLiteral("Split Completed..."));
     Shell().RevealFile(split::PartPath(job.OutputFolder, split::FirstPartName(job.SourcePath)));

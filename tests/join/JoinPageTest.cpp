@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 
 using platform::MsgDlgType;
@@ -69,6 +71,39 @@ private Q_SLOTS:
         QCOMPARE(f.Label1->pos(), QPoint(2, 310));
         QVERIFY(f.Memo1->isHidden());
         QCOMPARE(f.FileListBox1.Mask(), QStringLiteral("*.0*"));
+    }
+
+    // Thousands of tiny parts are not repainted one by one: the status and the
+    // bar show about 30 times a second, and the full bar at the end.
+    void manyTinyPartsRepaintAtMostThirtyTimesASecond()
+    {
+        const auto everyPart = RunDisplay::Interval;
+        RunDisplay::Interval = std::chrono::milliseconds(33);
+        const auto restore = qScopeGuard([&] { RunDisplay::Interval = everyPart; });
+        WindowHarness h;
+        h.Show();
+        Tmainformf& f = *h.form;
+        const QStringList parts =
+            WriteParts(h.dir, QStringLiteral("t.bin"), std::vector<int64_t>(3000, 10), QStringLiteral("source"));
+        h.dialogs.FileAnswers.push_back(parts[0]);
+        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+
+        RunWatcher watcher(f);
+        int barAtTheEnd = 0;
+        h.dialogs.WhileOpen = [&](const platform::MessageBoxRequest&) { barAtTheEnd = f.pr2->value(); };
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        const qint64 elapsed = clock.elapsed();
+        watcher.timer.stop();
+        QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
+        QVERIFY(ConcatenationEquals({h.dir(QStringLiteral("t.bin"))}, h.dir(QStringLiteral("source"))));
+        // " Working...", the showings and "Join Completed".
+        QVERIFY2(watcher.statuses.size() <= elapsed / 33 + 5,
+                 qPrintable(QStringLiteral("%1 statuses in %2 ms").arg(watcher.statuses.size()).arg(elapsed)));
+        QCOMPARE(watcher.statuses.front(), QStringLiteral(" Working..."));
+        QCOMPARE(watcher.statuses.back(), QStringLiteral("Join Completed"));
+        QCOMPARE(barAtTheEnd, 3000);
     }
 
     void choosesTheFirstPartAndJoins()

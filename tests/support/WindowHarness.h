@@ -2,6 +2,7 @@
 // A real main window, offscreen, with its boxes, dialogs and shell answered by
 // test doubles and a temporary folder for its files.
 #include "app/UnitMain.h"
+#include "controls/RunDisplay.h"
 #include "platform/CommandLine.h"
 #include "platform/Fonts.h"
 #include "support/ScriptedDialogs.h"
@@ -13,10 +14,12 @@
 #include <csignal>
 #include <memory>
 
-// Once per test program: the window's fonts, English number grouping, and a
-// file-size limit that turns into a write error instead of ending the process.
+// Once per test program: the window's fonts, English number grouping, a
+// file-size limit that turns into a write error instead of ending the process,
+// and runs that show every part, which the tests follow and act upon.
 inline void PrepareWindowTests()
 {
+    RunDisplay::Interval = std::chrono::milliseconds(0);
     platform::InstallFontSubstitutes();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     std::signal(SIGXFSZ, SIG_IGN);
