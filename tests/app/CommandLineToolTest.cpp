@@ -147,7 +147,7 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         {{"join", "pair.bin.001", "--out", "./pair.bin.002"}, join::OutputIsAPartText(dir("./pair.bin.002"))},
         {{"join", "pair.bin.001"},
          QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out").arg(dir("pair.bin"), dir("pair_joined.bin"))},
-        {{"join", "pair.bin.001", "--out", "/dev/full"}, platform::StreamWriteErrorText},
+        {{"join", "pair.bin.001", "--out", "/dev/full"}, platform::WriteErrorText("/dev/full", ENOSPC)},
         {{"join", "pair.bin.001", "--out", ""}, platform::CannotCreateFileText("", ENOENT)},
         {{"md5", "missing.bin"}, platform::CannotOpenFileText(dir("missing.bin"), ENOENT)},
         {{"md5", "-c", "missing.md5"}, platform::CannotOpenFileText(dir("missing.md5"), ENOENT)},
@@ -442,12 +442,13 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     full.start(QStringLiteral(PARCELON_CLI_EXECUTABLE), {"md5", "data.bin"});
     ASSERT_TRUE(full.waitForFinished(60000));
     EXPECT_EQ(full.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(full.readAllStandardError()), ErrorLine(platform::StreamWriteErrorText));
+    const QString standardOutputFull = ErrorLine(platform::WriteErrorText("standard output", ENOSPC));
+    EXPECT_EQ(QString::fromUtf8(full.readAllStandardError()), standardOutputFull);
     // Said even when another file failed already.
     full.start(QStringLiteral(PARCELON_CLI_EXECUTABLE), {"md5", "data.bin", "missing"});
     ASSERT_TRUE(full.waitForFinished(60000));
     EXPECT_EQ(full.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(full.readAllStandardError()).endsWith(ErrorLine(platform::StreamWriteErrorText)));
+    EXPECT_TRUE(QString::fromUtf8(full.readAllStandardError()).endsWith(standardOutputFull));
 
     o = Cli({"split"});
     EXPECT_EQ(o.status, 2);
