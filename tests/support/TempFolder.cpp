@@ -1,13 +1,17 @@
 #include "support/TempFolder.h"
 
+#include "platform/FileSystem.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,15 +79,62 @@ QString TempFolder::MakeSparseFile(const QString& name, int64_t size, int64_t ma
     return path;
 }
 
+QString TempFolder::MakeNativeFile(const QByteArray& name, const QByteArray& content) const
+{
+    const QByteArray path = QFile::encodeName(Path()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot create a test file");
+    return platform::PathFromNative(path);
+}
+
+namespace {
+void AddEntries(const QByteArray& folder, const QByteArray& prefix, QByteArrayList& entries)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        const QByteArray path = folder + '/' + name;
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        entries << prefix + name + ' ' + QByteArray::number(S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size));
+        if (S_ISDIR(st.st_mode))
+            AddEntries(path, prefix + name + '/', entries);
+    }
+    ::closedir(dir);
+}
+} // namespace
+
+QByteArrayList TempFolder::NativeSnapshot() const
+{
+    QByteArrayList entries;
+    AddEntries(QFile::encodeName(Path()), {}, entries);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 QByteArray ReadWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    const int fd = ::open(platform::NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw std::runtime_error("cannot read a test file");
     return file.readAll();
 }
 
-int64_t FileSize(const QString& path) { return QFileInfo(path).size(); }
+int64_t FileSize(const QString& path)
+{
+    struct stat st {};
+    return ::stat(platform::NativePath(path).constData(), &st) == 0 ? st.st_size : 0;
+}
 
 QString Md5sumUpper(const QString& path)
 {
