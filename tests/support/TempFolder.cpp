@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -92,6 +93,17 @@ QString TempFolder::MakeNativeFile(const QByteArray& name, const QByteArray& con
 }
 
 namespace {
+// QFile would read the name as UTF-8; the system takes its bytes.
+bool OpenForReading(QFile& file, const QString& path)
+{
+    const int fd = ::open(platform::NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (fd >= 0)
+        ::close(fd);
+    return false;
+}
+
 void AddEntries(const QByteArray& folder, const QByteArray& prefix, QByteArrayList& entries)
 {
     DIR* dir = ::opendir(folder.constData());
@@ -105,7 +117,16 @@ void AddEntries(const QByteArray& folder, const QByteArray& prefix, QByteArrayLi
         const QByteArray path = folder + '/' + name;
         if (::lstat(path.constData(), &st) != 0)
             continue;
-        entries << prefix + name + ' ' + QByteArray::number(S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size));
+        QByteArray line = prefix + name + ' ' + QByteArray::number(S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size));
+        // Only files are read: a pipe would wait for a writer.
+        if (S_ISREG(st.st_mode)) {
+            QFile file;
+            QCryptographicHash md5(QCryptographicHash::Md5);
+            if (OpenForReading(file, platform::PathFromNative(path)))
+                md5.addData(&file);
+            line += ' ' + md5.result().toHex();
+        }
+        entries << line;
         if (S_ISDIR(st.st_mode))
             AddEntries(path, prefix + name + '/', entries);
     }
@@ -124,8 +145,7 @@ QByteArrayList TempFolder::NativeSnapshot() const
 QByteArray ReadWholeFile(const QString& path)
 {
     QFile file;
-    const int fd = ::open(platform::NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (!OpenForReading(file, path))
         throw std::runtime_error("cannot read a test file");
     return file.readAll();
 }
@@ -147,13 +167,13 @@ QString Md5sumUpper(const QString& path)
 
 bool ConcatenationEquals(const QStringList& parts, const QString& reference)
 {
-    QFile expected(reference);
-    if (!expected.open(QIODevice::ReadOnly))
+    QFile expected;
+    if (!OpenForReading(expected, reference))
         return false;
     constexpr int64_t chunk = 1 << 20;
     for (const QString& part : parts) {
-        QFile actual(part);
-        if (!actual.open(QIODevice::ReadOnly))
+        QFile actual;
+        if (!OpenForReading(actual, part))
             return false;
         while (!actual.atEnd()) {
             const QByteArray got = actual.read(chunk);

@@ -26,8 +26,9 @@ public:
     // A file named by the system's bytes, which need not be UTF-8 ("sub/r\xe9port");
     // returns its path as the program carries it (platform::PathFromNative).
     QString MakeNativeFile(const QByteArray& name, const QByteArray& content) const;
-    // Every entry below the folder as "name size" (a folder's size -1), names
-    // as the system's bytes, sorted: what a run left on disk.
+    // Every entry below the folder as "name size" (a folder's size -1), a
+    // file's followed by its MD5; names as the system's bytes, sorted: what a
+    // run left on disk.
     QByteArrayList NativeSnapshot() const;
 
 private:
