@@ -572,8 +572,8 @@ TEST_F(CommandLineExecutable, NamesThatAreNotUtf8AreTakenAndWrittenAsMd5sumDoes)
                                + "/nope\xff\". No such file or directory\n");
 }
 
-// A list that is no list (a large file of short lines, /dev/zero) is read in
-// bounded memory, and ends.
+// A list that is no list (a large file of short lines) is read in bounded
+// memory; one without line ends (/dev/zero) ends: NamesAndMessagesTest.
 TEST_F(CommandLineExecutable, AListThatIsNoListIsReadInBoundedMemory)
 {
     QFile big(dir("big"));
@@ -585,11 +585,7 @@ TEST_F(CommandLineExecutable, AListThatIsNoListIsReadInBoundedMemory)
     const ByteOutcome checked = Shell(R"("$0" md5 -c big)");
     EXPECT_EQ(checked.status, 1);
     EXPECT_EQ(checked.err, "parcelon-cli: big: no properly formatted checksum lines found\n");
-    const ByteOutcome zero = Shell(R"("$0" md5 -c /dev/zero)");
-    EXPECT_EQ(zero.status, 1);
-    EXPECT_EQ(zero.err, "parcelon-cli: /dev/zero: line 1 is longer than 65536 bytes; the rest of the list was not read\n"
-                        "parcelon-cli: /dev/zero: no properly formatted checksum lines found\n");
-    // The largest child so far: each of these runs, and the small ones before.
+    // The largest child so far: this run, and the small ones before.
     rusage children {};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT(children.ru_maxrss, 96 * 1024) << "KiB";

@@ -380,6 +380,15 @@ QStringList ListInRealDialog(const QString& startPath, const QString& folder, co
     return chosen ? QStringList{QStringLiteral("<chosen>")} : listed;
 }
 
+// One data row per table row, by its index.
+template <typename Row>
+void AddRows(const std::vector<Row>& rows)
+{
+    QTest::addColumn<int>("row");
+    for (size_t i = 0; i < rows.size(); ++i)
+        QTest::newRow(rows[i].name) << int(i);
+}
+
 } // namespace
 
 class NamesAndMessagesTest : public QObject {
@@ -387,12 +396,7 @@ class NamesAndMessagesTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { PrepareWindowTests(); }
 
-    void windowRows_data()
-    {
-        QTest::addColumn<int>("row");
-        for (size_t i = 0; i < WindowRows().size(); ++i)
-            QTest::newRow(WindowRows()[i].name) << int(i);
-    }
+    void windowRows_data() { AddRows(WindowRows()); }
 
     void windowRows()
     {
@@ -406,12 +410,7 @@ private Q_SLOTS:
         QCOMPARE(s.files.dir.NativeSnapshot(), s.files.before);
     }
 
-    void cliRows_data()
-    {
-        QTest::addColumn<int>("row");
-        for (size_t i = 0; i < CliRows().size(); ++i)
-            QTest::newRow(CliRows()[i].name) << int(i);
-    }
+    void cliRows_data() { AddRows(CliRows()); }
 
     void cliRows()
     {
