@@ -585,10 +585,15 @@ TEST_F(CommandLineExecutable, AListThatIsNoListIsReadInBoundedMemory)
     const ByteOutcome checked = Shell(R"("$0" md5 -c big)");
     EXPECT_EQ(checked.status, 1);
     EXPECT_EQ(checked.err, "parcelon-cli: big: no properly formatted checksum lines found\n");
-    // The largest child so far: this run, and the small ones before.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak tells nothing here";
+#else
+    // The largest child so far: this run, and the small ones before. Held
+    // whole, the list would take some 200 MiB.
     rusage children {};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT(children.ru_maxrss, 96 * 1024) << "KiB";
+#endif
 }
 
 // The current folder removed, or too long for a path: a relative name is
