@@ -10,7 +10,6 @@
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cctype>
 #include <csignal>
@@ -432,6 +431,9 @@ struct CheckLine {
 // "MD5 (NAME) = HEX", escaped when it begins with a backslash.
 std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
 {
+    // No name holds a NUL: cut there, the name would be another file's.
+    if (line.contains('\0'))
+        return std::nullopt;
     qsizetype at = 0;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
         ++at;
@@ -473,7 +475,7 @@ std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
     }
     if (name.isEmpty())
         return std::nullopt;
-    return CheckLine{hex.toLower(), QFile::decodeName(name)};
+    return CheckLine{hex.toLower(), platform::PathFromNative(name)};
 }
 
 QString CountText(int count, const char* one, const char* many)
@@ -481,23 +483,70 @@ QString CountText(int count, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
+// The lines of a list, one at a time and in bounded memory, read to the end
+// and not by the size, as a list may come through a pipe.
+class ListLines {
+public:
+    // No line longer than this can name a file the system would open.
+    static constexpr qsizetype LongestLine = 65536;
+    enum class Result { Line, TooLong, End };
+
+    explicit ListLines(platform::TStream& stream) : stream_(stream) {}
+
+    Result Next(QByteArray& line)
+    {
+        for (;;) {
+            const qsizetype end = buffer_.indexOf('\n', at_);
+            const qsizetype length = (end < 0 ? buffer_.size() : end) - at_;
+            // Too long to be a line of a list: the rest is not read, so that a
+            // stream without line ends (/dev/zero) ends here too.
+            if (length > LongestLine)
+                return Result::TooLong;
+            if (end >= 0 || (ended_ && length > 0)) {
+                line = buffer_.mid(at_, length);
+                at_ += length + (end >= 0 ? 1 : 0);
+                return Result::Line;
+            }
+            if (ended_)
+                return Result::End;
+            buffer_.remove(0, at_);
+            at_ = 0;
+            const qsizetype filled = buffer_.size();
+            buffer_.resize(filled + ReadSize);
+            const int64_t n = stream_.Read(buffer_.data() + filled, ReadSize);
+            buffer_.resize(filled + static_cast<qsizetype>(n));
+            ended_ = n == 0;
+        }
+    }
+
+private:
+    static constexpr qsizetype ReadSize = 65536;
+    platform::TStream& stream_;
+    QByteArray buffer_;
+    qsizetype at_ = 0;
+    bool ended_ = false;
+};
+
 int CheckList(const QString& list, Console& console)
 {
-    // Read to its end, not by its size: a list may come through a pipe.
-    QByteArray content;
-    {
-        const auto stream = OpenForDigest(list);
-        char buffer[65536];
-        while (const int64_t n = stream->Read(buffer, sizeof buffer))
-            content.append(buffer, static_cast<qsizetype>(n));
-    }
-    QList<QByteArray> lines = content.split('\n');
-    if (content.endsWith('\n'))
-        lines.removeLast();
-
+    const auto stream = OpenForDigest(list);
+    ListLines lines(*stream);
     Progress progress(console);
     int formatted = 0, improper = 0, unreadable = 0, mismatched = 0;
-    for (QByteArray& line : lines) {
+    int lineNumber = 0;
+    bool cut = false;
+    for (QByteArray line;;) {
+        const ListLines::Result read = lines.Next(line);
+        if (read == ListLines::Result::End)
+            break;
+        ++lineNumber;
+        if (read == ListLines::Result::TooLong) {
+            ++improper;
+            cut = true;
+            ReportError(console, QStringLiteral("%1: line %2 is longer than %3 bytes; the rest of the list was not read")
+                                     .arg(ListName(list)).arg(lineNumber).arg(ListLines::LongestLine));
+            break;
+        }
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty() || line.startsWith('#'))
@@ -535,7 +584,8 @@ int CheckList(const QString& list, Console& console)
     if (mismatched)
         ReportError(console, QStringLiteral("WARNING: %1 did NOT match")
                                  .arg(CountText(mismatched, "computed checksum", "computed checksums")));
-    return mismatched || unreadable ? Failure : Success;
+    // Lines not read were not checked.
+    return mismatched || unreadable || cut ? Failure : Success;
 }
 
 int Md5(const QStringList& arguments, Console& console)
@@ -642,11 +692,8 @@ int Execute(const QStringList& arguments, Console console)
         console.err << ProgramName << ": " << e.Message() << '\n'
                     << QStringLiteral("Try '%1 --help' for more information.\n").arg(ProgramName);
         return UsageError;
-    } catch (const platform::Exception& e) {
-        ReportError(console, e.Message());
-        return Failure;
-    } catch (const std::exception& e) {
-        ReportError(console, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ReportError(console, platform::CurrentExceptionText());
         return Failure;
     }
 }

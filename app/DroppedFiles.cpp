@@ -2,6 +2,7 @@
 // actions as the fields' browse buttons.
 #include "app/UnitMain.h"
 #include "platform/ErrorReport.h"
+#include "platform/FileSystem.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -12,6 +13,15 @@
 
 namespace {
 
+// A local file's path with the bytes its address spells: QUrl::toLocalFile
+// reads them as UTF-8 and would turn a name that is not into another name.
+QString LocalPath(const QUrl& url)
+{
+    const QString path =
+        platform::PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    return url.host().isEmpty() ? path : QStringLiteral("//") + url.host() + path;
+}
+
 // The local files a drag carries, in the order the file manager lists them.
 QStringList LocalFiles(const QMimeData* data)
 {
@@ -19,7 +29,7 @@ QStringList LocalFiles(const QMimeData* data)
     if (data && data->hasUrls())
         for (const QUrl& url : data->urls())
             if (url.isLocalFile())
-                files << url.toLocalFile();
+                files << LocalPath(url);
     return files;
 }
 
@@ -85,6 +95,8 @@ void Tmainformf::AppMessage(TDropMessage& Msg, bool& Handled)
 
 void Tmainformf::RouteDroppedFile(int tag, const QString& path)
 {
+    if (platform::RefuseUnshowableName(path))
+        return;
     switch (tag) {
     case 1:
         OpenDialog1.FileName = path;

@@ -18,6 +18,8 @@ void Tmainformf::CaptureStartupFile()
 
 void Tmainformf::HandOffStartupFile()
 {
+    if (StartupMode != StartupNone && platform::RefuseUnshowableName(StartupFileName))
+        StartupMode = StartupNone;
     if (StartupMode == StartupJoin) {
         OpenDialog2.FileName = StartupFileName;
         // Whatever the first part's listing reports, it reports itself and the

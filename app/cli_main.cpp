@@ -1,28 +1,30 @@
 // parcelon-cli entry: the same engines as the window, on a terminal.
 #include "app/CommandLineTool.h"
+#include "app/SystemTextStreams.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <csignal>
-#include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
 {
     std::signal(SIGXFSZ, SIG_IGN);
+    // Each argument whole, as the system's bytes: a name need not be UTF-8.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << platform::PathFromNative(QByteArray(argv[i]));
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    int status = cli::Execute(arguments, {out, err, ::isatty(STDERR_FILENO) == 1});
-    out.flush();
+    cli::SystemTextStream out(STDOUT_FILENO);
+    cli::SystemTextStream err(STDERR_FILENO);
+    int status = cli::Execute(arguments, {out.Stream(), err.Stream(), ::isatty(STDERR_FILENO) == 1});
     // Results that did not reach their file (a full disk, a closed pipe) are a failure.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        err << "parcelon-cli: Stream write error\n";
+    if (const int error = out.Finish()) {
+        err.Stream() << "parcelon-cli: " << platform::WriteErrorText(QStringLiteral("standard output"), error) << '\n';
         status = cli::Failure;
     }
-    err.flush();
+    err.Finish();
     return status;
 }

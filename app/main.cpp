@@ -4,6 +4,7 @@
 #include "app/ShellRegistration.h"
 #include "app/UnitMain.h"
 #include "platform/CommandLine.h"
+#include "platform/FileSystem.h"
 #include "platform/Fonts.h"
 
 #include <QApplication>
@@ -16,9 +17,10 @@ int main(int argc, char* argv[])
 
     // Qt would read options such as -style out of the arguments; a file may be
     // named like one, so Qt sees only the program's own path.
+    // Each argument whole, as the system's bytes: a name need not be UTF-8.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << platform::PathFromNative(QByteArray(argv[i]));
     arguments[0] = platform::OwnExecutablePath(arguments[0]);
     platform::SetCommandLine(arguments);
 

@@ -3,11 +3,8 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 
-#include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -53,12 +50,6 @@ bool CoreMatches(QStringView name, QStringView pattern)
     return GlobMatches(name, pattern);
 }
 
-QString CurrentFolder()
-{
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) ? QFile::decodeName(buffer) : QString();
-}
-
 bool EnterFolder(const QString& folder) { return !folder.isEmpty() && ::chdir(platform::NativePath(folder).constData()) == 0; }
 
 bool IsFolder(const QByteArray& folder, const dirent& entry)
@@ -78,7 +69,7 @@ void AddMatches(const QString& folder, const QString& namePattern, QStringList& 
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir.get())) {
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = platform::PathFromNative(QByteArray(entry->d_name));
         if (name == u"." || name == u".." || !MatchesPattern(name, namePattern))
             continue;
         items << (IsFolder(native, *entry) ? QStringLiteral("[%1]").arg(name) : name);
@@ -117,7 +108,7 @@ QStringList ReadListing(const QString& folder, const QString& mask)
     return items;
 }
 
-TFileListBox::TFileListBox() : directory_(CurrentFolder()) {}
+TFileListBox::TFileListBox() : directory_(platform::CurrentFolder()) {}
 
 void TFileListBox::ApplyFilePath(const QString& folderPath)
 {
@@ -128,7 +119,7 @@ void TFileListBox::ApplyFilePath(const QString& folderPath)
         throw platform::EInOutError(
             QStringLiteral("Cannot open folder \"%1\". %2").arg(folderPath, platform::SysErrorMessage(error)));
     }
-    const QString entered = CurrentFolder();
+    const QString entered = platform::CurrentFolder();
     if (entered == directory_)
         return;
     directory_ = entered;

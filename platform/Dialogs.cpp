@@ -1,16 +1,57 @@
 #include "platform/Dialogs.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Widgets.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 
 namespace platform {
 
 namespace {
+
+// Icons and type names for the dialogs' listings, from each entry's kind and
+// name alone. Qt's own provider reads a file's first bytes when its name does
+// not tell its type; a file that never answers (/proc/kmsg) would hold the
+// dialog's listing, and the closing dialog waiting on it, for good.
+class NameOnlyIconProvider final : public QAbstractFileIconProvider {
+public:
+    using QAbstractFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (info.isRoot())
+            return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile() || info.isRoot())
+            return QAbstractFileIconProvider::type(info); // these it tells from the entry's kind
+        const QMimeType byName = mimeTypes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return byName.comment().isEmpty() ? byName.name() : byName.comment();
+    }
+
+private:
+    QMimeDatabase mimeTypes_;
+};
+
+// Qt's widget dialog, so that the listing goes through the provider above:
+// a desktop's own dialog would guess types in its own way.
+void PrepareFileDialog(QFileDialog& dialog)
+{
+    static NameOnlyIconProvider iconProvider;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Set before the dialog shows, when its listing begins.
+    dialog.setIconProvider(&iconProvider);
+}
 
 QMessageBox::Icon IconFor(MsgDlgType type)
 {
@@ -47,28 +88,29 @@ public:
     std::optional<QString> ShowFileDialog(const FileDialogRequest& request) override
     {
         QWidget* owner = QApplication::activeWindow();
-        QString chosen;
+        // A start path that names a file opens its folder with the file chosen.
+        QFileDialog dialog(owner, request.title, request.kind == FileDialogKind::Folder ? QString() : StartPath(request),
+                           QtFilterFromPairs(request.filter));
+        PrepareFileDialog(dialog);
         switch (request.kind) {
         case FileDialogKind::Open:
-            chosen = QFileDialog::getOpenFileName(owner, request.title, StartPath(request), QtFilterFromPairs(request.filter));
+            dialog.setFileMode(QFileDialog::ExistingFile);
             break;
         case FileDialogKind::Save:
-            chosen = QFileDialog::getSaveFileName(owner, request.title, StartPath(request), QtFilterFromPairs(request.filter),
-                                                  nullptr, QFileDialog::DontConfirmOverwrite);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
             break;
-        case FileDialogKind::Folder: {
-            QFileDialog dialog(owner, request.title);
+        case FileDialogKind::Folder:
             dialog.setFileMode(QFileDialog::Directory);
             dialog.setOption(QFileDialog::ShowDirsOnly, true);
             dialog.setLabelText(QFileDialog::Accept, request.acceptLabel);
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                chosen = dialog.selectedFiles().constFirst();
             break;
         }
-        }
-        if (chosen.isEmpty())
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()
+            || dialog.selectedFiles().constFirst().isEmpty())
             return std::nullopt;
-        return QDir::toNativeSeparators(chosen);
+        return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
     }
 
 private:
@@ -108,9 +150,46 @@ int MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons, MsgD
     return Dialogs().ShowMessage({type, captions[static_cast<int>(type)], text, buttons, false, defaultButton});
 }
 
+QString UnshowableNameText(const QString& path)
+{
+    return QStringLiteral("The name \"%1\" holds bytes that are not UTF-8 text: this window cannot show it, "
+                          "and did not use it.\r\nRename the file to use it here.")
+        .arg(ShownPath(path));
+}
+
+QString AmbiguousNameText(const QString& path)
+{
+    return QStringLiteral("The name \"%1\" may stand for a file whose name holds bytes that are not UTF-8 text: "
+                          "this window cannot tell which file it is, and did not use it.\r\nRename the file to use it here.")
+        .arg(path);
+}
+
+bool RefuseUnshowableName(const QString& path)
+{
+    if (HoldsRawBytes(path)) {
+        MessageDlg(UnshowableNameText(path), MsgDlgType::Warning, mbOK);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+// A dialog shows a name that is not UTF-8 with U+FFFD in it, and gives back
+// that text, which names another file or none.
+std::optional<QString> ShowFileDialogForName(const FileDialogRequest& request)
+{
+    const auto chosen = Dialogs().ShowFileDialog(request);
+    if (chosen && ReadsAsAnotherEntry(*chosen)) {
+        MessageDlg(AmbiguousNameText(*chosen), MsgDlgType::Warning, mbOK);
+        return std::nullopt;
+    }
+    return chosen;
+}
+} // namespace
+
 bool TOpenDialog::Execute()
 {
-    const auto chosen = Dialogs().ShowFileDialog({kind_, Title, Filter, InitialDir, FileName, {}});
+    const auto chosen = ShowFileDialogForName({kind_, Title, Filter, InitialDir, FileName, {}});
     if (!chosen)
         return false;
     FileName = *chosen;
@@ -119,7 +198,7 @@ bool TOpenDialog::Execute()
 
 std::optional<QString> SelectDirectory(const QString& title, const QString& acceptLabel)
 {
-    return Dialogs().ShowFileDialog({FileDialogKind::Folder, title, {}, {}, {}, acceptLabel});
+    return ShowFileDialogForName({FileDialogKind::Folder, title, {}, {}, {}, acceptLabel});
 }
 
 QString DefaultDialogFolder()

@@ -53,6 +53,14 @@ QString ApplicationTitle();
 int MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons,
                MsgDlgButton defaultButton = MsgDlgButton(0));
 
+// The window works only on names it can show. A path holding bytes that are
+// not UTF-8 (from the command line or a drop) is refused with a warning:
+// true then. A dialog's choice that may stand for such a name is refused the
+// same way inside TOpenDialog::Execute and SelectDirectory, as if cancelled.
+bool RefuseUnshowableName(const QString& path);
+QString UnshowableNameText(const QString& path);
+QString AmbiguousNameText(const QString& path);
+
 // Open and save dialogs that keep their file name between uses.
 class TOpenDialog {
 public:

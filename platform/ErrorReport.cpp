@@ -3,7 +3,6 @@
 #include "platform/Dialogs.h"
 
 #include <QDebug>
-#include <new>
 
 namespace platform {
 
@@ -25,14 +24,8 @@ void ReportCurrentException() noexcept
         try {
             throw;
         } catch (const EAbort&) {
-        } catch (const Exception& e) {
-            ShowErrorReport(e.Message());
-        } catch (const std::bad_alloc&) {
-            ShowErrorReport(QStringLiteral("Out of memory"));
-        } catch (const std::exception& e) {
-            ShowErrorReport(QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            ShowErrorReport(QStringLiteral("Unknown error"));
+            ShowErrorReport(CurrentExceptionText());
         }
     } catch (...) {
         // The report itself failed (no memory for a box): nothing more can be shown.

@@ -1,6 +1,7 @@
 #include "platform/Exceptions.h"
 
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -8,9 +9,13 @@ Exception::Exception(QString message) : message_(std::move(message)), utf8_(mess
 
 QString SysErrorMessage(int errorCode)
 {
-    QString text = errorCode == ErrorSharingViolation
-        ? QStringLiteral("The file is being used by another process")
-        : QString::fromLocal8Bit(std::strerror(errorCode));
+    QString text;
+    switch (errorCode) {
+    case ErrorSharingViolation: text = QStringLiteral("The file is being used by another process"); break;
+    case ErrorEndOfFile: text = QStringLiteral("The file ended before the bytes expected"); break;
+    case ErrorIsPipe: text = QStringLiteral("It is a pipe, not a file"); break;
+    default: text = QString::fromLocal8Bit(std::strerror(errorCode)); break;
+    }
     while (!text.isEmpty() && (text.back().isSpace() || text.back() == u'.'))
         text.chop(1);
     return text;
@@ -24,6 +29,39 @@ QString CannotOpenFileText(const QString& path, int errorCode)
 QString CannotCreateFileText(const QString& path, int errorCode)
 {
     return QStringLiteral("Cannot create file \"%1\". %2").arg(path, SysErrorMessage(errorCode));
+}
+
+namespace {
+QString StreamErrorText(const QString& leadingWords, const QString& name, int errorCode)
+{
+    const QString where = name.isEmpty() ? QString() : QStringLiteral(" on \"%1\"").arg(name);
+    return QStringLiteral("%1%2. %3").arg(leadingWords, where, SysErrorMessage(errorCode));
+}
+} // namespace
+
+QString ReadErrorText(const QString& name, int errorCode)
+{
+    return StreamErrorText(StreamReadErrorText, name, errorCode);
+}
+
+QString WriteErrorText(const QString& name, int errorCode)
+{
+    return StreamErrorText(StreamWriteErrorText, name, errorCode);
+}
+
+QString CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
 }
 
 void Abort() { throw EAbort(); }

@@ -43,12 +43,21 @@ QString CannotOpenFileText(const QString& path, int errorCode);
 QString CannotCreateFileText(const QString& path, int errorCode);
 inline const QString StreamReadErrorText = QStringLiteral("Stream read error");
 inline const QString StreamWriteErrorText = QStringLiteral("Stream write error");
+// The stream errors with the file they happened on and the system's reason:
+// Stream write error on "NAME". REASON (without a name when the stream has none).
+QString ReadErrorText(const QString& name, int errorCode);
+QString WriteErrorText(const QString& name, int errorCode);
 
 // The system's description of an error code, without trailing blanks or full stop.
 QString SysErrorMessage(int errorCode);
 
-// Error code that stands for "another program holds the file open".
-constexpr int ErrorSharingViolation = -32;
+// Error codes of our own, for reasons the system has no code for.
+constexpr int ErrorSharingViolation = -32; // another program holds the file open
+constexpr int ErrorEndOfFile = -33;        // the file ended before the bytes asked for
+constexpr int ErrorIsPipe = -34;           // a pipe where only a file will do
+
+// The text of the exception being handled, as reports show it.
+QString CurrentExceptionText();
 
 [[noreturn]] void Abort();
 

@@ -25,7 +25,7 @@ void TStream::ReadBuffer(void* buffer, int64_t count)
     while (count > 0) {
         const int64_t n = Read(bytes, count);
         if (n <= 0)
-            throw EReadError(StreamReadErrorText);
+            throw EReadError(ReadErrorText(Name(), n < 0 ? EIO : ErrorEndOfFile));
         bytes += n;
         count -= n;
     }
@@ -36,8 +36,9 @@ void TStream::WriteBuffer(const void* buffer, int64_t count)
     auto* bytes = static_cast<const char*>(buffer);
     while (count > 0) {
         const int64_t n = Write(bytes, count);
+        // A device that takes nothing and says nothing is as full as one that says so.
         if (n <= 0)
-            throw EWriteError(StreamWriteErrorText);
+            throw EWriteError(WriteErrorText(Name(), n < 0 ? errno : ENOSPC));
         bytes += n;
         count -= n;
     }
@@ -93,7 +94,7 @@ TFileStream::TFileStream(const QString& path, FileMode mode, std::optional<mode_
         if (!error && S_ISDIR(st.st_mode))
             error = EISDIR;
         if (!error && mode == FileMode::OpenRead && IsPipe(st))
-            error = ESPIPE;
+            error = ErrorIsPipe;
         if (!error && mode == FileMode::OpenRead)
             ClearNonBlocking(fd_);
         if (!error && S_ISREG(st.st_mode))
@@ -177,7 +178,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count)
     while (n < 0 && errno == EINTR);
     // A failed read is an error, never a silent end of the file.
     if (n < 0)
-        throw EReadError(StreamReadErrorText);
+        throw EReadError(ReadErrorText(fileName_, errno));
     return n;
 }
 
@@ -187,14 +188,14 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
     do
         n = ::write(fd_, buffer, static_cast<size_t>(count));
     while (n < 0 && errno == EINTR);
-    return n < 0 ? 0 : n;
+    return n; // -1 leaves the reason in errno
 }
 
 int64_t TFileStream::Seek(int64_t offset, int origin)
 {
     const off_t result = ::lseek(fd_, offset, origin);
     if (result < 0)
-        throw EStreamError(StreamReadErrorText);
+        throw EStreamError(ReadErrorText(fileName_, errno));
     return result;
 }
 

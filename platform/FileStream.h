@@ -2,7 +2,7 @@
 // Byte streams over files with the original class library's contract: opening
 // fails with "Cannot open file ..." / "Cannot create file ...", ReadBuffer and
 // WriteBuffer move exactly the count asked for or fail with "Stream read error" /
-// "Stream write error".
+// "Stream write error", followed by the file's name and the system's reason.
 //
 // Files are opened without sharing: readers take a shared advisory lock and
 // writers an exclusive one (flock), so a file being written cannot be read by a
@@ -19,6 +19,7 @@ public:
     virtual ~TStream() = default;
     // Reads up to count bytes; returns how many arrived (0 at the end).
     virtual int64_t Read(void* buffer, int64_t count) = 0;
+    // Writes up to count bytes; returns how many were taken, or -1 with the reason in errno.
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
     virtual int64_t Seek(int64_t offset, int origin) = 0; // origin: SEEK_SET, SEEK_CUR, SEEK_END
     virtual int64_t Size();
@@ -26,6 +27,8 @@ public:
     void SetPosition(int64_t position) { Seek(position, SEEK_SET); }
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
+    // What error messages call the stream; empty for a stream without a name.
+    virtual QString Name() const { return {}; }
 };
 
 enum class FileMode {
@@ -52,6 +55,7 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, int origin) override;
     int64_t Size() override;
+    QString Name() const override { return fileName_; }
 
     // Closes the file and removes it, but only while its name still leads
     // straight to this very file: a link, a device or a file put in its place

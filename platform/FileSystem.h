@@ -19,9 +19,22 @@ inline constexpr QChar PathDelim = u'/';
 inline const QString PathAndDriveDelimiters = QStringLiteral("/");
 #endif
 
-// A path as the system's calls take it, and a name the system gave back as text.
+// A path as the system's calls take it, and a name the system gave back as
+// text. Names are bytes to the system and need not be UTF-8: each byte of a
+// sequence that is not valid UTF-8 becomes a lone surrogate U+DC80 + (byte -
+// 0x80) and turns back into that byte, so that every name survives the round
+// trip and never comes back as another file's name.
 QByteArray NativePath(const QString& path);
 QString PathFromNative(const QByteArray& native);
+// True when the text holds such a byte: no text can show the name it stands for.
+bool HoldsRawBytes(const QString& path);
+// The path for people to read: each byte that is not UTF-8 shown as U+FFFD.
+QString ShownPath(const QString& path);
+// For a path that a dialog gave back (Qt shows each name as text, a byte that is
+// not UTF-8 as U+FFFD): true when one of its levels reads as the name of an
+// entry whose bytes differ from that text, so the path may stand for another
+// file than the one chosen.
+bool ReadsAsAnotherEntry(const QString& path);
 
 // Index of the last path or drive delimiter, or -1.
 qsizetype LastDelimiter(const QString& path);
@@ -41,8 +54,13 @@ void CreateDir(const QString& path);
 // True for a path that starts from a root (on Windows also a drive's root or a
 // share); Qt's own test also takes ":name" for one of its resources.
 bool IsAbsolutePath(const QString& path);
+// The process's current folder as the system reports it, or empty text (errno
+// set) when it cannot: the folder was removed, or its path is too long.
+QString CurrentFolder();
 // A relative path taken against the current folder, its text kept (".." is not
-// folded away, which would be wrong after a link); an empty or absolute one as it is.
+// folded away, which would be wrong after a link); an empty or absolute one as
+// it is. Throws EInOutError when the current folder cannot be read: a relative
+// path is never taken from another folder.
 QString AbsolutePath(const QString& path);
 
 // True when both paths name one existing file, however they are spelled.

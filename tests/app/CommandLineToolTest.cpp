@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QProcess>
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -150,7 +152,7 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         {{"join", "pair.bin.001", "--out", "./pair.bin.002"}, join::OutputIsAPartText(dir("./pair.bin.002"))},
         {{"join", "pair.bin.001"},
          QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out").arg(dir("pair.bin"), dir("pair_joined.bin"))},
-        {{"join", "pair.bin.001", "--out", "/dev/full"}, platform::StreamWriteErrorText},
+        {{"join", "pair.bin.001", "--out", "/dev/full"}, platform::WriteErrorText("/dev/full", ENOSPC)},
         {{"join", "pair.bin.001", "--out", ""}, platform::CannotCreateFileText("", ENOENT)},
         {{"md5", "missing.bin"}, platform::CannotOpenFileText(dir("missing.bin"), ENOENT)},
         {{"md5", "-c", "missing.md5"}, platform::CannotOpenFileText(dir("missing.md5"), ENOENT)},
@@ -389,6 +391,34 @@ TEST_F(CommandLineTool, Md5CheckReportsOkFailedAndUnreadableAsMd5sumDoes)
     EXPECT_EQ(nothing.err, ErrorLine("nothing.md5: no properly formatted checksum lines found"));
 }
 
+// A list is read one line at a time: a line too long to name any file ends
+// the reading (a stream without line ends would never end), and a line with
+// a NUL in it is no line of a list (its name would stop at the NUL).
+TEST_F(CommandLineTool, Md5CheckReadsItsListLineByLine)
+{
+    dir.MakeFile("a", QByteArray("a"));
+    const QByteArray good = (AMd5 + "  a\n").toUtf8();
+    dir.MakeFile("long.md5", good + AMd5.toUtf8() + "  " + QByteArray(70000, 'a') + "\n" + good);
+    const Outcome cut = Execute({"md5", "-c", "long.md5"});
+    EXPECT_EQ(cut.status, cli::Failure);
+    EXPECT_EQ(cut.out, QStringLiteral("a: OK\n"));
+    EXPECT_EQ(cut.err, ErrorLine("long.md5: line 2 is longer than 65536 bytes; the rest of the list was not read")
+                           + ErrorLine("WARNING: 1 line is improperly formatted"));
+
+    // The longest line that can still name a file is read as any other.
+    const QByteArray longName = QByteArray(200, 'n') + '/' + QByteArray(200, 'n');
+    dir.MakeFile("limit.md5", AMd5.toUtf8() + "  " + longName + QByteArray(65536 - 34 - longName.size(), '/') + "\n");
+    const Outcome limit = Execute({"md5", "-c", "limit.md5"});
+    EXPECT_EQ(limit.status, cli::Failure);
+    EXPECT_TRUE(limit.out.endsWith(": FAILED open or read\n")) << limit;
+
+    dir.MakeFile("nul.md5", AMd5.toUtf8() + "  a" + QByteArray(1, '\0') + "b\n");
+    const Outcome nul = Execute({"md5", "-c", "nul.md5"});
+    EXPECT_EQ(nul.status, cli::Failure);
+    EXPECT_EQ(nul.out, QString());
+    EXPECT_EQ(nul.err, ErrorLine("nul.md5: no properly formatted checksum lines found"));
+}
+
 TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
 {
     dir.MakeFile("big", 3 * 65536 + 2);
@@ -418,6 +448,22 @@ protected:
     Outcome Cli(const QStringList& arguments, const QByteArray& input = {})
     {
         return Run(QStringLiteral(PARCELON_CLI_EXECUTABLE), arguments, input);
+    }
+    // A shell script in the test's folder, with the executable as $0: names
+    // that are not UTF-8 come from printf, as no QString argument carries them.
+    struct ByteOutcome {
+        int status;
+        QByteArray out;
+        QByteArray err;
+    };
+    ByteOutcome Shell(const QString& script)
+    {
+        QProcess process;
+        process.setWorkingDirectory(dir.Path());
+        process.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral(PARCELON_CLI_EXECUTABLE)});
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                process.readAllStandardOutput(), process.readAllStandardError()};
     }
 };
 
@@ -478,12 +524,13 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     full.start(QStringLiteral(PARCELON_CLI_EXECUTABLE), {"md5", "data.bin"});
     ASSERT_TRUE(full.waitForFinished(60000));
     EXPECT_EQ(full.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(full.readAllStandardError()), ErrorLine(platform::StreamWriteErrorText));
+    const QString standardOutputFull = ErrorLine(platform::WriteErrorText("standard output", ENOSPC));
+    EXPECT_EQ(QString::fromUtf8(full.readAllStandardError()), standardOutputFull);
     // Said even when another file failed already.
     full.start(QStringLiteral(PARCELON_CLI_EXECUTABLE), {"md5", "data.bin", "missing"});
     ASSERT_TRUE(full.waitForFinished(60000));
     EXPECT_EQ(full.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(full.readAllStandardError()).endsWith(ErrorLine(platform::StreamWriteErrorText)));
+    EXPECT_TRUE(QString::fromUtf8(full.readAllStandardError()).endsWith(standardOutputFull));
 
     o = Cli({"split"});
     EXPECT_EQ(o.status, 2);
@@ -525,6 +572,96 @@ TEST_F(CommandLineExecutable, Md5sumReadsOurListsAndWeReadMd5sums)
     };
     EXPECT_EQ(warnings(checked.err), warnings(expected.err));
     EXPECT_EQ(warnings(checked.err).size(), 2);
+}
+
+// Names as the system's bytes: md5sum's output byte for byte, beside a decoy
+// whose name is the UTF-8 of U+FFFD where the other has a byte that is not UTF-8.
+TEST_F(CommandLineExecutable, NamesThatAreNotUtf8AreTakenAndWrittenAsMd5sumDoes)
+{
+    dir.MakeNativeFile("r\xe9port.bin", "a");
+    const QString decoy = dir.MakeNativeFile("r\xef\xbf\xbdport.bin", "b");
+    dir.MakeNativeFile("a\xff", "abc");
+    const QString names = QStringLiteral(R"(r=$(printf 'r\351port.bin'); a=$(printf 'a\377'); )");
+    for (const QString& command : {QStringLiteral("md5 \"$r\" \"$a\""), QStringLiteral("md5 -- \"$a\"")}) {
+        const ByteOutcome ours = Shell(names + "\"$0\" " + command);
+        const ByteOutcome theirs = Shell(names + "md5sum " + QString(command).remove(QStringLiteral("md5 ")));
+        EXPECT_EQ(ours.status, 0) << ours.err.constData();
+        EXPECT_EQ(ours.out, theirs.out) << command.toStdString();
+        EXPECT_TRUE(ours.out.contains("  r\xe9port.bin\n") || ours.out.contains("  a\xff\n"));
+    }
+    // Their list checked by us, after the file changed: FAILED for both, not
+    // the decoy's OK.
+    ASSERT_EQ(Shell(names + "md5sum \"$r\" \"$a\" > sums.md5").status, 0);
+    dir.MakeNativeFile("r\xe9port.bin", "changed");
+    const ByteOutcome ours = Shell("\"$0\" md5 -c sums.md5");
+    const ByteOutcome theirs = Shell("md5sum -c sums.md5");
+    EXPECT_EQ(ours.status, 1);
+    EXPECT_EQ(ours.status, theirs.status);
+    EXPECT_EQ(ours.out, QByteArray("r\xe9port.bin: FAILED\na\xff: OK\n"));
+    EXPECT_EQ(ours.out, theirs.out);
+    EXPECT_EQ(ReadWholeFile(decoy), QByteArray("b"));
+
+    // A missing name is said as it was given.
+    const ByteOutcome missing = Shell(R"sh("$0" md5 "$(printf 'nope\377')")sh");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "parcelon-cli: Cannot open file \"" + QFile::encodeName(dir.Path())
+                               + "/nope\xff\". No such file or directory\n");
+}
+
+// A list that is no list (a large file of short lines) is read in bounded
+// memory; one without line ends (/dev/zero) ends: NamesAndMessagesTest.
+TEST_F(CommandLineExecutable, AListThatIsNoListIsReadInBoundedMemory)
+{
+    QFile big(dir("big"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    const QByteArray lines = QByteArray("not a checksum line\n").repeated(1 << 16);
+    for (int i = 0; i < 32; ++i) // 40 MiB, two million lines
+        big.write(lines);
+    big.close();
+    const ByteOutcome checked = Shell(R"("$0" md5 -c big)");
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.err, "parcelon-cli: big: no properly formatted checksum lines found\n");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the peak tells nothing here";
+#else
+    // The largest child so far: this run, and the small ones before. Held
+    // whole, the list would take some 200 MiB.
+    rusage children {};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+    EXPECT_LT(children.ru_maxrss, 96 * 1024) << "KiB";
+#endif
+}
+
+// The current folder removed, or too long for a path: a relative name is
+// refused, never taken from "/".
+TEST_F(CommandLineExecutable, ARelativeNameNeedsTheRealCurrentFolder)
+{
+    const QString relativeToRoot = dir("x").mid(1);
+    dir.MakeFile("x", QByteArray("a"));
+    const ByteOutcome gone = Shell(QStringLiteral(R"(mkdir gone && cd gone && rmdir ../gone && "$0" md5 '%1')").arg(relativeToRoot));
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.out, QByteArray());
+    EXPECT_EQ(gone.err, "parcelon-cli: Cannot read the current folder for \"" + relativeToRoot.toUtf8()
+                            + "\". No such file or directory\n");
+
+    // 18 levels of 250 characters: more than the longest path the system
+    // opens. The child starts there, in the folder this process enters step by step.
+    const QByteArray level(250, 'd');
+    for (int i = 0; i < 18; ++i)
+        ASSERT_TRUE(::mkdir(level.constData(), 0755) == 0 && ::chdir(level.constData()) == 0);
+    const int x = ::open("x", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_TRUE(x >= 0 && ::write(x, "abc", 3) == 3);
+    ::close(x);
+    QProcess child;
+    child.start(QStringLiteral(PARCELON_CLI_EXECUTABLE), {QStringLiteral("md5"), QStringLiteral("x")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_TRUE(QDir::setCurrent(dir.Path()));
+    EXPECT_EQ(child.exitCode(), 1);
+    EXPECT_EQ(child.readAllStandardOutput(), QByteArray());
+    QString deepFolder = dir.Path();
+    for (int i = 0; i < 18; ++i)
+        deepFolder += u'/' + QString::fromLatin1(level);
+    EXPECT_EQ(child.readAllStandardError(), "parcelon-cli: " + platform::CannotOpenFileText(deepFolder + "/x", ENAMETOOLONG).toUtf8() + '\n');
 }
 
 } // namespace

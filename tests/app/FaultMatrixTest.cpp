@@ -23,8 +23,17 @@
 
 namespace {
 
-const QString WriteError = QStringLiteral("Stream write error.");
-const QString ReadError = QStringLiteral("Stream read error.");
+// The stream errors name the file and the system's reason.
+QString WriteError(const char* file, const char* reason)
+{
+    return QStringLiteral("Stream write error on \"%1\". %2.").arg(QLatin1String(file), QLatin1String(reason));
+}
+QString ReadError(const char* file)
+{
+    return QStringLiteral("Stream read error on \"%1\". The file ended before the bytes expected.").arg(QLatin1String(file));
+}
+const char* const FileTooLarge = "File too large";
+const char* const NoSpace = "No space left on device";
 const QString InUse = QStringLiteral("The file is being used by another process.");
 
 // Runs a step in every pump of a run (a zero timer fires in each).
@@ -151,9 +160,9 @@ const std::vector<SplitFault>& SplitFaults()
         {.name = "disk full at the first byte",
          .report = QStringLiteral("Cannot create file \"%out/s.bin.parcelon\". File too large."), .whole = 0,
          .arrange = [](SplitCase& c) { c.limitBytes = 0; }, .status = QStringLiteral("File Split...")},
-        {.name = "disk full at a part's last byte", .report = WriteError, .whole = 0,
+        {.name = "disk full at a part's last byte", .report = WriteError("%out/s.bin.001", FileTooLarge), .whole = 0,
          .arrange = [](SplitCase& c) { c.limitBytes = (1 << 20) - 1; }},
-        {.name = "medium full from the second part on", .report = WriteError, .whole = 1,
+        {.name = "medium full from the second part on", .report = WriteError("%out/s.bin.002", NoSpace), .whole = 1,
          .arrange =
              [](SplitCase& c) {
                  QFile::link(QStringLiteral("/dev/full"), c.out + QStringLiteral("/s.bin.002"));
@@ -209,7 +218,7 @@ const std::vector<SplitFault>& SplitFaults()
                  c.h.dir.MakeFile(QStringLiteral("out/s.bin.1501/inside"), 10);
                  c.kept.Add(c.out + QStringLiteral("/s.bin.1501/inside"));
              }},
-        {.name = "5 GiB sparse source shrinks in its last part", .report = ReadError, .whole = 2,
+        {.name = "5 GiB sparse source shrinks in its last part", .report = ReadError("%source"), .whole = 2,
          .sourceName = QStringLiteral("huge.img"), .sourceSize = 5LL << 30, .count = 0, .volume = QStringLiteral("2500"),
          .arrange =
              [](SplitCase& c) {
@@ -259,13 +268,13 @@ void WhenOpen(JoinCase& c, int part, std::function<void()> act)
 const std::vector<JoinFault>& JoinFaults()
 {
     static const std::vector<JoinFault> faults{
-        {.name = "disk full at the first byte", .report = WriteError, .joined = 0, .outputBytes = -1,
-         .arrange = [](JoinCase& c) { c.output = QStringLiteral("/dev/full"); }},
-        {.name = "disk full mid-part", .report = WriteError, .joined = 1, .outputBytes = (3 << 20) + 300000,
-         .arrange = [](JoinCase& c) { c.limitBytes = (3 << 20) + 300000; }},
-        {.name = "disk full at the last byte", .report = WriteError, .joined = 2, .outputBytes = (9 << 20) - 1,
-         .arrange = [](JoinCase& c) { c.limitBytes = (9 << 20) - 1; }},
-        {.name = "a part shrinks while it is joined", .report = ReadError, .joined = 1, .outputBytes = 3 << 20,
+        {.name = "disk full at the first byte", .report = WriteError("/dev/full", NoSpace), .joined = 0,
+         .outputBytes = -1, .arrange = [](JoinCase& c) { c.output = QStringLiteral("/dev/full"); }},
+        {.name = "disk full mid-part", .report = WriteError("%out", FileTooLarge), .joined = 1,
+         .outputBytes = (3 << 20) + 300000, .arrange = [](JoinCase& c) { c.limitBytes = (3 << 20) + 300000; }},
+        {.name = "disk full at the last byte", .report = WriteError("%out", FileTooLarge), .joined = 2,
+         .outputBytes = (9 << 20) - 1, .arrange = [](JoinCase& c) { c.limitBytes = (9 << 20) - 1; }},
+        {.name = "a part shrinks while it is joined", .report = ReadError("%part2"), .joined = 1, .outputBytes = 3 << 20,
          .arrange =
              [](JoinCase& c) {
                  c.kept.Remove(c.parts[1]);

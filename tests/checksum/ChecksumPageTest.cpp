@@ -196,7 +196,7 @@ private Q_SLOTS:
         // Reading this process's memory from address 0 fails with an I/O error.
         const QString unreadable = QStringLiteral("/proc/self/mem");
         w.Browse(unreadable);
-        QCOMPARE(w.dialogs.Texts(), QStringList{QStringLiteral("Stream read error.")});
+        QCOMPARE(w.dialogs.Texts(), QStringList{QStringLiteral("Stream read error on \"/proc/self/mem\". Input/output error.")});
         QCOMPARE(w.form->md5calcul->text(), unreadable);
         QVERIFY(w.form->md5resultat->text().isEmpty());
         QVERIFY(!w.form->PrBarMarquee->Marquee());

@@ -96,7 +96,7 @@ TEST_P(JoinRunTest, APartShrunkDuringTheRunIsAReadError)
             QFile::resize(parts[1], 100000);
     };
     EXPECT_EQ(ErrorText<platform::EReadError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel()); }),
-              QStringLiteral("Stream read error"));
+              platform::ReadErrorText(parts[1], platform::ErrorEndOfFile));
     const QByteArray kept = ReadWholeFile(dir(QStringLiteral("out")));
     EXPECT_GE(kept.size(), 1000 + CopyBufferSize);
     EXPECT_EQ(kept, PatternBytes(0, kept.size()));
@@ -107,11 +107,11 @@ TEST_P(JoinRunTest, AWriteThatStoresLessIsAWriteError)
     const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {4000, 4000, 4000});
     RecordedJoin join;
     EXPECT_EQ(ErrorText<platform::EWriteError>([&] { join.Run(parts, QStringLiteral("/dev/full"), Kernel()); }),
-              QStringLiteral("Stream write error"));
+              QStringLiteral("Stream write error on \"/dev/full\". No space left on device"));
     {
         FileSizeLimit limit(4096 + 50);
         EXPECT_EQ(ErrorText<platform::EWriteError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel()); }),
-                  QStringLiteral("Stream write error"));
+                  QStringLiteral("Stream write error on \"%1\". File too large").arg(dir(QStringLiteral("out"))));
     }
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out"))), PatternBytes(0, 4096 + 50));
 }

@@ -2,6 +2,8 @@
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <new>
 #include <stdexcept>
 
 using namespace platform;
@@ -33,4 +35,25 @@ TEST(ErrorReport, GuardedShowsTheReportAndSwallowsAbort)
     EXPECT_EQ(report.text, QStringLiteral("Stream write error."));
     EXPECT_EQ(report.buttons, mbOK);
     EXPECT_EQ(dialogs.Messages[1].text, QStringLiteral("plain."));
+}
+
+// The window and parcelon-cli show the same words for an exception: the
+// library's own name for one ("std::bad_alloc") tells a user nothing.
+TEST(ErrorReport, ExceptionsReadInPlainWords)
+{
+    const auto textOf = [](auto&& thrower) {
+        try {
+            thrower();
+        } catch (...) {
+            return CurrentExceptionText();
+        }
+        return QString();
+    };
+    EXPECT_EQ(textOf([] { throw std::bad_alloc(); }), QStringLiteral("Out of memory"));
+    EXPECT_EQ(textOf([] { throw EReadError(ReadErrorText(QStringLiteral("/p"), EIO)); }),
+              QStringLiteral("Stream read error on \"/p\". Input/output error"));
+    EXPECT_EQ(textOf([] { throw std::runtime_error("plain"); }), QStringLiteral("plain"));
+    EXPECT_EQ(textOf([] { throw 1; }), QStringLiteral("Unknown error"));
+    // A stream without a name says what happened all the same.
+    EXPECT_EQ(WriteErrorText(QString(), ENOSPC), QStringLiteral("Stream write error. No space left on device"));
 }

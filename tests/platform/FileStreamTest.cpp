@@ -30,7 +30,7 @@ TEST(FileStream, OpenFailuresCarryThePathAndTheSystemsReason)
     const QString pipe = dir(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(pipe, FileMode::OpenRead); }),
-              QStringLiteral("Cannot open file \"%1\". Illegal seek").arg(pipe));
+              QStringLiteral("Cannot open file \"%1\". It is a pipe, not a file").arg(pipe));
 }
 
 TEST(FileStream, CreateFailuresLeaveExistingFilesUntouched)
@@ -135,12 +135,14 @@ TEST(FileStream, AFileThatCannotBeNarrowedIsNotEmptied)
 TEST(FileStream, ReadBufferRequiresEveryByte)
 {
     TempFolder dir;
-    TFileStream s(dir.MakeFile(QStringLiteral("a.bin"), 10), FileMode::OpenRead);
+    const QString path = dir.MakeFile(QStringLiteral("a.bin"), 10);
+    TFileStream s(path, FileMode::OpenRead);
     char buffer[16];
     s.ReadBuffer(buffer, 6);
     EXPECT_EQ(s.Position(), 6);
     EXPECT_EQ(s.Size(), 10);
-    EXPECT_EQ(ErrorText<EReadError>([&] { s.ReadBuffer(buffer, 5); }), QStringLiteral("Stream read error"));
+    EXPECT_EQ(ErrorText<EReadError>([&] { s.ReadBuffer(buffer, 5); }),
+              QStringLiteral("Stream read error on \"%1\". The file ended before the bytes expected").arg(path));
 }
 
 // Every copy path, at every boundary of a deliberately small buffer.
@@ -173,7 +175,7 @@ TEST_P(CopyBytesTest, ASourceThatEndsEarlyIsAReadError)
     TFileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
     TFileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
     EXPECT_EQ(ErrorText<EReadError>([&] { CopyBytes(from, to, 300, {}, Options(100)); }),
-              QStringLiteral("Stream read error"));
+              ReadErrorText(dir(QStringLiteral("src.bin")), ErrorEndOfFile));
     // What was copied before the end stays: whole steps, at least up to the last full buffer.
     const QByteArray kept = ReadWholeFile(dir(QStringLiteral("dst.bin")));
     EXPECT_GE(kept.size(), 200);
@@ -186,7 +188,7 @@ TEST_P(CopyBytesTest, AFullDeviceIsAWriteError)
     TFileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
     TFileStream full(QStringLiteral("/dev/full"), FileMode::CreateReadWrite);
     EXPECT_EQ(ErrorText<EWriteError>([&] { CopyBytes(from, full, 250, {}, Options(100)); }),
-              QStringLiteral("Stream write error"));
+              QStringLiteral("Stream write error on \"/dev/full\". No space left on device"));
 }
 
 TEST_P(CopyBytesTest, AFileSizeLimitMidwayIsAWriteErrorAndKeepsWhatFit)
@@ -197,7 +199,7 @@ TEST_P(CopyBytesTest, AFileSizeLimitMidwayIsAWriteErrorAndKeepsWhatFit)
     {
         FileSizeLimit limit(4096 + 50);
         EXPECT_EQ(ErrorText<EWriteError>([&] { CopyBytes(from, to, 10000, {}, Options(1000)); }),
-                  QStringLiteral("Stream write error"));
+                  QStringLiteral("Stream write error on \"%1\". File too large").arg(dir(QStringLiteral("dst.bin"))));
     }
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(0, 4096 + 50));
 }

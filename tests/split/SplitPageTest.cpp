@@ -303,8 +303,8 @@ private Q_SLOTS:
         QTest::newRow("source locked") << "locked" << "Cannot open file \"%source\". The file is being used by another process." << 0;
         QTest::newRow("folder parent missing") << "noparent" << "Cannot create folder \"%out\". No such file or directory." << 0;
         QTest::newRow("part read-only") << "readonly" << "Cannot create file \"%out/s.bin.002\". Permission denied." << (1 << 20);
-        QTest::newRow("source shrinks") << "shrinks" << "Stream read error." << (1 << 20);
-        QTest::newRow("medium full") << "full" << "Stream write error." << (1 << 19);
+        QTest::newRow("source shrinks") << "shrinks" << "Stream read error on \"%source\". The file ended before the bytes expected." << (1 << 20);
+        QTest::newRow("medium full") << "full" << "Stream write error on \"%out/s.bin.001\". File too large." << (1 << 19);
         QTest::newRow("volume not a number") << "volume abc" << "'abc000000' is not a valid integer value." << 0;
         QTest::newRow("volume zero") << "volume 0 " << "'0 MB' is not a valid volume size." << 0;
     }

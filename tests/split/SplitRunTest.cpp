@@ -209,7 +209,7 @@ TEST_P(SplitRunTest, ASourceThatShrinksMidRunIsAReadErrorAndEarlierPartsStay)
     EXPECT_EQ(ErrorOf<platform::EReadError>([&] {
                   RunSplit(Job(dir, source, 4000, PlanEqualParts(4000, 2), 500, GetParam()), recorder.Events());
               }),
-              QStringLiteral("Stream read error"));
+              QStringLiteral("Stream read error on \"%1\". The file ended before the bytes expected").arg(source));
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out/shrink.bin.001"))), PatternBytes(0, 2000));
     const QByteArray second = ReadWholeFile(dir(QStringLiteral("out/shrink.bin.002")));
     EXPECT_LE(second.size(), 500);
@@ -229,7 +229,7 @@ TEST_P(SplitRunTest, AFullMediumIsAWriteErrorAfterTheWholePartsBeforeIt)
     const QString error = ErrorOf<platform::EWriteError>(
         [&] { RunSplit(Job(dir, source, 30000, PlanEqualParts(30000, 2), 4096, GetParam()), {}); });
     setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(error, QStringLiteral("Stream write error"));
+    EXPECT_EQ(error, QStringLiteral("Stream write error on \"%1\". File too large").arg(dir(QStringLiteral("out/big.bin.001"))));
     const QByteArray kept = ReadWholeFile(dir(QStringLiteral("out/big.bin.001")));
     EXPECT_EQ(kept, PatternBytes(0, 12000));
     EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out/big.bin.002"))));

@@ -1,10 +1,14 @@
 #include "support/TempFolder.h"
 
+#include "platform/FileSystem.h"
+
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
@@ -76,15 +80,81 @@ QString TempFolder::MakeSparseFile(const QString& name, int64_t size, int64_t ma
     return path;
 }
 
+QString TempFolder::MakeNativeFile(const QByteArray& name, const QByteArray& content) const
+{
+    const QByteArray path = QFile::encodeName(Path()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        throw std::runtime_error("cannot create a test file");
+    return platform::PathFromNative(path);
+}
+
+namespace {
+// QFile would read the name as UTF-8; the system takes its bytes.
+bool OpenForReading(QFile& file, const QString& path)
+{
+    const int fd = ::open(platform::NativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    if (fd >= 0)
+        ::close(fd);
+    return false;
+}
+
+void AddEntries(const QByteArray& folder, const QByteArray& prefix, QByteArrayList& entries)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        const QByteArray path = folder + '/' + name;
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        QByteArray line = prefix + name + ' ' + QByteArray::number(S_ISDIR(st.st_mode) ? -1 : qint64(st.st_size));
+        // Only files are read: a pipe would wait for a writer.
+        if (S_ISREG(st.st_mode)) {
+            QFile file;
+            QCryptographicHash md5(QCryptographicHash::Md5);
+            if (OpenForReading(file, platform::PathFromNative(path)))
+                md5.addData(&file);
+            line += ' ' + md5.result().toHex();
+        }
+        entries << line;
+        if (S_ISDIR(st.st_mode))
+            AddEntries(path, prefix + name + '/', entries);
+    }
+    ::closedir(dir);
+}
+} // namespace
+
+QByteArrayList TempFolder::NativeSnapshot() const
+{
+    QByteArrayList entries;
+    AddEntries(QFile::encodeName(Path()), {}, entries);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 QByteArray ReadWholeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         throw std::runtime_error("cannot read a test file");
     return file.readAll();
 }
 
-int64_t FileSize(const QString& path) { return QFileInfo(path).size(); }
+int64_t FileSize(const QString& path)
+{
+    struct stat st {};
+    return ::stat(platform::NativePath(path).constData(), &st) == 0 ? st.st_size : 0;
+}
 
 int PermissionBits(const QString& path)
 {
@@ -103,13 +173,13 @@ QString Md5sumUpper(const QString& path)
 
 bool ConcatenationEquals(const QStringList& parts, const QString& reference)
 {
-    QFile expected(reference);
-    if (!expected.open(QIODevice::ReadOnly))
+    QFile expected;
+    if (!OpenForReading(expected, reference))
         return false;
     constexpr int64_t chunk = 1 << 20;
     for (const QString& part : parts) {
-        QFile actual(part);
-        if (!actual.open(QIODevice::ReadOnly))
+        QFile actual;
+        if (!OpenForReading(actual, part))
             return false;
         while (!actual.atEnd()) {
             const QByteArray got = actual.read(chunk);

@@ -1,6 +1,7 @@
 #pragma once
 // A temporary folder with helpers to make and compare real files in it.
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <QDir>
@@ -22,12 +23,20 @@ public:
     // A sparse file of size bytes with a few marked blocks (at the start, the
     // end and every markEvery bytes), cheap for sizes above 4 GiB.
     QString MakeSparseFile(const QString& name, int64_t size, int64_t markEvery) const;
+    // A file named by the system's bytes, which need not be UTF-8 ("sub/r\xe9port");
+    // returns its path as the program carries it (platform::PathFromNative).
+    QString MakeNativeFile(const QByteArray& name, const QByteArray& content) const;
+    // Every entry below the folder as "name size" (a folder's size -1), a
+    // file's followed by its MD5; names as the system's bytes, sorted: what a
+    // run left on disk.
+    QByteArrayList NativeSnapshot() const;
 
 private:
     QTemporaryDir dir_;
 };
 
 QByteArray PatternBytes(int64_t offset, int64_t count, uint32_t seed = 1);
+// Both take the path as the program carries it: a name need not be UTF-8.
 QByteArray ReadWholeFile(const QString& path);
 int64_t FileSize(const QString& path);
 // The permission bits of a file (07777), not following a link; -1 when it is missing.
