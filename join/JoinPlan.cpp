@@ -211,9 +211,16 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
     // "clip.001.mp4" or "x.001.bak" names the parts of "clip" or "x", not itself.
     if (!chosenFirstPart.isEmpty() && !platform::ExtractFileName(chosenFirstPart).endsWith(FirstPartSuffix))
         return NotAFirstPartText(chosenFirstPart);
-    for (const QString& path : workList)
-        if (platform::SameFile(outputPath, path))
-            return OutputIsAPartText(outputPath);
+    // The output's identity is read once: an output that does not exist yet
+    // (the usual case) cannot be a part.
+    struct stat output {};
+    if (::stat(platform::NativePath(outputPath).constData(), &output) == 0)
+        for (const QString& path : workList) {
+            struct stat part {};
+            if (::stat(platform::NativePath(path).constData(), &part) == 0 && part.st_dev == output.st_dev
+                && part.st_ino == output.st_ino)
+                return OutputIsAPartText(outputPath);
+        }
     return std::nullopt;
 }
 

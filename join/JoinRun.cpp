@@ -51,11 +51,11 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
         for (const QString& path : job.Parts) {
             pump();
             {
+                // Freshly opened, at its start: its size from the open, no more calls.
                 TFileStream part(path, FileMode::OpenRead);
-                const int64_t size = part.Size();
+                const int64_t size = part.SizeAtOpen() >= 0 ? part.SizeAtOpen() : part.Size();
                 if (!expected.Sizes.empty() && size != expected.Sizes[static_cast<size_t>(partNumber)])
                     RemoveAndFail(output, PartChangedText(path));
-                part.SetPosition(0);
                 if (digests)
                     partDigest = std::make_unique<TinyHash::Md5>();
                 platform::CopyBytes(part, output, size, events.Pump, copy);

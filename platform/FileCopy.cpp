@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <unistd.h>
 
@@ -38,8 +40,13 @@ public:
 
     void Step(int64_t n)
     {
-        if (!buffer_)
-            buffer_ = std::make_unique<char[]>(static_cast<size_t>(bufferSize_));
+        if (!buffer_) {
+            // Page-aligned, so that the system's copies to and from it run whole pages.
+            const size_t size = (static_cast<size_t>(bufferSize_) + PageSize - 1) / PageSize * PageSize;
+            buffer_.reset(static_cast<char*>(std::aligned_alloc(PageSize, size)));
+            if (!buffer_)
+                throw std::bad_alloc();
+        }
         from_.ReadBuffer(buffer_.get(), n);
         if (observe_)
             observe_(buffer_.get(), n);
@@ -47,11 +54,43 @@ public:
     }
 
 private:
+    static constexpr size_t PageSize = 4096;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
     TFileStream& from_;
     TFileStream& to_;
     int64_t bufferSize_;
     const std::function<void(const char*, int64_t)>& observe_;
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char, Free> buffer_;
+};
+
+// Which way the next step goes. While both are on trial they take turns, each
+// timed; then the faster of their best rates goes on alone.
+class MethodChoice {
+public:
+    MethodChoice(bool kernelAllowed, int64_t count, int64_t bufferSize)
+        : kernel_(kernelAllowed), trialsLeft_(kernelAllowed && count > TrialSteps * bufferSize ? TrialSteps : 0) {}
+
+    bool Kernel() const { return kernel_ && (trialsLeft_ == 0 || trialsLeft_ % 2 == 0); }
+    bool OnTrial() const { return trialsLeft_ > 0; }
+    void KernelFailed() { kernel_ = false; trialsLeft_ = 0; }
+
+    void Timed(bool kernel, int64_t bytes, Clock::duration took)
+    {
+        const double rate = static_cast<double>(bytes) / std::max<double>(1, double(took.count()));
+        double& best = kernel ? kernelRate_ : bufferRate_;
+        best = std::max(best, rate);
+        if (--trialsLeft_ == 0)
+            kernel_ = kernelRate_ > bufferRate_;
+    }
+
+private:
+    // Two steps each: the first of each may pay for faults the second does not.
+    static constexpr int TrialSteps = 4;
+    bool kernel_;
+    int trialsLeft_;
+    double kernelRate_ = 0, bufferRate_ = 0;
 };
 
 } // namespace
@@ -60,22 +99,20 @@ void CopyBytes(TFileStream& from, TFileStream& to, int64_t count, const Pump& pu
 {
     int64_t remaining = count;
     BufferedCopy buffered(from, to, std::min(remaining, options.bufferSize), options);
-    bool kernel = options.kernelCopy && !options.observe;
+    MethodChoice choice(options.kernelCopy && !options.observe, count, options.bufferSize);
     int64_t kernelStep = FirstKernelStep;
     while (remaining > 0) {
+        const bool kernel = choice.Kernel();
+        // Steps on trial are of one size, so that their times compare.
+        const int64_t step = std::min(remaining, kernel && !choice.OnTrial() ? kernelStep : options.bufferSize);
+        const auto started = Clock::now();
         int64_t moved = -1;
         if (kernel) {
-            const auto started = Clock::now();
-            moved = KernelCopy(from.Handle(), to.Handle(), std::min(remaining, kernelStep));
-            const auto took = Clock::now() - started;
-            if (moved > 0 && took < FastStep)
-                kernelStep = std::min(kernelStep * 2, LargestKernelStep);
-            else if (took > SlowStep)
-                kernelStep = std::max(kernelStep / 2, options.bufferSize);
+            moved = KernelCopy(from.Handle(), to.Handle(), step);
             // An error or an early end: the buffered path finds out which side
             // failed and reports it in the platform's words.
             if (moved <= 0) {
-                kernel = false;
+                choice.KernelFailed();
                 moved = -1;
             }
         }
@@ -83,6 +120,13 @@ void CopyBytes(TFileStream& from, TFileStream& to, int64_t count, const Pump& pu
             moved = std::min(remaining, options.bufferSize);
             buffered.Step(moved);
         }
+        const auto took = Clock::now() - started;
+        if (choice.OnTrial())
+            choice.Timed(kernel, moved, took);
+        else if (kernel && moved > 0 && took < FastStep)
+            kernelStep = std::min(kernelStep * 2, LargestKernelStep);
+        else if (kernel && took > SlowStep)
+            kernelStep = std::max(kernelStep / 2, options.bufferSize);
         remaining -= moved;
         if (pump)
             pump();

@@ -95,7 +95,9 @@ TFileStream::TFileStream(const QString& path, FileMode mode, std::optional<mode_
             error = EISDIR;
         if (!error && mode == FileMode::OpenRead && IsPipe(st))
             error = ErrorIsPipe;
-        if (!error && mode == FileMode::OpenRead)
+        // Reads of a stored file never wait, whatever the flag says: only other
+        // kinds of file need it cleared.
+        if (!error && mode == FileMode::OpenRead && !S_ISREG(st.st_mode))
             ClearNonBlocking(fd_);
         if (!error && S_ISREG(st.st_mode))
             error = LockNoSharing(fd_, false);
@@ -105,6 +107,7 @@ TFileStream::TFileStream(const QString& path, FileMode mode, std::optional<mode_
             fd_ = -1;
             throw EFOpenError(CannotOpenFileText(path, error));
         }
+        sizeAtOpen_ = S_ISREG(st.st_mode) ? st.st_size : -1;
         return;
     }
 

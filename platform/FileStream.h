@@ -55,6 +55,9 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, int origin) override;
     int64_t Size() override;
+    // A stored file's size when it was opened for reading (no system call),
+    // -1 for anything else.
+    int64_t SizeAtOpen() const { return sizeAtOpen_; }
     QString Name() const override { return fileName_; }
 
     // Closes the file and removes it, but only while its name still leads
@@ -68,6 +71,7 @@ public:
 private:
     QString fileName_;
     int fd_ = -1;
+    int64_t sizeAtOpen_ = -1;
 };
 
 } // namespace platform

@@ -152,7 +152,10 @@ SplitSource::SplitSource(const QString& path, std::optional<int64_t> chosenSize)
 
 void SplitSource::CheckUnchanged() const
 {
-    if (platform::VersionOf(stream_.Handle()) != version_)
+    // What kind of file it is was settled at the open; its size and the time
+    // of its last change tell the rest, one call per part.
+    struct stat st {};
+    if (::fstat(stream_.Handle(), &st) != 0 || platform::FileVersion{true, st.st_size, st.st_mtim} != version_)
         throw platform::EReadError(ChangedWhileSplitText(stream_.FileName()));
 }
 
