@@ -9,6 +9,11 @@
 #include <new>
 #include <memory>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace platform {
 
@@ -31,6 +36,30 @@ int64_t KernelCopy(int in, int out, int64_t count)
         n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(count), 0);
     while (n < 0 && errno == EINTR);
     return n;
+}
+
+// True when the file system made the range of fd a clone: every extent of it
+// is shared with another file (btrfs, XFS), which no copy through a buffer can
+// match.
+bool RangeIsShared(int fd, int64_t offset, int64_t length)
+{
+#ifdef __linux__
+    constexpr unsigned MostExtents = 8;
+    alignas(fiemap) unsigned char storage[sizeof(fiemap) + MostExtents * sizeof(fiemap_extent)] {};
+    auto* map = reinterpret_cast<fiemap*>(storage);
+    map->fm_start = static_cast<uint64_t>(offset);
+    map->fm_length = static_cast<uint64_t>(length);
+    map->fm_extent_count = MostExtents;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0)
+        return false;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i)
+        if (!(map->fm_extents[i].fe_flags & FIEMAP_EXTENT_SHARED))
+            return false;
+    return true;
+#else
+    (void)fd, (void)offset, (void)length;
+    return false;
+#endif
 }
 
 class BufferedCopy {
@@ -75,6 +104,8 @@ public:
     bool Kernel() const { return kernel_ && (trialsLeft_ == 0 || trialsLeft_ % 2 == 0); }
     bool OnTrial() const { return trialsLeft_ > 0; }
     void KernelFailed() { kernel_ = false; trialsLeft_ = 0; }
+    // A clone is faster than any buffer at any rate: no more trials.
+    void KernelCloned() { trialsLeft_ = 0; }
 
     void Timed(bool kernel, int64_t bytes, Clock::duration took)
     {
@@ -105,6 +136,8 @@ void CopyBytes(TFileStream& from, TFileStream& to, int64_t count, const Pump& pu
         const bool kernel = choice.Kernel();
         // Steps on trial are of one size, so that their times compare.
         const int64_t step = std::min(remaining, kernel && !choice.OnTrial() ? kernelStep : options.bufferSize);
+        const bool firstKernelTrial = kernel && choice.OnTrial() && remaining == count;
+        const int64_t destinationAt = firstKernelTrial ? to.Position() : 0;
         const auto started = Clock::now();
         int64_t moved = -1;
         if (kernel) {
@@ -114,6 +147,8 @@ void CopyBytes(TFileStream& from, TFileStream& to, int64_t count, const Pump& pu
             if (moved <= 0) {
                 choice.KernelFailed();
                 moved = -1;
+            } else if (firstKernelTrial && RangeIsShared(to.Handle(), destinationAt, moved)) {
+                choice.KernelCloned();
             }
         }
         if (moved < 0) {

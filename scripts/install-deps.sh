@@ -14,6 +14,8 @@ packages=(
   # the package: PNG icons rendered from the SVG, its tools and validators,
   # and what its install test asks (bash's completion, man, the icon theme)
   librsvg2-bin dpkg-dev file lintian appstream man-db bash-completion hicolor-icon-theme
+  # the copy's test on a file system that clones ranges (a loop-mounted image, as root)
+  btrfs-progs
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
 )
