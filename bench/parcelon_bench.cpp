@@ -166,6 +166,24 @@ void WarmTree(const QString& folder)
     bench::WarmCache(paths);
 }
 
+// The join contenders over one list of parts: the engines with the window's
+// pumping, parcelon-cli and cat, all writing joined.
+Group JoinGroup(const QString& title, const QStringList& parts, const QString& joined, const QString& source,
+                const std::function<void()>& removeOut)
+{
+    const auto joinedIsRight = [=] { return bench::SameContent(joined, source); };
+    Group join{title, {}, {QStringLiteral("cat")}, {}};
+    join.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
+                                 [=] { return bench::RunInProcess([&] { EngineJoin(parts.front(), joined); }); },
+                                 joinedIsRight, removeOut);
+    join.contenders.emplace_back(QStringLiteral("parcelon-cli join"), true,
+                                 [=] { return bench::RunChild(Cli, {QStringLiteral("join"), parts.front(), QStringLiteral("--out"), joined}); },
+                                 joinedIsRight, removeOut);
+    join.contenders.emplace_back(QStringLiteral("cat"), false, [=] { return bench::RunChild(QStringLiteral("cat"), parts, joined); },
+                                 joinedIsRight, removeOut);
+    return join;
+}
+
 std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_t size, QString& referenceDigest)
 {
     const QString out = work + QStringLiteral("/out");
@@ -240,21 +258,7 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     const QString joined = out + QStringLiteral("/joined.bin");
     const auto joinGroup = [&](const QString& shape, const QString& partsFolder) {
         const QStringList parts = PartsIn(partsFolder);
-        const auto joinedIsRight = [=] { return bench::SameContent(joined, source); };
-        Group join{QStringLiteral("join, %1 %2").arg(parts.size()).arg(shape), {}, {QStringLiteral("cat")}, {}};
-        join.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
-                                     [=] {
-                                         return bench::RunInProcess([&] {
-                                             EngineJoin(parts.front(), joined);
-                                         });
-                                     },
-                                     joinedIsRight, removeOut);
-        join.contenders.emplace_back(QStringLiteral("parcelon-cli join"), true,
-                                     [=] { return bench::RunChild(Cli, {QStringLiteral("join"), parts.front(), QStringLiteral("--out"), joined}); },
-                                     joinedIsRight, removeOut);
-        join.contenders.emplace_back(QStringLiteral("cat"), false, [=] { return bench::RunChild(QStringLiteral("cat"), parts, joined); },
-                                     joinedIsRight, removeOut);
-        return join;
+        return JoinGroup(QStringLiteral("join, %1 %2").arg(parts.size()).arg(shape), parts, joined, source, removeOut);
     };
     split::RunSplit({source, joinParts, size, equal, {}}, {});
     groups.push_back(joinGroup(QStringLiteral("equal parts"), joinParts));
@@ -317,23 +321,13 @@ std::vector<Group> MakeTinyPartGroups(const QString& work)
     split::RunSplit({source, folder, size, split::PlanVolume(size, QString::number(TinyPartSize), QString()), {}}, {});
     const QStringList parts = PartsIn(folder);
     const QString joined = out + QStringLiteral("/joined.bin");
-    const auto joinedIsRight = [=] { return bench::SameContent(joined, source); };
     const auto removeOut = [out] { bench::RemoveFiles(out); };
 
-    Group join{QStringLiteral("join, %1 tiny parts").arg(parts.size()), {}, {QStringLiteral("cat"), QStringLiteral("parcelon-cli join")}, {}};
-    join.contenders.emplace_back(QStringLiteral("the window"), true,
-                                 [=] { return bench::RunInProcess([&] { WindowJoin(parts.front(), joined); }); },
-                                 joinedIsRight, removeOut);
-    join.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
-                                 [=] {
-                                     return bench::RunInProcess([&] { EngineJoin(parts.front(), joined); });
-                                 },
-                                 joinedIsRight, removeOut);
-    join.contenders.emplace_back(QStringLiteral("parcelon-cli join"), true,
-                                 [=] { return bench::RunChild(Cli, {QStringLiteral("join"), parts.front(), QStringLiteral("--out"), joined}); },
-                                 joinedIsRight, removeOut);
-    join.contenders.emplace_back(QStringLiteral("cat"), false, [=] { return bench::RunChild(QStringLiteral("cat"), parts, joined); },
-                                 joinedIsRight, removeOut);
+    Group join = JoinGroup(QStringLiteral("join, %1 tiny parts").arg(parts.size()), parts, joined, source, removeOut);
+    join.references << QStringLiteral("parcelon-cli join");
+    join.contenders.emplace(join.contenders.begin(), QStringLiteral("the window"), true,
+                            [=] { return bench::RunInProcess([&] { WindowJoin(parts.front(), joined); }); },
+                            join.contenders.front().outputIsRight, removeOut);
     std::vector<Group> groups;
     groups.push_back(std::move(join));
     return groups;
