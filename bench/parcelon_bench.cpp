@@ -325,9 +325,10 @@ std::vector<Group> MakeTinyPartGroups(const QString& work)
 
     Group join = JoinGroup(QStringLiteral("join, %1 tiny parts").arg(parts.size()), parts, joined, source, removeOut);
     join.references << QStringLiteral("parcelon-cli join");
+    const std::function<bool()> joinedIsRight = join.contenders.front().outputIsRight;
     join.contenders.emplace(join.contenders.begin(), QStringLiteral("the window"), true,
                             [=] { return bench::RunInProcess([&] { WindowJoin(parts.front(), joined); }); },
-                            join.contenders.front().outputIsRight, removeOut);
+                            joinedIsRight, removeOut);
     std::vector<Group> groups;
     groups.push_back(std::move(join));
     return groups;
