@@ -52,7 +52,7 @@ bool DropHook::eventFilter(QObject* watched, QEvent* event)
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (type == QEvent::Drop) {
-        TDropMessage message;
+        DropMessage message;
         message.Point = widget->mapTo(form_, drop->position().toPoint());
         message.Files = files;
         message.Finish = [drop] { drop->acceptProposedAction(); };
@@ -75,7 +75,7 @@ int Tmainformf::DropTargetTag(const QPoint& clientPoint) const
     return 0;
 }
 
-void Tmainformf::AppMessage(TDropMessage& Msg, bool& Handled)
+void Tmainformf::AppMessage(DropMessage& Msg, bool& Handled)
 {
     const int tag = DropTargetTag(Msg.Point);
     const QString path = Msg.Files.value(0);

@@ -69,7 +69,7 @@ Tmainformf::Tmainformf()
     }
     layout->addWidget(PageControl1);
 
-    StatusBar1 = new platform::TStatusBar(this, 400);
+    StatusBar1 = new platform::StatusBar(this, 400);
     StatusBar1->setFixedHeight(StatusBarHeight);
     StatusBar1->setCursor(Qt::PointingHandCursor);
     layout->addWidget(StatusBar1);
@@ -88,7 +88,7 @@ Tmainformf::Tmainformf()
     platform::SetDesignNames({
         {Panel1, "Panel1"}, {PageControl1, "PageControl1"}, {StatusBar1, "StatusBar1"}});
 
-    ConnectHandler(StatusBar1, &platform::TStatusBar::Click, this, &Tmainformf::StatusBar1Click);
+    ConnectHandler(StatusBar1, &platform::StatusBar::Click, this, &Tmainformf::StatusBar1Click);
     ConnectSplitPage();
     ConnectJoinPage();
     ConnectChecksumPage();

@@ -2,7 +2,7 @@
 // The main window: frame, pages and every control, with one method per user
 // action. Each page's handlers live in that page's folder (split/, join/,
 // checksum/); this file and UnitMain.cpp hold the frame.
-#include "controls/ExProgressBar.h"
+#include "controls/ProgressBar.h"
 #include "join/PartListing.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
@@ -24,7 +24,7 @@
 class Tmainformf;
 
 // A drop of files from the shell, as the window's message hook sees it.
-struct TDropMessage {
+struct DropMessage {
     QPoint Point;      // in the main window's client coordinates
     QStringList Files; // in the order the file manager lists them
     std::function<void()> Finish; // releases the drop; called exactly once
@@ -71,19 +71,19 @@ public:
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;
     QWidget* TabSheet3 = nullptr;
-    platform::TStatusBar* StatusBar1 = nullptr;
-    platform::TOpenDialog OpenDialog1;
-    platform::TOpenDialog OpenDialog2;
-    platform::TSaveDialog SaveDialog1;
+    platform::StatusBar* StatusBar1 = nullptr;
+    platform::OpenDialog OpenDialog1;
+    platform::OpenDialog OpenDialog2;
+    platform::SaveDialog SaveDialog1;
 
     void FormCreate(QObject* sender);
     void FormShow(QObject* sender);
     void StatusBar1Click(QObject* sender);
 
     // Split page
-    platform::TLabeledEdit* LabeledEdit1 = nullptr;
+    platform::LabeledEdit* LabeledEdit1 = nullptr;
     QToolButton* Btn_SplitOpenFileSource = nullptr;
-    platform::TLabeledEdit* LabeledEdit2 = nullptr;
+    platform::LabeledEdit* LabeledEdit2 = nullptr;
     QToolButton* Btn_SplitOutputFolder = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label8 = nullptr;
@@ -91,12 +91,12 @@ public:
     QComboBox* ComboBox1 = nullptr;
     QComboBox* ComboBox3 = nullptr;
     QRadioButton* RadioButton1 = nullptr;
-    platform::TSpinEdit* se = nullptr;
+    platform::SpinEdit* se = nullptr;
     QLabel* Panel4 = nullptr;
     QLabel* Label6 = nullptr;
     QToolButton* Btn_SplitStart = nullptr;
     QLabel* Label4 = nullptr;
-    TProgressBar* pr1 = nullptr;
+    ProgressBar* pr1 = nullptr;
     int64_t SourceFileSize = 0;
 
     bool LoadSplitSource(const QString& path);
@@ -110,9 +110,9 @@ public:
     void Btn_SplitStartClick(QObject* sender);
 
     // Join page
-    platform::TLabeledEdit* LabeledEdit3 = nullptr;
+    platform::LabeledEdit* LabeledEdit3 = nullptr;
     QToolButton* Btn_JoinOpenFirstFile = nullptr;
-    platform::TLabeledEdit* LabeledEdit4 = nullptr;
+    platform::LabeledEdit* LabeledEdit4 = nullptr;
     QToolButton* Btn_JoinOutputFilename = nullptr;
     QLabel* Label3 = nullptr;
     QLabel* Label5 = nullptr;
@@ -120,9 +120,9 @@ public:
     QLabel* Label7 = nullptr;
     QToolButton* Btn_JoinStart = nullptr;
     QLabel* Label1 = nullptr;
-    TProgressBar* pr2 = nullptr;
+    ProgressBar* pr2 = nullptr;
     QPlainTextEdit* Memo1 = nullptr; // hidden: the last run's work list, one path per line
-    join::TFileListBox FileListBox1; // the part listing
+    join::PartListing FileListBox1; // the part listing
     QString JoinBaseName;            // the unsplit file's name, recorded with the listing's mask
     QString JoinFirstPart;           // the first part that listing was made for, as an absolute path
 
@@ -132,15 +132,15 @@ public:
     void Btn_JoinStartClick(QObject* sender);
 
     // Checksum page
-    platform::TLabeledEdit* md5calcul = nullptr;
+    platform::LabeledEdit* md5calcul = nullptr;
     QToolButton* Btn_VerifMD5OpenFileToVerify = nullptr;
-    platform::TLabeledEdit* md5resultat = nullptr;
+    platform::LabeledEdit* md5resultat = nullptr;
     QToolButton* Btn_CopyMD5ToClipboard = nullptr;
-    TProgressBar* PrBarPercent = nullptr;
-    TProgressBar* PrBarMarquee = nullptr;
+    ProgressBar* PrBarPercent = nullptr;
+    ProgressBar* PrBarMarquee = nullptr;
     QLabel* Panel2 = nullptr;
     QLabel* Label9 = nullptr;
-    TProgressBar* pr3 = nullptr;
+    ProgressBar* pr3 = nullptr;
 
     // Digests the file on this page. While one digest runs (its progress
     // pumps messages), a second request is refused and the browse button is
@@ -151,7 +151,7 @@ public:
     void Btn_CopyMD5ToClipboardClick(QObject* sender);
 
     // Dropped files and the start-up hand-off
-    void AppMessage(TDropMessage& Msg, bool& Handled);
+    void AppMessage(DropMessage& Msg, bool& Handled);
     int DropTargetTag(const QPoint& clientPoint) const;
     void CaptureStartupFile();
     void HandOffStartupFile();

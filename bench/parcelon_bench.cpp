@@ -274,7 +274,7 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
         md5.contenders.emplace_back(QStringLiteral("engine, pumping every 3rd block"), true,
                                     [=] {
                                         return bench::RunInProcess([&] {
-                                            platform::TFileStream stream(source, platform::FileMode::OpenRead);
+                                            platform::FileStream stream(source, platform::FileMode::OpenRead);
                                             *engineDigest = TinyHash::DigestToHex(TinyHash::DigestStream(stream, &PagePumpingProgress));
                                         });
                                     },

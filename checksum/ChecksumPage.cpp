@@ -40,7 +40,7 @@ QString ChangedWhileReadText(const QString& path)
 
 void Tmainformf::CreateChecksumPage(QWidget* page)
 {
-    md5calcul = new TLabeledEdit(page, QStringLiteral("Get MD5 signature from:"), {11, 21, 400, 23});
+    md5calcul = new LabeledEdit(page, QStringLiteral("Get MD5 signature from:"), {11, 21, 400, 23});
     SetTag(md5calcul, 3);
     QPalette pathPalette = md5calcul->palette();
     // Painted in the page's colour, and the selection stays marked without the focus.
@@ -51,17 +51,17 @@ void Tmainformf::CreateChecksumPage(QWidget* page)
     Btn_VerifMD5OpenFileToVerify =
         CreatePictureButton(page, {415, 16, 35, 35}, style()->standardIcon(QStyle::SP_DialogOpenButton));
 
-    md5resultat = new TLabeledEdit(page, QStringLiteral("MD5 signature :"), {11, 63, 400, 23});
+    md5resultat = new LabeledEdit(page, QStringLiteral("MD5 signature :"), {11, 63, 400, 23});
     Btn_CopyMD5ToClipboard = CreatePictureButton(page, {415, 63, 35, 23}, pictures::Copy());
     Btn_CopyMD5ToClipboard->setToolTip(QStringLiteral("Copy MD5 signature"));
     QWidget::setTabOrder(md5calcul, md5resultat);
 
-    PrBarPercent = new TProgressBar(page);
+    PrBarPercent = new ProgressBar(page);
     PrBarPercent->setGeometry(73, 109, 293, 13);
     PrBarPercent->setRange(0, 100);
     PrBarPercent->setValue(0);
     PrBarPercent->hide();
-    PrBarMarquee = new TProgressBar(page);
+    PrBarMarquee = new ProgressBar(page);
     PrBarMarquee->setGeometry(73, 151, 293, 13);
     PrBarMarquee->hide();
 
@@ -72,7 +72,7 @@ void Tmainformf::CreateChecksumPage(QWidget* page)
     Label9->setWordWrap(false);
 
     // pr3 is docked to the page's bottom edge over its full width.
-    pr3 = new TProgressBar(page);
+    pr3 = new ProgressBar(page);
     pr3->setFixedHeight(17);
     auto* dock = new QVBoxLayout(page);
     dock->setContentsMargins(0, 0, 0, 0);
@@ -109,7 +109,7 @@ void Tmainformf::DigestChecksumFile(const QString& path)
         return;
     md5calcul->setText(path);
     // An open failure ends here, before anything on the page changes.
-    std::optional<TFileStream> stream;
+    std::optional<FileStream> stream;
     stream.emplace(path, FileMode::OpenRead);
 
     OperationScope operation(this, RunKind::Digest);

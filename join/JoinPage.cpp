@@ -49,10 +49,10 @@ void Tmainformf::CreateJoinPage(QWidget* page)
 {
     const QFont statusFont = PixelFont(QStringLiteral("MS Sans Serif"), 11, true);
 
-    LabeledEdit3 = new TLabeledEdit(page, QStringLiteral("Select first part of the file :"), {11, 21, 400, 23});
+    LabeledEdit3 = new LabeledEdit(page, QStringLiteral("Select first part of the file :"), {11, 21, 400, 23});
     SetTag(LabeledEdit3, 2);
     Btn_JoinOpenFirstFile = CreatePictureButton(page, {415, 14, 35, 35}, style()->standardIcon(QStyle::SP_DialogOpenButton));
-    LabeledEdit4 = new TLabeledEdit(page, QStringLiteral("Output file name :"), {11, 63, 400, 23});
+    LabeledEdit4 = new LabeledEdit(page, QStringLiteral("Output file name :"), {11, 63, 400, 23});
     Btn_JoinOutputFilename = CreatePictureButton(page, {415, 55, 35, 35}, style()->standardIcon(QStyle::SP_DialogSaveButton));
     Label3 = CreateRedText(page, QStringLiteral("1. Select the first part of the file."), {13, 104});
     Label5 = CreateRedText(page, QStringLiteral("2. Enter output file name, press the join button."), {13, 128});
@@ -68,7 +68,7 @@ void Tmainformf::CreateJoinPage(QWidget* page)
     Memo1->hide();
     Label1 = CreateText(page, IdleStatusText, {2, 310}, &statusFont);
     Label1->setMinimumWidth(450);
-    pr2 = new TProgressBar(page);
+    pr2 = new ProgressBar(page);
     pr2->setGeometry(0, 337, 463, 17);
     pr2->setMinimum(0);
 

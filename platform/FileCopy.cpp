@@ -33,7 +33,7 @@ int64_t KernelCopy(int in, int out, int64_t count)
 
 class BufferedCopy {
 public:
-    BufferedCopy(TFileStream& from, TFileStream& to, int64_t bufferSize, const CopyOptions& options)
+    BufferedCopy(FileStream& from, FileStream& to, int64_t bufferSize, const CopyOptions& options)
         : from_(from), to_(to), bufferSize_(bufferSize), observe_(options.observe) {}
 
     void Step(int64_t n)
@@ -47,8 +47,8 @@ public:
     }
 
 private:
-    TFileStream& from_;
-    TFileStream& to_;
+    FileStream& from_;
+    FileStream& to_;
     int64_t bufferSize_;
     const std::function<void(const char*, int64_t)>& observe_;
     std::unique_ptr<char[]> buffer_;
@@ -56,7 +56,7 @@ private:
 
 } // namespace
 
-void CopyBytes(TFileStream& from, TFileStream& to, int64_t count, const Pump& pump, const CopyOptions& options)
+void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump, const CopyOptions& options)
 {
     int64_t remaining = count;
     BufferedCopy buffered(from, to, std::min(remaining, options.bufferSize), options);

@@ -26,7 +26,7 @@ struct CopyOptions {
 // Copies exactly count bytes. A source that ends early throws "Stream read
 // error"; a destination that stores fewer bytes than given throws "Stream write
 // error". pump runs after every step.
-void CopyBytes(TFileStream& from, TFileStream& to, int64_t count, const Pump& pump,
+void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump,
                const CopyOptions& options = {});
 
 } // namespace platform

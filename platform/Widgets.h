@@ -25,9 +25,9 @@ int Tag(const QWidget* widget);
 QLabel* CreateCaptionAbove(QWidget* control, const QString& caption);
 
 // A single-line edit with its caption above it.
-class TLabeledEdit : public QLineEdit {
+class LabeledEdit : public QLineEdit {
 public:
-    TLabeledEdit(QWidget* page, const QString& caption, const QRect& geometry);
+    LabeledEdit(QWidget* page, const QString& caption, const QRect& geometry);
     QLabel* EditLabel() const { return label_; }
 
 private:
@@ -36,10 +36,10 @@ private:
 
 // A number field with up and down buttons. It keeps whatever text it is given;
 // its owner's change handler decides what is valid.
-class TSpinEdit : public QAbstractSpinBox {
+class SpinEdit : public QAbstractSpinBox {
     Q_OBJECT
 public:
-    explicit TSpinEdit(QWidget* parent);
+    explicit SpinEdit(QWidget* parent);
     using QAbstractSpinBox::lineEdit;
     int MinValue = 0;
     int MaxValue = 100;
@@ -61,10 +61,10 @@ protected:
 };
 
 // A status bar with one fixed-width panel; a click anywhere on it is reported.
-class TStatusBar : public QStatusBar {
+class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    TStatusBar(QWidget* parent, int panelWidth);
+    StatusBar(QWidget* parent, int panelWidth);
     QString PanelText() const;
     void SetPanelText(const QString& text);
 

@@ -50,10 +50,10 @@ void Tmainformf::CreateSplitPage(QWidget* page)
     const QFont smallFont = PixelFont(QStringLiteral("MS Sans Serif"), 11);
     const QFont statusFont = PixelFont(QStringLiteral("MS Sans Serif"), 11, true);
 
-    LabeledEdit1 = new TLabeledEdit(page, QStringLiteral("Input File :"), {11, 21, 400, 23});
+    LabeledEdit1 = new LabeledEdit(page, QStringLiteral("Input File :"), {11, 21, 400, 23});
     SetTag(LabeledEdit1, 1);
     Btn_SplitOpenFileSource = CreatePictureButton(page, {415, 14, 35, 35}, style()->standardIcon(QStyle::SP_DialogOpenButton));
-    LabeledEdit2 = new TLabeledEdit(page, QStringLiteral("Output Folder :"), {11, 63, 400, 23});
+    LabeledEdit2 = new LabeledEdit(page, QStringLiteral("Output Folder :"), {11, 63, 400, 23});
     Btn_SplitOutputFolder = CreatePictureButton(page, {415, 55, 35, 35}, style()->standardIcon(QStyle::SP_DirOpenIcon));
     Label2 = CreateText(page, QStringLiteral("File Size :"), {10, 96}, &smallFont);
     Label8 = CreateText(page, QStringLiteral("0"), {60, 96});
@@ -78,7 +78,7 @@ void Tmainformf::CreateSplitPage(QWidget* page)
     RadioButton1 = new QRadioButton(QStringLiteral("Split Equal Parts"), page);
     RadioButton1->setGeometry(13, 160, 113, 17);
     RadioButton1->setChecked(true);
-    se = new TSpinEdit(page);
+    se = new SpinEdit(page);
     se->setGeometry(132, 157, 91, 24);
     se->MinValue = 1;
     se->MaxValue = split::PartCountMaximum;
@@ -92,7 +92,7 @@ void Tmainformf::CreateSplitPage(QWidget* page)
                                          QStringLiteral("Split"));
     Label4 = CreateText(page, QStringLiteral("..."), {2, 310}, &statusFont);
     Label4->setMinimumWidth(450);
-    pr1 = new TProgressBar(page);
+    pr1 = new ProgressBar(page);
     pr1->setGeometry(0, 337, 463, 17);
 
     SetDesignNames({
@@ -110,7 +110,7 @@ void Tmainformf::ConnectSplitPage()
     ConnectHandler(Btn_SplitOutputFolder, &QToolButton::clicked, this, &Tmainformf::Btn_SplitOutputFolderClick);
     ConnectHandler(RadioButton1, &QRadioButton::clicked, this, &Tmainformf::RadioButton1Click);
     ConnectHandler(RadioButton2, &QRadioButton::clicked, this, &Tmainformf::RadioButton2Click);
-    ConnectHandler(se, &TSpinEdit::Change, this, &Tmainformf::seChange);
+    ConnectHandler(se, &SpinEdit::Change, this, &Tmainformf::seChange);
     ConnectHandler(ComboBox1, &QComboBox::editTextChanged, this, &Tmainformf::ComboBox1Change);
     ConnectHandler(Btn_SplitStart, &QToolButton::clicked, this, &Tmainformf::Btn_SplitStartClick);
 }

@@ -3,7 +3,7 @@
 // sets, base names taken from folders, parts left from an earlier split, parts
 // cut short, one file named as two parts, a missing last part and bytes that do
 // not match the set record's MD5s. Each row checks the files left on disk.
-#include "app/CommandLineTool.h"
+#include "cli/Commands.h"
 #include "checksum/TinyHash.h"
 #include "join/JoinPlan.h"
 #include "join/PartFiles.h"

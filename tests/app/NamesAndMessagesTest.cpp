@@ -376,7 +376,7 @@ QStringList ListInRealDialog(const QString& startPath, const QString& folder, co
         }
     });
     poll.start(50);
-    platform::TOpenDialog dialog;
+    platform::OpenDialog dialog;
     dialog.FileName = startPath;
     const bool chosen = dialog.Execute();
     poll.stop();

@@ -460,7 +460,7 @@ const std::vector<Row>& Rows()
                  s.h.reset();
                  s.h = std::make_unique<WindowHarness>(QStringList{QStringLiteral("parcelon"), missing});
                  s.h->Show();
-                 TDropMessage drop{s.f().LabeledEdit1->mapTo(&s.f(), s.f().LabeledEdit1->rect().center()), {missing}, {}};
+                 DropMessage drop{s.f().LabeledEdit1->mapTo(&s.f(), s.f().LabeledEdit1->rect().center()), {missing}, {}};
                  bool handled = false;
                  s.f().AppMessage(drop, handled);
                  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);

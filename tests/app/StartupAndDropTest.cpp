@@ -211,7 +211,7 @@ private Q_SLOTS:
         for (const QPoint& point : points) {
             int released = 0;
             bool handled = false;
-            TDropMessage message{point, {small, small}, [&] { ++released; }};
+            DropMessage message{point, {small, small}, [&] { ++released; }};
             f.AppMessage(message, handled);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             QCOMPARE(released, 1);
@@ -222,7 +222,7 @@ private Q_SLOTS:
         int released = 0;
         bool handled = false;
         h.dialogs.Clear();
-        TDropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] {
+        DropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] {
             ++released;
             QVERIFY(h.dialogs.Messages.empty());
         }};

@@ -4,7 +4,7 @@
 #include <QClipboard>
 #include <QTimer>
 
-using namespace ExProgressBar;
+using namespace controls;
 
 namespace {
 
@@ -14,10 +14,10 @@ struct ChecksumWindow : WindowHarness {
     {
         Show();
         form->PageControl1->setCurrentIndex(2);
-        form->PrBarMarquee->SetNativeObserver([this](const TNativeEvent& e) {
-            if (e.kind == TNativeEvent::Created)
+        form->PrBarMarquee->SetNativeObserver([this](const NativeEvent& e) {
+            if (e.kind == NativeEvent::Created)
                 marquee << QStringLiteral("created %1").arg(e.style & PBS_MARQUEE ? "marquee" : "plain");
-            else if (e.kind == TNativeEvent::Message)
+            else if (e.kind == NativeEvent::Message)
                 marquee << QStringLiteral("msg %1 %2 %3").arg(e.msg, 0, 16).arg(e.wParam).arg(e.lParam);
             else
                 marquee << QStringLiteral("destroyed");
