@@ -11,12 +11,6 @@ namespace platform {
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void SetDesignNames(std::initializer_list<std::pair<QObject*, const char*>> controls)
-{
-    for (const auto& [control, name] : controls)
-        control->setObjectName(QLatin1String(name));
-}
-
 void SetTag(QWidget* widget, int tag) { widget->setProperty("Tag", tag); }
 
 int Tag(const QWidget* widget) { return widget->property("Tag").toInt(); }

@@ -6,16 +6,22 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QToolButton>
-#include <initializer_list>
-#include <utility>
 
 namespace platform {
 
 // Lets the event loop handle everything pending, input included, then returns.
 void ProcessMessages();
 
-// Gives controls their design names as object names, so anything can find them by name.
-void SetDesignNames(std::initializer_list<std::pair<QObject*, const char*>> controls);
+// One line of a page's layout: the control gets its role name as object name
+// (so that anything can find it by name) and, when given, its place.
+template <typename Control>
+Control* Placed(const char* name, Control* control, const QRect& geometry = {})
+{
+    control->setObjectName(QLatin1String(name));
+    if (geometry.isValid())
+        control->setGeometry(geometry);
+    return control;
+}
 
 // The drop-routing tag of a control (0 when none was given).
 void SetTag(QWidget* widget, int tag);
