@@ -122,11 +122,6 @@ struct WindowHarness {
             qWarning("the window was not exposed");
     }
     WindowView View() const { return WindowView(*form); }
-    template <typename T = QWidget>
-    T* Find(const char* name) const
-    {
-        return form->findChild<T*>(QLatin1String(name));
-    }
 
     ScriptedDialogs dialogs;
     RecordingShell shell;
