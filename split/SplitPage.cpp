@@ -31,6 +31,24 @@ const QString RemoveStalePartsQuestion =
 constexpr int VolumeMaximum = 2500;
 constexpr int VolumeMinimum = 1;
 
+// The volume field: a number typed, or one of the usual sizes picked. Its
+// editor is made here, with the field, so that it takes its place in the tab
+// order right after it.
+QComboBox* CreateVolumeCombo(QWidget* page, const QRect& geometry)
+{
+    auto* combo = new QComboBox(page);
+    combo->setGeometry(geometry);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    combo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("10"),
+                     QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("400"),
+                     QStringLiteral("500"), QStringLiteral("650"), QStringLiteral("700"), QStringLiteral("1450"),
+                     QStringLiteral("2000"), QStringLiteral("2500")});
+    combo->setEditText(QStringLiteral("400 "));
+    return combo;
+}
+
 } // namespace
 
 SplitPage::SplitPage(RunState& runs, OpenDialog& sourceDialog, QWidget* parent)
@@ -55,7 +73,7 @@ void SplitPage::createControls()
     fileSizeCaption    = Placed("fileSizeCaption", CreateText(this, QStringLiteral("File Size :"), {10, 96}, &smallFont));
     fileSizeLabel      = Placed("fileSizeLabel", CreateText(this, QStringLiteral("0"), {60, 96}));
     volumeRadio        = Placed("volumeRadio", new QRadioButton(QStringLiteral("Split Volume"), this), {13, 128, 113, 17});
-    volumeCombo        = Placed("volumeCombo", new QComboBox(this), {132, 125, 91, 23});
+    volumeCombo        = Placed("volumeCombo", CreateVolumeCombo(this, {132, 125, 91, 23}));
     volumeUnitCombo    = Placed("volumeUnitCombo", new QComboBox(this), {224, 125, 46, 23});
     equalPartsRadio    = Placed("equalPartsRadio", new QRadioButton(QStringLiteral("Split Equal Parts"), this), {13, 160, 113, 17});
     partCountSpin      = Placed("partCountSpin", new SpinEdit(this), {132, 157, 91, 24});
@@ -67,14 +85,6 @@ void SplitPage::createControls()
 
     SetTag(sourceEdit, SplitSourceField);
     fileSizeLabel->setMinimumWidth(120);
-    volumeCombo->setEditable(true);
-    volumeCombo->setInsertPolicy(QComboBox::NoInsert);
-    volumeCombo->setCompleter(nullptr);
-    volumeCombo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("10"),
-                           QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("400"),
-                           QStringLiteral("500"), QStringLiteral("650"), QStringLiteral("700"), QStringLiteral("1450"),
-                           QStringLiteral("2000"), QStringLiteral("2500")});
-    volumeCombo->setEditText(QStringLiteral("400 "));
     volumeUnitCombo->addItem(QStringLiteral("MB"));
     equalPartsRadio->setChecked(true);
     partCountSpin->MinValue = 1;
