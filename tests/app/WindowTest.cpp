@@ -34,6 +34,26 @@ private Q_SLOTS:
         QCOMPARE(f.tabs->currentIndex(), 0);
     }
 
+    // Tab visits the fields in the order the pages were always laid out; a
+    // field's inner editor (the combo's, the spin's) follows its own field.
+    void tabOrderFollowsEachPagesLayout()
+    {
+        WindowHarness h;
+        h.Show();
+        QStringList order;
+        for (QWidget* w = h.form->nextInFocusChain(); w != h.form.get(); w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                order << (w->objectName().isEmpty() ? w->parentWidget()->objectName() + QStringLiteral(" editor")
+                                                     : w->objectName());
+        const QStringList expected{
+            "tabs", "qt_tabwidget_tabbar", "ScrollLeftButton", "ScrollRightButton",
+            "sourceEdit", "outputFolderEdit", "volumeRadio", "volumeCombo", "volumeCombo editor", "volumeUnitCombo",
+            "equalPartsRadio", "partCountSpin", "qt_spinbox_lineedit",
+            "firstPartEdit", "outputEdit", "workListView",
+            "fileEdit", "digestEdit"};
+        QCOMPARE(order, expected);
+    }
+
     void startsInEqualPartsMode()
     {
         WindowHarness h;
