@@ -1,6 +1,9 @@
 // Files dropped from a file manager on the three path fields start the same
 // actions as the fields' browse buttons.
-#include "app/UnitMain.h"
+#include "app/MainWindow.h"
+#include "checksum/ChecksumPage.h"
+#include "join/JoinPage.h"
+#include "split/SplitPage.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 
@@ -8,7 +11,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -33,9 +35,19 @@ QStringList LocalFiles(const QMimeData* data)
     return files;
 }
 
+// Sees every drag and drop aimed at the window and hands drops to it.
+class DropHook : public QObject {
+public:
+    explicit DropHook(MainWindow* window) : QObject(window), window_(window) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MainWindow* window_;
+};
+
 } // namespace
 
-DropHook::DropHook(Tmainformf* form) : QObject(form), form_(form) {}
+
 
 bool DropHook::eventFilter(QObject* watched, QEvent* event)
 {
@@ -43,7 +55,7 @@ bool DropHook::eventFilter(QObject* watched, QEvent* event)
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != form_)
+    if (!widget || widget->window() != window_)
         return false;
     auto* drop = static_cast<QDropEvent*>(event);
     const QStringList files = LocalFiles(drop->mimeData());
@@ -52,17 +64,25 @@ bool DropHook::eventFilter(QObject* watched, QEvent* event)
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (type == QEvent::Drop) {
-        TDropMessage message;
-        message.Point = widget->mapTo(form_, drop->position().toPoint());
+        DropMessage message;
+        message.Point = widget->mapTo(window_, drop->position().toPoint());
         message.Files = files;
         message.Finish = [drop] { drop->acceptProposedAction(); };
-        bool handled = false;
-        form_->AppMessage(message, handled);
+        window_->takeDrop(message);
     }
     return true;
 }
 
-int Tmainformf::DropTargetTag(const QPoint& clientPoint) const
+void MainWindow::installDropHook()
+{
+    // Files dropped from a file manager are taken by the window itself (its
+    // edits alone would take only text); the hook sees every drop before the
+    // control under it does.
+    setAcceptDrops(true);
+    qApp->installEventFilter(new DropHook(this));
+}
+
+DropField MainWindow::dropFieldAt(const QPoint& clientPoint) const
 {
     // The innermost control there; captions, buttons and plain texts carry no
     // tag, so a point on them counts as the page beneath.
@@ -70,81 +90,42 @@ int Tmainformf::DropTargetTag(const QPoint& clientPoint) const
         if (!control->isVisible() || !control->isEnabled())
             continue;
         if (const int tag = platform::Tag(control))
-            return tag;
+            return DropField(tag);
     }
-    return 0;
+    return NoDropField;
 }
 
-void Tmainformf::AppMessage(TDropMessage& Msg, bool& Handled)
+bool MainWindow::takeDrop(DropMessage& message)
 {
-    const int tag = DropTargetTag(Msg.Point);
-    const QString path = Msg.Files.value(0);
+    const DropField field = dropFieldAt(message.Point);
+    const QString path = message.Files.value(0);
     // The route runs from the event loop once the drop is released: the file
     // manager waits for that release, and the shell's own drag has ended before
     // its message arrives. A running operation holds the route back until it
     // ends; either way routes keep the order of their drops.
-    if (tag != 0 && !path.isEmpty()) {
-        PendingDrops.push_back({tag, path});
-        if (RunningOperations == 0)
-            ScheduleHeldBackDrops();
-    }
-    if (Msg.Finish)
-        Msg.Finish();
-    Handled = true;
+    if (field != NoDropField && !path.isEmpty())
+        runs_.HoldDrop(field, path);
+    if (message.Finish)
+        message.Finish();
+    return true;
 }
 
-void Tmainformf::RouteDroppedFile(int tag, const QString& path)
+void MainWindow::routeDroppedFile(DropField field, const QString& path)
 {
     if (platform::RefuseUnshowableName(path))
         return;
-    switch (tag) {
-    case 1:
-        OpenDialog1.FileName = path;
-        LoadSplitSource(path);
+    switch (field) {
+    case SplitSourceField:
+        fileDialog_.FileName = path;
+        splitPage->loadSource(path);
         break;
-    case 2:
-        LabeledEdit3->setText(path);
-        OpenDialog2.FileName = LabeledEdit3->text();
-        jfile();
+    case JoinFirstPartField:
+        joinPage->takeDroppedFirstPart(path);
         break;
-    case 3:
-        DigestChecksumFile(path);
+    case ChecksumFileField:
+        checksumPage->digestFile(path);
         break;
-    default:
+    case NoDropField:
         break;
     }
-}
-
-void Tmainformf::ScheduleHeldBackDrops()
-{
-    QMetaObject::invokeMethod(this, [this] { ReplayHeldBackDrops(); }, Qt::QueuedConnection);
-}
-
-void Tmainformf::ReplayHeldBackDrops()
-{
-    // A window that stops its runs to close takes no more actions.
-    while (RunningOperations == 0 && !stopRequested_ && !PendingDrops.empty()) {
-        const PendingDrop drop = PendingDrops.front();
-        PendingDrops.pop_front();
-        platform::Guarded([&] { RouteDroppedFile(drop.Tag, drop.Path); });
-    }
-}
-
-OperationScope::OperationScope(Tmainformf* form, RunKind kind) : form_(form)
-{
-    if (form_->stopRequested_)
-        throw platform::ERunStopped();
-    ++form_->RunningOperations;
-    form_->RunningKinds.push_back(kind);
-}
-
-OperationScope::~OperationScope()
-{
-    form_->RunningKinds.pop_back();
-    if (--form_->RunningOperations != 0)
-        return;
-    if (form_->stopRequested_)
-        QTimer::singleShot(0, form_, [form = form_] { form->close(); });
-    else if (!form_->PendingDrops.empty())
-        form_->ScheduleHeldBackDrops();
 }

@@ -2,7 +2,7 @@
 // registration switches, then open the window.
 #include "app/RegistrationSwitch.h"
 #include "app/ShellRegistration.h"
-#include "app/UnitMain.h"
+#include "app/MainWindow.h"
 #include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
 #include "platform/Fonts.h"
@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QString::fromStdWString(ShellApplicationName).toLower());
     platform::InstallFontSubstitutes();
 
-    Tmainformf window;
+    MainWindow window;
     window.show();
     QApplication::exec();
     return 0;

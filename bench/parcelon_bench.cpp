@@ -7,7 +7,8 @@
 // cancels; prints the median throughput, its ratio to the references and the
 // peak memory, for each file size, in one table, then the bars.
 #include "BenchSupport.h"
-#include "app/UnitMain.h"
+#include "app/MainWindow.h"
+#include "join/JoinPage.h"
 #include "checksum/TinyHash.h"
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
@@ -134,11 +135,11 @@ void EngineJoin(const QString& firstPart, const QString& output)
 void WindowJoin(const QString& firstPart, const QString& output)
 {
     ScriptedDialogs dialogs;
-    Tmainformf window;
-    window.OpenDialog2.FileName = firstPart;
-    window.jfile();
-    window.findChild<QLineEdit*>(QStringLiteral("LabeledEdit4"))->setText(output);
-    window.findChild<QToolButton*>(QStringLiteral("Btn_JoinStart"))->click();
+    MainWindow window;
+    auto* page = window.findChild<JoinPage*>(QStringLiteral("joinPage"));
+    page->chooseFirstPart(firstPart);
+    page->findChild<QLineEdit*>(QStringLiteral("outputEdit"))->setText(output);
+    page->findChild<QToolButton*>(QStringLiteral("joinButton"))->click();
     if (dialogs.Texts() != QStringList{QStringLiteral("Join Completed")})
         throw std::runtime_error("the window's join said: " + dialogs.Texts().join(u'|').toStdString());
 }
@@ -278,7 +279,7 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
         md5.contenders.emplace_back(QStringLiteral("engine, pumping every 3rd block"), true,
                                     [=] {
                                         return bench::RunInProcess([&] {
-                                            platform::TFileStream stream(source, platform::FileMode::OpenRead);
+                                            platform::FileStream stream(source, platform::FileMode::OpenRead);
                                             *engineDigest = TinyHash::DigestToHex(TinyHash::DigestStream(stream, &PagePumpingProgress));
                                         });
                                     },

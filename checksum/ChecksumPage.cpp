@@ -1,7 +1,7 @@
-// The MD5 Checksum page: choosing a file, digesting it with a percentage bar,
-// and copying the digest to the clipboard.
+#include "checksum/ChecksumPage.h"
+
 #include "app/Pictures.h"
-#include "app/UnitMain.h"
+#include "platform/ErrorReport.h"
 #include "checksum/TinyHash.h"
 #include "platform/FileStream.h"
 #include "platform/FileSystem.h"
@@ -21,16 +21,6 @@ const QString ChecksumHelpText = QStringLiteral(
     "Whenever a file is transferred, it should be sent with MD5 signature to verify\r\n"
     "data integrity by comparing the MD5 signature of transferred file to the authentic\r\nsignature.");
 
-// The progress of the window's digest: the percentage bar moves and the
-// window's messages are handled on every third block only.
-void DigestProgress(int32_t block, int64_t size, int64_t position)
-{
-    if (block % TinyHash::ProgressEveryBlocks != 0)
-        return;
-    mainformf->PrBarPercent->setValue(TinyHash::DigestPercent(size, position));
-    mainformf->PumpRun();
-}
-
 QString ChangedWhileReadText(const QString& path)
 {
     return QStringLiteral("The file \"%1\" changed while its checksum was computed").arg(path);
@@ -38,98 +28,114 @@ QString ChangedWhileReadText(const QString& path)
 
 } // namespace
 
-void Tmainformf::CreateChecksumPage(QWidget* page)
+ChecksumPage::ChecksumPage(RunState& runs, OpenDialog& fileDialog, QWidget* parent)
+    : QWidget(parent), runs_(runs), fileDialog_(fileDialog)
 {
-    md5calcul = new TLabeledEdit(page, QStringLiteral("Get MD5 signature from:"), {11, 21, 400, 23});
-    SetTag(md5calcul, 3);
-    QPalette pathPalette = md5calcul->palette();
+    setObjectName(QStringLiteral("checksumPage"));
+    createControls();
+    connectControls();
+}
+
+void ChecksumPage::createControls()
+{
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DialogOpenButton);
+
+    fileEdit   = Placed("fileEdit", new LabeledEdit(this, QStringLiteral("Get MD5 signature from:"), {11, 21, 400, 23}));
+    fileButton = Placed("fileButton", CreatePictureButton(this, {415, 16, 35, 35}, openIcon));
+    digestEdit = Placed("digestEdit", new LabeledEdit(this, QStringLiteral("MD5 signature :"), {11, 63, 400, 23}));
+    copyButton = Placed("copyButton", CreatePictureButton(this, {415, 63, 35, 23}, pictures::Copy()));
+    percentBar = Placed("percentBar", new ProgressBar(this), {73, 109, 293, 13});
+    marqueeBar = Placed("marqueeBar", new ProgressBar(this), {73, 151, 293, 13});
+    separator  = Placed("separator", CreatePanel(this, {13, 205, 300, 1}, Qt::black, QStringLiteral("Panel2")));
+    helpLabel  = Placed("helpLabel", CreateText(this, ChecksumHelpText, {13, 224}));
+    // Docked to the page's bottom edge over its full width.
+    bottomBar  = Placed("bottomBar", new ProgressBar(this));
+
+    SetTag(fileEdit, ChecksumFileField);
+    QPalette pathPalette = fileEdit->palette();
     // Painted in the page's colour, and the selection stays marked without the focus.
-    pathPalette.setColor(QPalette::Base, page->palette().color(QPalette::Window));
+    pathPalette.setColor(QPalette::Base, palette().color(QPalette::Window));
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         pathPalette.setColor(QPalette::Inactive, role, pathPalette.color(QPalette::Active, role));
-    md5calcul->setPalette(pathPalette);
-    Btn_VerifMD5OpenFileToVerify =
-        CreatePictureButton(page, {415, 16, 35, 35}, style()->standardIcon(QStyle::SP_DialogOpenButton));
-
-    md5resultat = new TLabeledEdit(page, QStringLiteral("MD5 signature :"), {11, 63, 400, 23});
-    Btn_CopyMD5ToClipboard = CreatePictureButton(page, {415, 63, 35, 23}, pictures::Copy());
-    Btn_CopyMD5ToClipboard->setToolTip(QStringLiteral("Copy MD5 signature"));
-    QWidget::setTabOrder(md5calcul, md5resultat);
-
-    PrBarPercent = new TProgressBar(page);
-    PrBarPercent->setGeometry(73, 109, 293, 13);
-    PrBarPercent->setRange(0, 100);
-    PrBarPercent->setValue(0);
-    PrBarPercent->hide();
-    PrBarMarquee = new TProgressBar(page);
-    PrBarMarquee->setGeometry(73, 151, 293, 13);
-    PrBarMarquee->hide();
-
-    Panel2 = CreatePanel(page, {13, 205, 300, 1}, Qt::black, QStringLiteral("Panel2"));
-    Label9 = CreateText(page, ChecksumHelpText, {13, 224});
-    Label9->setFixedSize(439, 97);
-    Label9->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label9->setWordWrap(false);
-
-    // pr3 is docked to the page's bottom edge over its full width.
-    pr3 = new TProgressBar(page);
-    pr3->setFixedHeight(17);
-    auto* dock = new QVBoxLayout(page);
+    fileEdit->setPalette(pathPalette);
+    copyButton->setToolTip(QStringLiteral("Copy MD5 signature"));
+    QWidget::setTabOrder(fileEdit, digestEdit);
+    percentBar->setRange(0, 100);
+    percentBar->setValue(0);
+    percentBar->hide();
+    marqueeBar->hide();
+    helpLabel->setFixedSize(439, 97);
+    helpLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    helpLabel->setWordWrap(false);
+    bottomBar->setFixedHeight(17);
+    auto* dock = new QVBoxLayout(this);
     dock->setContentsMargins(0, 0, 0, 0);
     dock->addStretch();
-    dock->addWidget(pr3);
-
-    SetDesignNames({
-        {md5calcul, "md5calcul"}, {Btn_VerifMD5OpenFileToVerify, "Btn_VerifMD5OpenFileToVerify"},
-        {md5resultat, "md5resultat"}, {Btn_CopyMD5ToClipboard, "Btn_CopyMD5ToClipboard"},
-        {PrBarPercent, "PrBarPercent"}, {PrBarMarquee, "PrBarMarquee"}, {Panel2, "Panel2"},
-        {Label9, "Label9"}, {pr3, "pr3"}});
+    dock->addWidget(bottomBar);
 }
 
-void Tmainformf::ConnectChecksumPage()
+void ChecksumPage::connectControls()
 {
-    ConnectHandler(Btn_VerifMD5OpenFileToVerify, &QToolButton::clicked, this,
-                   &Tmainformf::Btn_VerifMD5OpenFileToVerifyClick);
-    ConnectHandler(Btn_CopyMD5ToClipboard, &QToolButton::clicked, this, &Tmainformf::Btn_CopyMD5ToClipboardClick);
+    ConnectGuarded(fileButton, &QToolButton::clicked, this, &ChecksumPage::chooseFile);
+    ConnectGuarded(copyButton, &QToolButton::clicked, this, &ChecksumPage::copyDigest);
 }
 
-void Tmainformf::Btn_VerifMD5OpenFileToVerifyClick(QObject*)
+void ChecksumPage::prepareBusyBar()
+{
+    // Qt paints every widget double-buffered already.
+    marqueeBar->SetMarqueeDelay(40);
+    marqueeBar->SetMarquee(false);
+}
+
+void ChecksumPage::chooseFile()
 {
     if (digestRunning_)
         return;
-    if (OpenDialog1.Execute())
-        DigestChecksumFile(OpenDialog1.FileName);
+    if (fileDialog_.Execute())
+        digestFile(fileDialog_.FileName);
 }
 
-void Tmainformf::DigestChecksumFile(const QString& path)
+// The progress of the digest: the percentage bar moves and the window's
+// messages are handled on every third block only.
+void ChecksumPage::showProgress(int32_t block, int64_t size, int64_t position)
+{
+    if (block % TinyHash::ProgressEveryBlocks != 0)
+        return;
+    percentBar->setValue(TinyHash::DigestPercent(size, position));
+    runs_.Pump();
+}
+
+void ChecksumPage::digestFile(const QString& path)
 {
     // A request from inside a running digest's pumping would overwrite the
     // path while the first digest still goes on: refused.
     if (digestRunning_)
         return;
-    md5calcul->setText(path);
+    fileEdit->setText(path);
     // An open failure ends here, before anything on the page changes.
-    std::optional<TFileStream> stream;
+    std::optional<FileStream> stream;
     stream.emplace(path, FileMode::OpenRead);
 
-    OperationScope operation(this, RunKind::Digest);
-    BeginBusy();
+    OperationScope operation(runs_, RunKind::Digest);
+    beginBusy();
     // The file is closed before the last pump, so that whatever runs in it can use the file.
     const auto finish = [&] {
         stream.reset();
-        EndBusy();
+        endBusy();
     };
     try {
         // A read error leaves this empty: no digest is shown for a file not read to its end.
-        md5resultat->clear();
-        if (PrBarPercent->isHidden())
-            PrBarPercent->setVisible(true);
+        digestEdit->clear();
+        if (percentBar->isHidden())
+            percentBar->setVisible(true);
         const FileVersion before = VersionOf(stream->Handle());
-        const TinyHash::TDigest128 digest = TinyHash::DigestStream(*stream, &DigestProgress);
+        const TinyHash::TDigest128 digest = TinyHash::DigestStream(*stream, [this](int32_t block, int64_t size, int64_t position) {
+            showProgress(block, size, position);
+        });
         if (before.stored && (VersionOf(stream->Handle()) != before || stream->Position() != before.size))
             throw EReadError(ChangedWhileReadText(path));
-        md5resultat->setText(TinyHash::DigestToHex(digest).toUpper());
-        PrBarPercent->setValue(PrBarPercent->maximum());
+        digestEdit->setText(TinyHash::DigestToHex(digest).toUpper());
+        percentBar->setValue(percentBar->maximum());
     } catch (...) {
         finish();
         throw;
@@ -137,27 +143,27 @@ void Tmainformf::DigestChecksumFile(const QString& path)
     finish();
 }
 
-void Tmainformf::BeginBusy()
+void ChecksumPage::beginBusy()
 {
     digestRunning_ = true;
-    Btn_VerifMD5OpenFileToVerify->setEnabled(false);
-    show();
-    raise();
-    PrBarMarquee->SetMarquee(true);
+    fileButton->setEnabled(false);
+    window()->show();
+    window()->raise();
+    marqueeBar->SetMarquee(true);
     ProcessMessages();
 }
 
-void Tmainformf::EndBusy()
+void ChecksumPage::endBusy()
 {
     ProcessMessages();
-    PrBarMarquee->SetMarquee(false);
-    Btn_VerifMD5OpenFileToVerify->setEnabled(true);
+    marqueeBar->SetMarquee(false);
+    fileButton->setEnabled(true);
     digestRunning_ = false;
 }
 
-void Tmainformf::Btn_CopyMD5ToClipboardClick(QObject*)
+void ChecksumPage::copyDigest()
 {
-    const QString text = md5resultat->text();
+    const QString text = digestEdit->text();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(text);
     // QClipboard reports no failure; a clipboard that did not take the text shows it here.

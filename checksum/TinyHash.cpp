@@ -33,7 +33,7 @@ using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 
 // Reads until the block is full or the stream ends, so that a stream that
 // hands out fewer bytes than asked for is not mistaken for one that ended.
-int64_t ReadBlock(platform::TStream& stream, uint8_t* block)
+int64_t ReadBlock(platform::Stream& stream, uint8_t* block)
 {
     int64_t filled = 0;
     while (filled < DigestBlockSize) {
@@ -51,9 +51,9 @@ int64_t ReadBlock(platform::TStream& stream, uint8_t* block)
 // them. Single-threaded: the kernel does the reading in the background.
 class ReadAhead {
 public:
-    explicit ReadAhead(platform::TStream& stream)
+    explicit ReadAhead(platform::Stream& stream)
     {
-        const auto* file = dynamic_cast<platform::TFileStream*>(&stream);
+        const auto* file = dynamic_cast<platform::FileStream*>(&stream);
         struct stat st {};
         if (!file || ::fstat(file->Handle(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
@@ -114,7 +114,7 @@ TDigest128 Md5::Final()
     return digest;
 }
 
-TDigest128 DigestStream(platform::TStream& stream, const TDigestProgress& progress)
+TDigest128 DigestStream(platform::Stream& stream, const TDigestProgress& progress)
 {
     Md5 md5;
 
@@ -139,7 +139,7 @@ TDigest128 DigestStream(platform::TStream& stream, const TDigestProgress& progre
     return md5.Final();
 }
 
-TDigest128 DigestStream(platform::TStream& stream, TDigestProgressProc progress)
+TDigest128 DigestStream(platform::Stream& stream, TDigestProgressProc progress)
 {
     return DigestStream(stream, progress ? TDigestProgress(progress) : TDigestProgress());
 }

@@ -39,8 +39,8 @@ private:
 // Digests the stream from its current position to its end. Every block but the
 // last is full; a read error, a failing size or position query and anything
 // progress throws pass to the caller, and no digest is returned then.
-TDigest128 DigestStream(platform::TStream& stream, const TDigestProgress& progress);
-TDigest128 DigestStream(platform::TStream& stream, TDigestProgressProc progress);
+TDigest128 DigestStream(platform::Stream& stream, const TDigestProgress& progress);
+TDigest128 DigestStream(platform::Stream& stream, TDigestProgressProc progress);
 
 // Two lower-case hexadecimal digits per byte, no separators; empty for count <= 0.
 QString BytesToHex(const void* data, int count);

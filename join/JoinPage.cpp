@@ -1,6 +1,7 @@
-// The Join page: choosing the first part and the output, and the join run.
+#include "join/JoinPage.h"
+
 #include "app/Pictures.h"
-#include "app/UnitMain.h"
+#include "platform/ErrorReport.h"
 #include "controls/RunDisplay.h"
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
@@ -16,6 +17,7 @@ namespace {
 const QString JoinHelpText = QStringLiteral(
     "To join files, please specify the first part (.001) and the output \r\nfilename.\r\n\r\n"
     "The other split parts (.002, .003, etc.) will be found automatically \r\nin the same directory with the first.");
+const QString FirstPartDialogFilter = QStringLiteral("Kestrin Split|*.001|All Files|*.*");
 const QString IdleStatusText = QStringLiteral("...");
 
 QString PartsBeingWrittenText(const QString& baseName)
@@ -23,16 +25,6 @@ QString PartsBeingWrittenText(const QString& baseName)
     return QStringLiteral("The parts of \"%1\" are still being written by the split.\r\nThe parts were not joined.")
         .arg(baseName);
 }
-
-// Gives the Join button back however a run ends.
-struct JoinRunScope {
-    Tmainformf* form;
-    ~JoinRunScope()
-    {
-        form->JoinPartsInProgress.reset();
-        form->Btn_JoinStart->setEnabled(true);
-    }
-};
 
 QLabel* CreateRedText(QWidget* page, const QString& text, const QPoint& topLeft)
 {
@@ -45,123 +37,151 @@ QLabel* CreateRedText(QWidget* page, const QString& text, const QPoint& topLeft)
 
 } // namespace
 
-void Tmainformf::CreateJoinPage(QWidget* page)
+JoinPage::JoinPage(RunState& runs, QWidget* parent) : QWidget(parent), runs_(runs)
+{
+    setObjectName(QStringLiteral("joinPage"));
+    firstPartDialog_.Filter = FirstPartDialogFilter;
+    firstPartDialog_.InitialDir = DefaultDialogFolder();
+    createControls();
+    connectControls();
+}
+
+void JoinPage::createControls()
 {
     const QFont statusFont = PixelFont(QStringLiteral("MS Sans Serif"), 11, true);
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DialogOpenButton);
+    const QIcon saveIcon = style()->standardIcon(QStyle::SP_DialogSaveButton);
 
-    LabeledEdit3 = new TLabeledEdit(page, QStringLiteral("Select first part of the file :"), {11, 21, 400, 23});
-    SetTag(LabeledEdit3, 2);
-    Btn_JoinOpenFirstFile = CreatePictureButton(page, {415, 14, 35, 35}, style()->standardIcon(QStyle::SP_DialogOpenButton));
-    LabeledEdit4 = new TLabeledEdit(page, QStringLiteral("Output file name :"), {11, 63, 400, 23});
-    Btn_JoinOutputFilename = CreatePictureButton(page, {415, 55, 35, 35}, style()->standardIcon(QStyle::SP_DialogSaveButton));
-    Label3 = CreateRedText(page, QStringLiteral("1. Select the first part of the file."), {13, 104});
-    Label5 = CreateRedText(page, QStringLiteral("2. Enter output file name, press the join button."), {13, 128});
+    firstPartEdit   = Placed("firstPartEdit", new LabeledEdit(this, QStringLiteral("Select first part of the file :"), {11, 21, 400, 23}));
+    firstPartButton = Placed("firstPartButton", CreatePictureButton(this, {415, 14, 35, 35}, openIcon));
+    outputEdit      = Placed("outputEdit", new LabeledEdit(this, QStringLiteral("Output file name :"), {11, 63, 400, 23}));
+    outputButton    = Placed("outputButton", CreatePictureButton(this, {415, 55, 35, 35}, saveIcon));
+    stepOneLabel    = Placed("stepOneLabel", CreateRedText(this, QStringLiteral("1. Select the first part of the file."), {13, 104}));
+    stepTwoLabel    = Placed("stepTwoLabel", CreateRedText(this, QStringLiteral("2. Enter output file name, press the join button."), {13, 128}));
+    separator       = Placed("separator", CreatePanel(this, {13, 205, 349, 1}, Qt::black));
+    helpLabel       = Placed("helpLabel", CreateText(this, JoinHelpText, {13, 224}));
+    joinButton      = Placed("joinButton", CreatePictureButton(this, {360, 224, 87, 77}, pictures::Join(), QStringLiteral("Join")));
+    workListView    = Placed("workListView", new QPlainTextEdit(this), {246, 280, 106, 41});
+    statusLabel     = Placed("statusLabel", CreateText(this, IdleStatusText, {2, 310}, &statusFont));
+    progressBar     = Placed("progressBar", new ProgressBar(this), {0, 337, 463, 17});
 
-    Panel3 = CreatePanel(page, {13, 205, 349, 1}, Qt::black);
-    Label7 = CreateText(page, JoinHelpText, {13, 224});
-    Label7->setFixedSize(349, 75);
-    Label7->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Btn_JoinStart = CreatePictureButton(page, {360, 224, 87, 77}, pictures::Join(),
-                                        QStringLiteral("Join"));
-    Memo1 = new QPlainTextEdit(page);
-    Memo1->setGeometry(246, 280, 106, 41);
-    Memo1->hide();
-    Label1 = CreateText(page, IdleStatusText, {2, 310}, &statusFont);
-    Label1->setMinimumWidth(450);
-    pr2 = new TProgressBar(page);
-    pr2->setGeometry(0, 337, 463, 17);
-    pr2->setMinimum(0);
-
-    SetDesignNames({
-        {LabeledEdit3, "LabeledEdit3"}, {Btn_JoinOpenFirstFile, "Btn_JoinOpenFirstFile"},
-        {LabeledEdit4, "LabeledEdit4"}, {Btn_JoinOutputFilename, "Btn_JoinOutputFilename"},
-        {Label3, "Label3"}, {Label5, "Label5"}, {Panel3, "Panel3"}, {Label7, "Label7"},
-        {Btn_JoinStart, "Btn_JoinStart"}, {Memo1, "Memo1"}, {Label1, "Label1"}, {pr2, "pr2"}});
+    SetTag(firstPartEdit, JoinFirstPartField);
+    helpLabel->setFixedSize(349, 75);
+    helpLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    workListView->hide();
+    statusLabel->setMinimumWidth(450);
+    progressBar->setMinimum(0);
 }
 
-void Tmainformf::ConnectJoinPage()
+void JoinPage::connectControls()
 {
-    ConnectHandler(Btn_JoinOpenFirstFile, &QToolButton::clicked, this, &Tmainformf::Btn_JoinOpenFirstFileClick);
-    ConnectHandler(Btn_JoinOutputFilename, &QToolButton::clicked, this, &Tmainformf::Btn_JoinOutputFilenameClick);
-    ConnectHandler(Btn_JoinStart, &QToolButton::clicked, this, &Tmainformf::Btn_JoinStartClick);
+    ConnectGuarded(firstPartButton, &QToolButton::clicked, this, &JoinPage::browseFirstPart);
+    ConnectGuarded(outputButton, &QToolButton::clicked, this, &JoinPage::chooseOutput);
+    ConnectGuarded(joinButton, &QToolButton::clicked, this, &JoinPage::startJoin);
 }
 
-void Tmainformf::jfile()
+void JoinPage::prepareListing()
+{
+    partListing_.SetMask(QStringLiteral("*.0*"));
+    partListing_.Update();
+}
+
+void JoinPage::chooseFirstPart(const QString& path)
+{
+    firstPartDialog_.FileName = path;
+    listParts();
+}
+
+void JoinPage::takeDroppedFirstPart(const QString& path)
+{
+    firstPartEdit->setText(path);
+    chooseFirstPart(firstPartEdit->text());
+}
+
+void JoinPage::listParts()
 {
     // Every name is read before the listing enters the parts' folder, which
     // would change what a relative path names.
-    const join::FirstPartNames names = join::NamesOf(OpenDialog2.FileName);
-    LabeledEdit3->setText(names.FirstPart);
+    const join::FirstPartNames names = join::NamesOf(firstPartDialog_.FileName);
+    firstPartEdit->setText(names.FirstPart);
     const join::OutputProposal output = join::ProposeOutput(names);
-    LabeledEdit4->setText(output.Path);
+    outputEdit->setText(output.Path);
     if (output.MovedAside)
         MessageDlg(join::JoinFileExistsText(output.Path), MsgDlgType::Information, mbOK);
     // The first choice brings the listing to life with its start-up folder and mask.
-    FileListBox1.EnsureFilled();
-    FileListBox1.ApplyFilePath(names.Folder);
-    FileListBox1.SetMask(names.Mask());
-    JoinBaseName = names.BaseName;
-    JoinFirstPart = names.FirstPart;
-    FileListBox1.Update();
+    partListing_.EnsureFilled();
+    partListing_.ApplyFilePath(names.Folder);
+    partListing_.SetMask(names.Mask());
+    baseName_ = names.BaseName;
+    firstPart_ = names.FirstPart;
+    partListing_.Update();
 }
 
-void Tmainformf::Btn_JoinOpenFirstFileClick(QObject*)
+void JoinPage::browseFirstPart()
 {
-    if (OpenDialog2.Execute())
-        jfile();
+    if (firstPartDialog_.Execute())
+        listParts();
 }
 
-void Tmainformf::Btn_JoinOutputFilenameClick(QObject*)
+void JoinPage::chooseOutput()
 {
-    if (SaveDialog1.Execute())
-        LabeledEdit4->setText(SaveDialog1.FileName);
+    if (outputDialog_.Execute())
+        outputEdit->setText(outputDialog_.FileName);
 }
 
-void Tmainformf::Btn_JoinStartClick(QObject*)
+void JoinPage::startJoin()
 {
-    if (FileListBox1.Count() == 0) {
+    if (partListing_.Count() == 0) {
         MessageDlg(join::FileNotFoundText, MsgDlgType::Warning, mbOK);
         return;
     }
-    Btn_JoinStart->setEnabled(false);
-    JoinRunScope scope{this};
-    OperationScope operation(this, RunKind::Join);
+    joinButton->setEnabled(false);
+    // Gives the Join button back however the run ends.
+    struct JoinRunScope {
+        JoinPage* page;
+        ~JoinRunScope()
+        {
+            page->runs_.JoinPartsInProgress.reset();
+            page->joinButton->setEnabled(true);
+        }
+    } scope{this};
+    OperationScope operation(runs_, RunKind::Join);
 
     // Relative paths are fixed now: a first part chosen meanwhile enters its
     // folder, and must not make the later parts other files.
     join::JoinJob job;
-    job.OutputPath = AbsolutePath(LabeledEdit4->text());
-    job.Parts = join::BuildWorkList(FileListBox1.Items(), JoinBaseName, ExtractFilePath(LabeledEdit3->text()));
+    job.OutputPath = AbsolutePath(outputEdit->text());
+    job.Parts = join::BuildWorkList(partListing_.Items(), baseName_, ExtractFilePath(firstPartEdit->text()));
     for (QString& part : job.Parts)
         part = AbsolutePath(part);
-    Memo1->setPlainText(job.Parts.join(u'\n'));
+    workListView->setPlainText(job.Parts.join(u'\n'));
     // A split still writing these parts has not written them all yet.
-    if (SplitPartsInProgress && !job.Parts.isEmpty()
-        && SplitPartsInProgress->Holds(ExtractFilePath(job.Parts.front()), JoinBaseName)) {
-        MessageDlg(PartsBeingWrittenText(JoinBaseName), MsgDlgType::Warning, mbOK);
+    if (runs_.SplitPartsInProgress && !job.Parts.isEmpty()
+        && runs_.SplitPartsInProgress->Holds(ExtractFilePath(job.Parts.front()), baseName_)) {
+        MessageDlg(PartsBeingWrittenText(baseName_), MsgDlgType::Warning, mbOK);
         return;
     }
     // A join that would destroy a part or write a corrupted file is refused
     // before anything is created.
-    const join::JoinVerdict verdict = join::VerifyJoin(job.Parts, JoinBaseName, job.OutputPath, JoinFirstPart);
+    const join::JoinVerdict verdict = join::VerifyJoin(job.Parts, baseName_, job.OutputPath, firstPart_);
     if (verdict.Refusal) {
         MessageDlg(*verdict.Refusal, MsgDlgType::Warning, mbOK);
         return;
     }
     // From here a split of these parts is refused, also while the question is open.
-    JoinPartsInProgress = PartSet{ExtractFilePath(job.Parts.front()), JoinBaseName};
+    runs_.JoinPartsInProgress = PartSet{ExtractFilePath(job.Parts.front()), baseName_};
     if (verdict.Uneven
         && MessageDlg(join::UnevenPartQuestion(*verdict.Uneven), MsgDlgType::Warning, mbYes | mbNo, mbNo) != mrYes)
         return;
     job.Expected = verdict.Expected;
 
-    pr2->setMaximum(static_cast<int>(job.Parts.size()));
-    pr2->setValue(0);
-    RunDisplay display(Label1, pr2);
+    progressBar->setMaximum(static_cast<int>(job.Parts.size()));
+    progressBar->setValue(0);
+    RunDisplay display(statusLabel, progressBar);
     join::JoinEvents events;
     events.Pump = [this, &display] {
         display.Poll();
-        PumpRun();
+        runs_.Pump();
     };
     events.OutputCreated = [&display] { display.SetText(QStringLiteral(" Working...")); };
     events.PartJoined = [&display](int partNumber, const QString& path) {
@@ -171,9 +191,9 @@ void Tmainformf::Btn_JoinStartClick(QObject*)
     join::RunJoin(job, events);
     display.Flush();
 
-    Label1->setText(QStringLiteral("Join Completed"));
+    statusLabel->setText(QStringLiteral("Join Completed"));
     ProcessMessages();
     MessageDlg(QStringLiteral("Join Completed"), MsgDlgType::Information, mbOK);
-    Label1->setText(IdleStatusText);
-    pr2->setValue(0);
+    statusLabel->setText(IdleStatusText);
+    progressBar->setValue(0);
 }

@@ -10,14 +10,14 @@
 namespace join {
 
 using platform::FileMode;
-using platform::TFileStream;
+using platform::FileStream;
 
 namespace {
 
 QByteArray HexOf(TinyHash::Md5& digest) { return TinyHash::DigestToHex(digest.Final()).toLatin1(); }
 
 // A file that is not what the checks promised must not pass for the joined one.
-[[noreturn]] void RemoveAndFail(TFileStream& output, const QString& text)
+[[noreturn]] void RemoveAndFail(FileStream& output, const QString& text)
 {
     output.CloseAndRemove();
     throw platform::EReadError(text);
@@ -34,7 +34,7 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
     const PartExpectations& expected = job.Expected;
     const bool digests = !expected.Digests.empty();
     // The joined file is as private as its first part.
-    TFileStream output(job.OutputPath, FileMode::CreateReadWrite, platform::PermissionBitsOf(job.Parts.value(0)));
+    FileStream output(job.OutputPath, FileMode::CreateReadWrite, platform::PermissionBitsOf(job.Parts.value(0)));
     if (events.OutputCreated)
         events.OutputCreated();
     // Only a record with MD5s sends the bytes through a buffer to be seen.
@@ -52,7 +52,7 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
             pump();
             {
                 // Freshly opened, at its start: its size from the open, no more calls.
-                TFileStream part(path, FileMode::OpenRead);
+                FileStream part(path, FileMode::OpenRead);
                 const int64_t size = part.SizeAtOpen() >= 0 ? part.SizeAtOpen() : part.Size();
                 if (!expected.Sizes.empty() && size != expected.Sizes[static_cast<size_t>(partNumber)])
                     RemoveAndFail(output, PartChangedText(path));

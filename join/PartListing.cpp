@@ -108,9 +108,9 @@ QStringList ReadListing(const QString& folder, const QString& mask)
     return items;
 }
 
-TFileListBox::TFileListBox() : directory_(platform::CurrentFolder()) {}
+PartListing::PartListing() : directory_(platform::CurrentFolder()) {}
 
-void TFileListBox::ApplyFilePath(const QString& folderPath)
+void PartListing::ApplyFilePath(const QString& folderPath)
 {
     if (folderPath.isEmpty())
         return;
@@ -127,7 +127,7 @@ void TFileListBox::ApplyFilePath(const QString& folderPath)
         Read();
 }
 
-void TFileListBox::SetMask(const QString& mask)
+void PartListing::SetMask(const QString& mask)
 {
     if (mask == mask_)
         return;
@@ -136,29 +136,29 @@ void TFileListBox::SetMask(const QString& mask)
         Read();
 }
 
-void TFileListBox::Update()
+void PartListing::Update()
 {
     if (filled_)
         Read();
 }
 
-void TFileListBox::EnsureFilled()
+void PartListing::EnsureFilled()
 {
     if (!filled_)
         Read();
 }
 
-int TFileListBox::Count() { return static_cast<int>(Items().size()); }
+int PartListing::Count() { return static_cast<int>(Items().size()); }
 
-QString TFileListBox::Item(int index) { return Items().at(index); }
+QString PartListing::Item(int index) { return Items().at(index); }
 
-const QStringList& TFileListBox::Items()
+const QStringList& PartListing::Items()
 {
     EnsureFilled();
     return items_;
 }
 
-void TFileListBox::Read()
+void PartListing::Read()
 {
     filled_ = true;
     items_.clear();

@@ -28,10 +28,10 @@ bool ListingLess(const QString& a, const QString& b);
 // that cannot be read lists nothing.
 QStringList ReadListing(const QString& folder, const QString& mask);
 
-class TFileListBox {
+class PartListing {
 public:
     // The listing starts in the process's current folder with the mask "*.*".
-    TFileListBox();
+    PartListing();
 
     // The listing folder, as the system reports it (no trailing delimiter).
     const QString& Directory() const { return directory_; }

@@ -187,7 +187,7 @@ std::optional<QString> ShowFileDialogForName(const FileDialogRequest& request)
 }
 } // namespace
 
-bool TOpenDialog::Execute()
+bool OpenDialog::Execute()
 {
     const auto chosen = ShowFileDialogForName({kind_, Title, Filter, InitialDir, FileName, {}});
     if (!chosen)

@@ -56,15 +56,15 @@ int MessageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons,
 // The window works only on names it can show. A path holding bytes that are
 // not UTF-8 (from the command line or a drop) is refused with a warning:
 // true then. A dialog's choice that may stand for such a name is refused the
-// same way inside TOpenDialog::Execute and SelectDirectory, as if cancelled.
+// same way inside OpenDialog::Execute and SelectDirectory, as if cancelled.
 bool RefuseUnshowableName(const QString& path);
 QString UnshowableNameText(const QString& path);
 QString AmbiguousNameText(const QString& path);
 
 // Open and save dialogs that keep their file name between uses.
-class TOpenDialog {
+class OpenDialog {
 public:
-    explicit TOpenDialog(FileDialogKind kind = FileDialogKind::Open) : kind_(kind) {}
+    explicit OpenDialog(FileDialogKind kind = FileDialogKind::Open) : kind_(kind) {}
     QString FileName;
     QString Filter;
     QString InitialDir;
@@ -76,9 +76,9 @@ private:
     FileDialogKind kind_;
 };
 
-class TSaveDialog : public TOpenDialog {
+class SaveDialog : public OpenDialog {
 public:
-    TSaveDialog() : TOpenDialog(FileDialogKind::Save) {}
+    SaveDialog() : OpenDialog(FileDialogKind::Save) {}
 };
 
 // The folder picker: true and the folder when the user confirms.

@@ -3,6 +3,7 @@
 // handler runs in: exceptions must not cross Qt's event loop.
 #include "platform/Exceptions.h"
 
+#include <QObject>
 #include <QString>
 #include <exception>
 #include <utility>
@@ -27,6 +28,13 @@ void Guarded(Handler&& handler) noexcept
     } catch (...) {
         ReportCurrentException();
     }
+}
+
+// Connects a signal to a handler of the receiver that runs inside Guarded.
+template <typename Sender, typename Signal, typename Receiver>
+void ConnectGuarded(Sender* sender, Signal signal, Receiver* receiver, void (Receiver::*handler)())
+{
+    QObject::connect(sender, signal, receiver, [receiver, handler] { Guarded([&] { (receiver->*handler)(); }); });
 }
 
 } // namespace platform

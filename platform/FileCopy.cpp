@@ -64,7 +64,7 @@ bool RangeIsShared(int fd, int64_t offset, int64_t length)
 
 class BufferedCopy {
 public:
-    BufferedCopy(TFileStream& from, TFileStream& to, int64_t bufferSize, const CopyOptions& options)
+    BufferedCopy(FileStream& from, FileStream& to, int64_t bufferSize, const CopyOptions& options)
         : from_(from), to_(to), bufferSize_(bufferSize), observe_(options.observe) {}
 
     void Step(int64_t n)
@@ -87,8 +87,8 @@ private:
     struct Free {
         void operator()(char* p) const { std::free(p); }
     };
-    TFileStream& from_;
-    TFileStream& to_;
+    FileStream& from_;
+    FileStream& to_;
     int64_t bufferSize_;
     const std::function<void(const char*, int64_t)>& observe_;
     std::unique_ptr<char, Free> buffer_;
@@ -126,7 +126,7 @@ private:
 
 } // namespace
 
-void CopyBytes(TFileStream& from, TFileStream& to, int64_t count, const Pump& pump, const CopyOptions& options)
+void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump, const CopyOptions& options)
 {
     int64_t remaining = count;
     BufferedCopy buffered(from, to, std::min(remaining, options.bufferSize), options);

@@ -36,7 +36,7 @@ struct CopyOptions {
 // the kernel's copy between offsets that are not page-aligned alike costs half
 // as much again as the buffer. A long copy therefore times a step of each and
 // goes on with the faster; a copy of one buffer or less is one kernel call.
-void CopyBytes(TFileStream& from, TFileStream& to, int64_t count, const Pump& pump,
+void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump,
                const CopyOptions& options = {});
 
 } // namespace platform

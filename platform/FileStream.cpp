@@ -11,7 +11,7 @@
 
 namespace platform {
 
-int64_t TStream::Size()
+int64_t Stream::Size()
 {
     const int64_t position = Seek(0, SEEK_CUR);
     const int64_t size = Seek(0, SEEK_END);
@@ -19,7 +19,7 @@ int64_t TStream::Size()
     return size;
 }
 
-void TStream::ReadBuffer(void* buffer, int64_t count)
+void Stream::ReadBuffer(void* buffer, int64_t count)
 {
     auto* bytes = static_cast<char*>(buffer);
     while (count > 0) {
@@ -31,7 +31,7 @@ void TStream::ReadBuffer(void* buffer, int64_t count)
     }
 }
 
-void TStream::WriteBuffer(const void* buffer, int64_t count)
+void Stream::WriteBuffer(const void* buffer, int64_t count)
 {
     auto* bytes = static_cast<const char*>(buffer);
     while (count > 0) {
@@ -78,7 +78,7 @@ bool IsReadOnlyFile(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
 } // namespace
 
-TFileStream::TFileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions) : fileName_(path)
+FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions) : fileName_(path)
 {
     const QByteArray native = NativePath(path);
     struct stat st {};
@@ -146,20 +146,20 @@ TFileStream::TFileStream(const QString& path, FileMode mode, std::optional<mode_
     }
 }
 
-TFileStream::TFileStream(int handle, const QString& name) : fileName_(name)
+FileStream::FileStream(int handle, const QString& name) : fileName_(name)
 {
     fd_ = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
     if (fd_ < 0)
         throw EFOpenError(CannotOpenFileText(name, errno));
 }
 
-TFileStream::~TFileStream()
+FileStream::~FileStream()
 {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-void TFileStream::CloseAndRemove()
+void FileStream::CloseAndRemove()
 {
     if (fd_ < 0)
         return;
@@ -173,7 +173,7 @@ void TFileStream::CloseAndRemove()
         ::unlink(native.constData());
 }
 
-int64_t TFileStream::Read(void* buffer, int64_t count)
+int64_t FileStream::Read(void* buffer, int64_t count)
 {
     ssize_t n;
     do
@@ -185,7 +185,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count)
     return n;
 }
 
-int64_t TFileStream::Write(const void* buffer, int64_t count)
+int64_t FileStream::Write(const void* buffer, int64_t count)
 {
     ssize_t n;
     do
@@ -194,7 +194,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
     return n; // -1 leaves the reason in errno
 }
 
-int64_t TFileStream::Seek(int64_t offset, int origin)
+int64_t FileStream::Seek(int64_t offset, int origin)
 {
     const off_t result = ::lseek(fd_, offset, origin);
     if (result < 0)
@@ -202,12 +202,12 @@ int64_t TFileStream::Seek(int64_t offset, int origin)
     return result;
 }
 
-int64_t TFileStream::Size()
+int64_t FileStream::Size()
 {
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
         return st.st_size;
-    return TStream::Size();
+    return Stream::Size();
 }
 
 } // namespace platform

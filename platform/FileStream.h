@@ -14,9 +14,9 @@
 
 namespace platform {
 
-class TStream {
+class Stream {
 public:
-    virtual ~TStream() = default;
+    virtual ~Stream() = default;
     // Reads up to count bytes; returns how many arrived (0 at the end).
     virtual int64_t Read(void* buffer, int64_t count) = 0;
     // Writes up to count bytes; returns how many were taken, or -1 with the reason in errno.
@@ -37,19 +37,19 @@ enum class FileMode {
     CreateReadWrite, // create or empty, read and write access, no sharing
 };
 
-class TFileStream final : public TStream {
+class FileStream final : public Stream {
 public:
     // permissions, for CreateReadWrite: the read, write and execute bits the
     // file may have at most (less the umask, as for any new file). A new file
     // takes them; a file replaced loses whatever it has beyond them, so that
     // it never stays readable by more users than these bits allow.
-    TFileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions = std::nullopt);
+    FileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions = std::nullopt);
     // Reads a handle the process already has (standard input), from where it
     // stands, through a duplicate of its own; name is what messages call it.
-    TFileStream(int handle, const QString& name);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
+    FileStream(int handle, const QString& name);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;

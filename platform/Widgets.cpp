@@ -11,12 +11,6 @@ namespace platform {
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void SetDesignNames(std::initializer_list<std::pair<QObject*, const char*>> controls)
-{
-    for (const auto& [control, name] : controls)
-        control->setObjectName(QLatin1String(name));
-}
-
 void SetTag(QWidget* widget, int tag) { widget->setProperty("Tag", tag); }
 
 int Tag(const QWidget* widget) { return widget->property("Tag").toInt(); }
@@ -30,44 +24,44 @@ QLabel* CreateCaptionAbove(QWidget* control, const QString& caption)
     return label;
 }
 
-TLabeledEdit::TLabeledEdit(QWidget* page, const QString& caption, const QRect& geometry) : QLineEdit(page)
+LabeledEdit::LabeledEdit(QWidget* page, const QString& caption, const QRect& geometry) : QLineEdit(page)
 {
     setGeometry(geometry);
     label_ = CreateCaptionAbove(this, caption);
     label_->setBuddy(this);
 }
 
-TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
+SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent)
 {
     setKeyboardTracking(true);
     connect(lineEdit(), &QLineEdit::textChanged, this, [this] { Q_EMIT Change(); });
 }
 
-QString TSpinEdit::Text() const { return lineEdit()->text(); }
+QString SpinEdit::Text() const { return lineEdit()->text(); }
 
-void TSpinEdit::SetText(const QString& text) { lineEdit()->setText(text); }
+void SpinEdit::SetText(const QString& text) { lineEdit()->setText(text); }
 
-int TSpinEdit::Value() const
+int SpinEdit::Value() const
 {
     const auto value = TryParseInteger(Text(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     return value ? static_cast<int>(*value) : MinValue;
 }
 
-void TSpinEdit::SetValue(int value) { SetText(QString::number(value)); }
+void SpinEdit::SetValue(int value) { SetText(QString::number(value)); }
 
-void TSpinEdit::stepBy(int steps)
+void SpinEdit::stepBy(int steps)
 {
     const qint64 next = qint64(Value()) + qint64(steps) * Increment;
     SetValue(static_cast<int>(std::clamp<qint64>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
-void TSpinEdit::focusOutEvent(QFocusEvent* event)
+void SpinEdit::focusOutEvent(QFocusEvent* event)
 {
     QAbstractSpinBox::focusOutEvent(event);
     Q_EMIT Change();
 }
 
-TStatusBar::TStatusBar(QWidget* parent, int panelWidth) : QStatusBar(parent), panel_(new QLabel(this))
+StatusBar::StatusBar(QWidget* parent, int panelWidth) : QStatusBar(parent), panel_(new QLabel(this))
 {
     setSizeGripEnabled(false);
     panel_->setFixedWidth(panelWidth);
@@ -76,11 +70,11 @@ TStatusBar::TStatusBar(QWidget* parent, int panelWidth) : QStatusBar(parent), pa
     addWidget(panel_);
 }
 
-QString TStatusBar::PanelText() const { return panel_->text(); }
+QString StatusBar::PanelText() const { return panel_->text(); }
 
-void TStatusBar::SetPanelText(const QString& text) { panel_->setText(text); }
+void StatusBar::SetPanelText(const QString& text) { panel_->setText(text); }
 
-void TStatusBar::mouseReleaseEvent(QMouseEvent* event)
+void StatusBar::mouseReleaseEvent(QMouseEvent* event)
 {
     QStatusBar::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)

@@ -6,16 +6,22 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QToolButton>
-#include <initializer_list>
-#include <utility>
 
 namespace platform {
 
 // Lets the event loop handle everything pending, input included, then returns.
 void ProcessMessages();
 
-// Gives controls their design names as object names, so anything can find them by name.
-void SetDesignNames(std::initializer_list<std::pair<QObject*, const char*>> controls);
+// One line of a page's layout: the control gets its role name as object name
+// (so that anything can find it by name) and, when given, its place.
+template <typename Control>
+Control* Placed(const char* name, Control* control, const QRect& geometry = {})
+{
+    control->setObjectName(QLatin1String(name));
+    if (geometry.isValid())
+        control->setGeometry(geometry);
+    return control;
+}
 
 // The drop-routing tag of a control (0 when none was given).
 void SetTag(QWidget* widget, int tag);
@@ -25,9 +31,9 @@ int Tag(const QWidget* widget);
 QLabel* CreateCaptionAbove(QWidget* control, const QString& caption);
 
 // A single-line edit with its caption above it.
-class TLabeledEdit : public QLineEdit {
+class LabeledEdit : public QLineEdit {
 public:
-    TLabeledEdit(QWidget* page, const QString& caption, const QRect& geometry);
+    LabeledEdit(QWidget* page, const QString& caption, const QRect& geometry);
     QLabel* EditLabel() const { return label_; }
 
 private:
@@ -36,10 +42,10 @@ private:
 
 // A number field with up and down buttons. It keeps whatever text it is given;
 // its owner's change handler decides what is valid.
-class TSpinEdit : public QAbstractSpinBox {
+class SpinEdit : public QAbstractSpinBox {
     Q_OBJECT
 public:
-    explicit TSpinEdit(QWidget* parent);
+    explicit SpinEdit(QWidget* parent);
     using QAbstractSpinBox::lineEdit;
     int MinValue = 0;
     int MaxValue = 100;
@@ -61,10 +67,10 @@ protected:
 };
 
 // A status bar with one fixed-width panel; a click anywhere on it is reported.
-class TStatusBar : public QStatusBar {
+class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    TStatusBar(QWidget* parent, int panelWidth);
+    StatusBar(QWidget* parent, int panelWidth);
     QString PanelText() const;
     void SetPanelText(const QString& text);
 

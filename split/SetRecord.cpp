@@ -204,7 +204,7 @@ ReadRecord ReadSetRecord(const QString& path)
     // Only a plain file can be ours: a link or a device at this name is someone else's.
     if (!S_ISREG(st.st_mode) || st.st_size > LargestRecord)
         return {RecordFileKind::Foreign, {}};
-    platform::TFileStream stream(path, platform::FileMode::OpenRead);
+    platform::FileStream stream(path, platform::FileMode::OpenRead);
     QByteArray text(static_cast<qsizetype>(stream.Size()), Qt::Uninitialized);
     const int64_t got = text.isEmpty() ? 0 : stream.Read(text.data(), text.size());
     text.truncate(static_cast<qsizetype>(std::max<int64_t>(got, 0)));

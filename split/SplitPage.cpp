@@ -1,7 +1,6 @@
-// The Split page: choosing the source and the output folder, sizing the parts,
-// and the split run.
+#include "split/SplitPage.h"
+
 #include "app/Pictures.h"
-#include "app/UnitMain.h"
 #include "controls/RunDisplay.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
@@ -32,90 +31,83 @@ const QString RemoveStalePartsQuestion =
 constexpr int VolumeMaximum = 2500;
 constexpr int VolumeMinimum = 1;
 
-// Restores the Split button and the cursor however a run ends.
-struct SplitRunScope {
-    Tmainformf* form;
-    ~SplitRunScope()
-    {
-        form->SplitPartsInProgress.reset();
-        form->setCursor(Qt::ArrowCursor);
-        form->Btn_SplitStart->setEnabled(true);
-    }
-};
+// The volume field: a number typed, or one of the usual sizes picked. Its
+// editor is made here, with the field, so that it takes its place in the tab
+// order right after it.
+QComboBox* CreateVolumeCombo(QWidget* page, const QRect& geometry)
+{
+    auto* combo = new QComboBox(page);
+    combo->setGeometry(geometry);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    combo->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("10"),
+                     QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("400"),
+                     QStringLiteral("500"), QStringLiteral("650"), QStringLiteral("700"), QStringLiteral("1450"),
+                     QStringLiteral("2000"), QStringLiteral("2500")});
+    combo->setEditText(QStringLiteral("400 "));
+    return combo;
+}
 
 } // namespace
 
-void Tmainformf::CreateSplitPage(QWidget* page)
+SplitPage::SplitPage(RunState& runs, OpenDialog& sourceDialog, QWidget* parent)
+    : QWidget(parent), runs_(runs), sourceDialog_(sourceDialog)
+{
+    setObjectName(QStringLiteral("splitPage"));
+    createControls();
+    connectControls();
+}
+
+void SplitPage::createControls()
 {
     const QFont smallFont = PixelFont(QStringLiteral("MS Sans Serif"), 11);
     const QFont statusFont = PixelFont(QStringLiteral("MS Sans Serif"), 11, true);
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DialogOpenButton);
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
 
-    LabeledEdit1 = new TLabeledEdit(page, QStringLiteral("Input File :"), {11, 21, 400, 23});
-    SetTag(LabeledEdit1, 1);
-    Btn_SplitOpenFileSource = CreatePictureButton(page, {415, 14, 35, 35}, style()->standardIcon(QStyle::SP_DialogOpenButton));
-    LabeledEdit2 = new TLabeledEdit(page, QStringLiteral("Output Folder :"), {11, 63, 400, 23});
-    Btn_SplitOutputFolder = CreatePictureButton(page, {415, 55, 35, 35}, style()->standardIcon(QStyle::SP_DirOpenIcon));
-    Label2 = CreateText(page, QStringLiteral("File Size :"), {10, 96}, &smallFont);
-    Label8 = CreateText(page, QStringLiteral("0"), {60, 96});
-    Label8->setMinimumWidth(120);
+    sourceEdit         = Placed("sourceEdit", new LabeledEdit(this, QStringLiteral("Input File :"), {11, 21, 400, 23}));
+    sourceButton       = Placed("sourceButton", CreatePictureButton(this, {415, 14, 35, 35}, openIcon));
+    outputFolderEdit   = Placed("outputFolderEdit", new LabeledEdit(this, QStringLiteral("Output Folder :"), {11, 63, 400, 23}));
+    outputFolderButton = Placed("outputFolderButton", CreatePictureButton(this, {415, 55, 35, 35}, folderIcon));
+    fileSizeCaption    = Placed("fileSizeCaption", CreateText(this, QStringLiteral("File Size :"), {10, 96}, &smallFont));
+    fileSizeLabel      = Placed("fileSizeLabel", CreateText(this, QStringLiteral("0"), {60, 96}));
+    volumeRadio        = Placed("volumeRadio", new QRadioButton(QStringLiteral("Split Volume"), this), {13, 128, 113, 17});
+    volumeCombo        = Placed("volumeCombo", CreateVolumeCombo(this, {132, 125, 91, 23}));
+    volumeUnitCombo    = Placed("volumeUnitCombo", new QComboBox(this), {224, 125, 46, 23});
+    equalPartsRadio    = Placed("equalPartsRadio", new QRadioButton(QStringLiteral("Split Equal Parts"), this), {13, 160, 113, 17});
+    partCountSpin      = Placed("partCountSpin", new SpinEdit(this), {132, 157, 91, 24});
+    separator          = Placed("separator", CreatePanel(this, {13, 205, 300, 1}, Qt::black));
+    helpLabel          = Placed("helpLabel", CreateText(this, SplitHelpText, {13, 224}));
+    splitButton        = Placed("splitButton", CreatePictureButton(this, {360, 224, 87, 77}, pictures::Split(), QStringLiteral("Split")));
+    statusLabel        = Placed("statusLabel", CreateText(this, QStringLiteral("..."), {2, 310}, &statusFont));
+    progressBar        = Placed("progressBar", new ProgressBar(this), {0, 337, 463, 17});
 
-    RadioButton2 = new QRadioButton(QStringLiteral("Split Volume"), page);
-    RadioButton2->setGeometry(13, 128, 113, 17);
-    ComboBox1 = new QComboBox(page);
-    ComboBox1->setGeometry(132, 125, 91, 23);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setCompleter(nullptr);
-    ComboBox1->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("10"),
-                         QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("400"),
-                         QStringLiteral("500"), QStringLiteral("650"), QStringLiteral("700"), QStringLiteral("1450"),
-                         QStringLiteral("2000"), QStringLiteral("2500")});
-    ComboBox1->setEditText(QStringLiteral("400 "));
-    ComboBox3 = new QComboBox(page);
-    ComboBox3->setGeometry(224, 125, 46, 23);
-    ComboBox3->addItem(QStringLiteral("MB"));
-
-    RadioButton1 = new QRadioButton(QStringLiteral("Split Equal Parts"), page);
-    RadioButton1->setGeometry(13, 160, 113, 17);
-    RadioButton1->setChecked(true);
-    se = new TSpinEdit(page);
-    se->setGeometry(132, 157, 91, 24);
-    se->MinValue = 1;
-    se->MaxValue = split::PartCountMaximum;
-    se->SetValue(2);
-
-    Panel4 = CreatePanel(page, {13, 205, 300, 1}, Qt::black);
-    Label6 = CreateText(page, SplitHelpText, {13, 224});
-    Label6->setFixedSize(341, 75);
-    Label6->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Btn_SplitStart = CreatePictureButton(page, {360, 224, 87, 77}, pictures::Split(),
-                                         QStringLiteral("Split"));
-    Label4 = CreateText(page, QStringLiteral("..."), {2, 310}, &statusFont);
-    Label4->setMinimumWidth(450);
-    pr1 = new TProgressBar(page);
-    pr1->setGeometry(0, 337, 463, 17);
-
-    SetDesignNames({
-        {LabeledEdit1, "LabeledEdit1"}, {Btn_SplitOpenFileSource, "Btn_SplitOpenFileSource"},
-        {LabeledEdit2, "LabeledEdit2"}, {Btn_SplitOutputFolder, "Btn_SplitOutputFolder"},
-        {Label2, "Label2"}, {Label8, "Label8"}, {RadioButton2, "RadioButton2"}, {ComboBox1, "ComboBox1"},
-        {ComboBox3, "ComboBox3"}, {RadioButton1, "RadioButton1"}, {se, "se"}, {Panel4, "Panel4"},
-        {Label6, "Label6"}, {Btn_SplitStart, "Btn_SplitStart"}, {Label4, "Label4"}, {pr1, "pr1"}});
+    SetTag(sourceEdit, SplitSourceField);
+    fileSizeLabel->setMinimumWidth(120);
+    volumeUnitCombo->addItem(QStringLiteral("MB"));
+    equalPartsRadio->setChecked(true);
+    partCountSpin->MinValue = 1;
+    partCountSpin->MaxValue = split::PartCountMaximum;
+    partCountSpin->SetValue(2);
+    helpLabel->setFixedSize(341, 75);
+    helpLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    statusLabel->setMinimumWidth(450);
 }
 
-void Tmainformf::ConnectSplitPage()
+void SplitPage::connectControls()
 {
-    ConnectHandler(Btn_SplitOpenFileSource, &QToolButton::clicked, this, &Tmainformf::Btn_SplitOpenFileSourceClick);
-    ConnectHandler(LabeledEdit1, &QLineEdit::textChanged, this, &Tmainformf::LabeledEdit1Change);
-    ConnectHandler(Btn_SplitOutputFolder, &QToolButton::clicked, this, &Tmainformf::Btn_SplitOutputFolderClick);
-    ConnectHandler(RadioButton1, &QRadioButton::clicked, this, &Tmainformf::RadioButton1Click);
-    ConnectHandler(RadioButton2, &QRadioButton::clicked, this, &Tmainformf::RadioButton2Click);
-    ConnectHandler(se, &TSpinEdit::Change, this, &Tmainformf::seChange);
-    ConnectHandler(ComboBox1, &QComboBox::editTextChanged, this, &Tmainformf::ComboBox1Change);
-    ConnectHandler(Btn_SplitStart, &QToolButton::clicked, this, &Tmainformf::Btn_SplitStartClick);
+    ConnectGuarded(sourceButton, &QToolButton::clicked, this, &SplitPage::chooseSource);
+    ConnectGuarded(sourceEdit, &QLineEdit::textChanged, this, &SplitPage::sourceEdited);
+    ConnectGuarded(outputFolderButton, &QToolButton::clicked, this, &SplitPage::chooseOutputFolder);
+    ConnectGuarded(equalPartsRadio, &QRadioButton::clicked, this, &SplitPage::useEqualParts);
+    ConnectGuarded(volumeRadio, &QRadioButton::clicked, this, &SplitPage::useVolume);
+    ConnectGuarded(partCountSpin, &SpinEdit::Change, this, &SplitPage::clampPartCount);
+    ConnectGuarded(volumeCombo, &QComboBox::editTextChanged, this, &SplitPage::clampVolume);
+    ConnectGuarded(splitButton, &QToolButton::clicked, this, &SplitPage::startSplit);
 }
 
-bool Tmainformf::LoadSplitSource(const QString& path)
+bool SplitPage::loadSource(const QString& path)
 {
     // A name that leads nowhere (a start-up argument, a drop of a file gone
     // since) or to something without a size to cut by is said to be so, not
@@ -129,94 +121,103 @@ bool Tmainformf::LoadSplitSource(const QString& path)
         MessageDlg(SourceTooSmallText, MsgDlgType::Warning, mbOK | mbCancel);
         return false;
     }
-    SourceFileSize = size;
-    LabeledEdit1->setText(path);
-    LabeledEdit2->setText(ExtractFilePath(path));
-    Label8->setText(split::FileSizeText(SourceFileSize));
+    sourceFileSize_ = size;
+    sourceEdit->setText(path);
+    outputFolderEdit->setText(ExtractFilePath(path));
+    fileSizeLabel->setText(split::FileSizeText(sourceFileSize_));
 
-    const split::PartCountRange limits = split::PartCountLimits(SourceFileSize);
-    se->MinValue = limits.Minimum;
-    se->MaxValue = limits.Maximum;
-    se->SetValue(limits.Minimum);
+    const split::PartCountRange limits = split::PartCountLimits(sourceFileSize_);
+    partCountSpin->MinValue = limits.Minimum;
+    partCountSpin->MaxValue = limits.Maximum;
+    partCountSpin->SetValue(limits.Minimum);
     return true;
 }
 
-void Tmainformf::Btn_SplitOpenFileSourceClick(QObject*)
+void SplitPage::chooseSource()
 {
-    if (OpenDialog1.Execute())
-        LoadSplitSource(OpenDialog1.FileName);
+    if (sourceDialog_.Execute())
+        loadSource(sourceDialog_.FileName);
 }
 
-void Tmainformf::LabeledEdit1Change(QObject*)
+void SplitPage::sourceEdited()
 {
-    SourceFileSize = 0;
-    const QString path = LabeledEdit1->text();
+    sourceFileSize_ = 0;
+    const QString path = sourceEdit->text();
     if (!FileExists(path))
         return;
-    LabeledEdit2->setText(ExtractFilePath(path));
-    SourceFileSize = split::ProbeFileSize(path);
-    Label8->setText(split::FileSizeText(SourceFileSize));
+    outputFolderEdit->setText(ExtractFilePath(path));
+    sourceFileSize_ = split::ProbeFileSize(path);
+    fileSizeLabel->setText(split::FileSizeText(sourceFileSize_));
 }
 
-void Tmainformf::Btn_SplitOutputFolderClick(QObject*)
+void SplitPage::chooseOutputFolder()
 {
     const auto folder = SelectDirectory(QStringLiteral("Select Directory"), QStringLiteral("Select"));
     if (folder && DirectoryExists(*folder))
-        LabeledEdit2->setText(*folder);
+        outputFolderEdit->setText(*folder);
 }
 
-void Tmainformf::RadioButton1Click(QObject*)
+void SplitPage::useEqualParts()
 {
-    RadioButton1->setChecked(true);
-    RadioButton2->setChecked(false);
-    se->setEnabled(true);
-    ComboBox1->setEnabled(false);
+    equalPartsRadio->setChecked(true);
+    volumeRadio->setChecked(false);
+    partCountSpin->setEnabled(true);
+    volumeCombo->setEnabled(false);
 }
 
-void Tmainformf::RadioButton2Click(QObject*)
+void SplitPage::useVolume()
 {
-    RadioButton2->setChecked(true);
-    RadioButton1->setChecked(false);
-    se->setEnabled(false);
-    ComboBox1->setEnabled(true);
+    volumeRadio->setChecked(true);
+    equalPartsRadio->setChecked(false);
+    partCountSpin->setEnabled(false);
+    volumeCombo->setEnabled(true);
 }
 
-void Tmainformf::seChange(QObject*)
+void SplitPage::clampPartCount()
 {
-    int value = se->Value();
-    if (se->MinValue != se->MaxValue)
-        value = std::clamp(value, se->MinValue, se->MaxValue);
-    se->SetValue(value);
+    int value = partCountSpin->Value();
+    if (partCountSpin->MinValue != partCountSpin->MaxValue)
+        value = std::clamp(value, partCountSpin->MinValue, partCountSpin->MaxValue);
+    partCountSpin->SetValue(value);
 }
 
-void Tmainformf::ComboBox1Change(QObject*)
+void SplitPage::clampVolume()
 {
-    if (StrToInt(ComboBox1->currentText(), IntSyntax::DecimalOnly) > VolumeMaximum)
-        ComboBox1->setEditText(QString::number(VolumeMaximum));
-    if (StrToInt(ComboBox1->currentText(), IntSyntax::DecimalOnly) < VolumeMinimum)
-        ComboBox1->setEditText(QString::number(VolumeMinimum));
+    if (StrToInt(volumeCombo->currentText(), IntSyntax::DecimalOnly) > VolumeMaximum)
+        volumeCombo->setEditText(QString::number(VolumeMaximum));
+    if (StrToInt(volumeCombo->currentText(), IntSyntax::DecimalOnly) < VolumeMinimum)
+        volumeCombo->setEditText(QString::number(VolumeMinimum));
 }
 
-void Tmainformf::Btn_SplitStartClick(QObject*)
+void SplitPage::startSplit()
 {
-    if (LabeledEdit1->text().isEmpty()) {
+    if (sourceEdit->text().isEmpty()) {
         MessageDlg(QStringLiteral("Please Select a File..!"), MsgDlgType::Warning, mbOK);
         return;
     }
-    Btn_SplitStart->setEnabled(false);
-    SplitRunScope scope{this};
-    OperationScope operation(this, RunKind::Split);
+    splitButton->setEnabled(false);
+    // Restores the Split button and the cursor however the run ends.
+    struct SplitRunScope {
+        SplitPage* page;
+        ~SplitRunScope()
+        {
+            page->runs_.SplitPartsInProgress.reset();
+            page->window()->setCursor(Qt::ArrowCursor);
+            page->splitButton->setEnabled(true);
+        }
+    } scope{this};
+    OperationScope operation(runs_, RunKind::Split);
 
     // Relative paths are fixed now: a first part chosen meanwhile enters its
     // folder, and must not send the later parts elsewhere.
     split::SplitJob job;
-    job.SourcePath = AbsolutePath(LabeledEdit1->text());
-    job.OutputFolder = AbsolutePath(LabeledEdit2->text());
-    job.SourceFileSize = SourceFileSize;
-    const bool equalParts = RadioButton1->isChecked();
-    const QString countText = se->Text();
-    const QString volumeText = ComboBox1->currentText();
-    const QString unitText = ComboBox3->currentText();
+    job.SourcePath = AbsolutePath(sourceEdit->text());
+    job.OutputFolder = AbsolutePath(outputFolderEdit->text());
+    job.SourceFileSize = sourceFileSize_;
+    const bool equalParts = equalPartsRadio->isChecked();
+    const QString countText = partCountSpin->Text();
+    const QString volumeText = volumeCombo->currentText();
+    const QString unitText = volumeUnitCombo->currentText();
 
     // A source that vanished or changed since it was chosen, and sizes that
     // cannot be cut, are reported before anything is created. The source
@@ -228,8 +229,8 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
 
     // A join still reading parts of this name in that folder would join the
     // new parts into the old file.
-    if (JoinPartsInProgress && JoinPartsInProgress->Holds(job.OutputFolder, ExtractFileName(job.SourcePath))) {
-        MessageDlg(PartsBeingJoinedText(JoinPartsInProgress->BaseName), MsgDlgType::Warning, mbOK);
+    if (runs_.JoinPartsInProgress && runs_.JoinPartsInProgress->Holds(job.OutputFolder, ExtractFileName(job.SourcePath))) {
+        MessageDlg(PartsBeingJoinedText(runs_.JoinPartsInProgress->BaseName), MsgDlgType::Warning, mbOK);
         return;
     }
     // Parts above the new last part would be joined in with the new ones. The
@@ -245,28 +246,28 @@ void Tmainformf::Btn_SplitStartClick(QObject*)
     // The run would create it too; here the status text follows the folder.
     if (!DirectoryExists(job.OutputFolder))
         CreateDir(job.OutputFolder);
-    Label4->setText(QStringLiteral("File Split..."));
+    statusLabel->setText(QStringLiteral("File Split..."));
     // A range of 0..0 would turn the bar into a busy indicator.
-    pr1->setMaximum(std::max(job.Plan.PartCount, 1));
-    setCursor(Qt::WaitCursor);
-    SplitPartsInProgress = PartSet{job.OutputFolder, ExtractFileName(job.SourcePath)};
+    progressBar->setMaximum(std::max(job.Plan.PartCount, 1));
+    window()->setCursor(Qt::WaitCursor);
+    runs_.SplitPartsInProgress = PartSet{job.OutputFolder, ExtractFileName(job.SourcePath)};
 
-    RunDisplay display(Label4, pr1);
+    RunDisplay display(statusLabel, progressBar);
     split::SplitEvents events;
     events.Pump = [this, &display] {
         display.Poll();
-        PumpRun();
+        runs_.Pump();
     };
     events.PartStarting = [&display](int32_t, const QString& name) { display.SetText(name); };
     events.PartWritten = [&display](int32_t k) { display.SetValue(k); };
     split::RunSplit(job, events);
     display.Flush();
 
-    Label4->setText(QStringLiteral("Split Completed..."));
+    statusLabel->setText(QStringLiteral("Split Completed..."));
     Shell().RevealFile(split::PartPath(job.OutputFolder, split::FirstPartName(job.SourcePath)));
     ProcessMessages();
-    setCursor(Qt::ArrowCursor);
+    window()->setCursor(Qt::ArrowCursor);
     MessageDlg(QStringLiteral("Split Completed"), MsgDlgType::Information, mbOK);
-    Label4->setText(QStringLiteral("..."));
-    pr1->setValue(0);
+    statusLabel->setText(QStringLiteral("..."));
+    progressBar->setValue(0);
 }

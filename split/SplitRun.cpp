@@ -16,7 +16,7 @@ namespace split {
 
 using platform::FileMode;
 using platform::NativePath;
-using platform::TFileStream;
+using platform::FileStream;
 
 namespace {
 
@@ -200,7 +200,7 @@ QString StalePartsText(const QString& outputFolder, const QStringList& stalePart
         .arg(outputFolder, named);
 }
 
-void CopyPartRange(TFileStream& source, TFileStream& part, int64_t offset, int64_t length, const platform::Pump& pump,
+void CopyPartRange(FileStream& source, FileStream& part, int64_t offset, int64_t length, const platform::Pump& pump,
                    const platform::CopyOptions& options)
 {
     source.SetPosition(offset);
@@ -248,7 +248,7 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             events.PartStarting(k, partName);
         pump();
         // Parts are as private as their source.
-        TFileStream part(PartPath(job.OutputFolder, partName), FileMode::CreateReadWrite, source.PermissionBits());
+        FileStream part(PartPath(job.OutputFolder, partName), FileMode::CreateReadWrite, source.PermissionBits());
         const int64_t length = record.PartSizes[size_t(k - 1)];
         partDigest.emplace();
         try {

@@ -57,7 +57,7 @@ public:
     // as EFOpenError) and, with chosenSize, a source whose size is no longer
     // the one it was chosen with. Open failures throw the platform's errors.
     explicit SplitSource(const QString& path, std::optional<int64_t> chosenSize = std::nullopt);
-    platform::TFileStream& Stream() { return stream_; }
+    platform::FileStream& Stream() { return stream_; }
     int64_t Size() const { return version_.size; }
     mode_t PermissionBits() const { return permissions_; }
     // Throws when its size or modification time moved since it was opened:
@@ -65,7 +65,7 @@ public:
     void CheckUnchanged() const;
 
 private:
-    platform::TFileStream stream_;
+    platform::FileStream stream_;
     platform::FileVersion version_;
     mode_t permissions_ = 0;
 };
@@ -87,7 +87,7 @@ QString StalePartsText(const QString& outputFolder, const QStringList& stalePart
 void RunSplit(const SplitJob& job, const SplitEvents& events);
 
 // Copies length bytes of source from offset on into part, pumping after every step.
-void CopyPartRange(platform::TFileStream& source, platform::TFileStream& part, int64_t offset, int64_t length,
+void CopyPartRange(platform::FileStream& source, platform::FileStream& part, int64_t offset, int64_t length,
                    const platform::Pump& pump, const platform::CopyOptions& options = {});
 
 } // namespace split

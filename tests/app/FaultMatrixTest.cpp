@@ -174,7 +174,7 @@ const std::vector<SplitFault>& SplitFaults()
          .arrange =
              [](SplitCase& c) {
                  c.watcher = std::make_unique<WhilePumping>([&c] {
-                     if (!c.done && c.h.form->pr1->value() == 1) {
+                     if (!c.done && c.h.View().split.progressBar->value() == 1) {
                          c.done = true;
                          QFile grown(c.source);
                          grown.open(QIODevice::Append);
@@ -347,8 +347,8 @@ struct DigestFault {
 void InFirstProgress(DigestCase& c, std::function<void()> act)
 {
     c.watcher = std::make_unique<WhilePumping>([&c, act] {
-        if (!c.done && c.h.form->DigestRunning() && c.h.form->PrBarPercent->value() > 0
-            && c.h.form->PrBarPercent->value() < 100) {
+        if (!c.done && c.h.View().checksum.page->digestRunning() && c.h.View().checksum.percentBar->value() > 0
+            && c.h.View().checksum.percentBar->value() < 100) {
             c.done = true;
             act();
         }
@@ -429,7 +429,7 @@ private Q_SLOTS:
             QSKIP("runs in the suite's large entry");
         SplitCase c;
         c.h.Show();
-        Tmainformf& f = *c.h.form;
+        const WindowView f = c.h.View();
         c.source = fault.sourceSize > (64 << 20)
             ? c.h.dir.MakeSparseFile(fault.sourceName, fault.sourceSize, 1000000007)
             : c.h.dir.MakeFile(fault.sourceName, fault.sourceSize);
@@ -439,34 +439,34 @@ private Q_SLOTS:
         const QString original = fault.sourceSize > (64 << 20)
             ? c.h.dir.MakeSparseFile(QStringLiteral("original"), fault.sourceSize, 1000000007)
             : c.h.dir.MakeFile(QStringLiteral("original"), fault.sourceSize);
-        f.LabeledEdit1->setText(c.source); // typed: the 1 MiB floor is the browse button's
+        f.split.sourceEdit->setText(c.source); // typed: the 1 MiB floor is the browse button's
         const split::SplitPlan plan = fault.count ? split::PlanEqualParts(fault.sourceSize, fault.count)
                                                   : split::PlanVolume(fault.sourceSize, fault.volume, QStringLiteral("MB"));
         if (fault.count) {
-            f.se->MaxValue = std::max(f.se->MaxValue, fault.count);
-            f.se->SetValue(fault.count);
+            f.split.partCountSpin->MaxValue = std::max(f.split.partCountSpin->MaxValue, fault.count);
+            f.split.partCountSpin->SetValue(fault.count);
         } else {
-            QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
-            f.ComboBox1->setEditText(fault.volume);
+            QTest::mouseClick(f.split.volumeRadio, Qt::LeftButton);
+            f.split.volumeCombo->setEditText(fault.volume);
         }
         c.kept.Add(c.h.dir.MakeFile(QStringLiteral("out/unrelated.txt"), 100, 3));
         if (fault.arrange)
             fault.arrange(c);
         if (c.PermissionBitsIgnored())
             QSKIP(NoPermissionBitsText);
-        f.LabeledEdit2->setText(c.out);
-        c.Run(f.Btn_SplitStart);
+        f.split.outputFolderEdit->setText(c.out);
+        c.Run(f.split.splitButton);
 
         const bool completed = fault.report == QLatin1String("Split Completed");
         QString report = fault.report;
         report.replace(QLatin1String("%source"), c.source).replace(QLatin1String("%out"), c.out);
         QCOMPARE(c.h.dialogs.Texts(), QStringList{report});
         QCOMPARE(c.h.dialogs.Messages[0].isErrorReport, !completed);
-        QVERIFY(f.Btn_SplitStart->isEnabled());
-        QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(f.split.splitButton->isEnabled());
+        QCOMPARE(f.window.cursor().shape(), Qt::ArrowCursor);
         const QString failingPart = fault.sourceName + split::PartSuffix(fault.whole + 1);
-        QCOMPARE(f.Label4->text(), fault.status.isEmpty() ? failingPart : fault.status);
-        QCOMPARE(std::max(f.pr1->value(), 0), completed ? 0 : fault.whole); // a bar never set shows nothing
+        QCOMPARE(f.split.statusLabel->text(), fault.status.isEmpty() ? failingPart : fault.status);
+        QCOMPARE(std::max(f.split.progressBar->value(), 0), completed ? 0 : fault.whole); // a bar never set shows nothing
 
         // The parts written are whole and right; the one the fault stopped
         // holds the beginning of its range; none after it exists.
@@ -504,7 +504,7 @@ private Q_SLOTS:
             QSKIP("runs in the suite's large entry");
         JoinCase c;
         c.h.Show();
-        Tmainformf& f = *c.h.form;
+        const WindowView f = c.h.View();
         if (fault.sparse) {
             for (size_t i = 0; i < fault.sizes.size(); ++i)
                 c.parts << c.h.dir.MakeSparseFile(QStringLiteral("movie.avi") + split::PartSuffix(int64_t(i + 1)),
@@ -516,15 +516,15 @@ private Q_SLOTS:
                 c.kept.Add(part);
         }
         c.h.dialogs.FileAnswers.push_back(c.parts[0]);
-        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
-        c.output = f.LabeledEdit4->text();
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
+        c.output = f.join.outputEdit->text();
         QCOMPARE(c.output, c.h.dir(QStringLiteral("movie.avi")));
         if (fault.arrange)
             fault.arrange(c);
         if (c.PermissionBitsIgnored())
             QSKIP(NoPermissionBitsText);
-        f.LabeledEdit4->setText(c.output);
-        c.Run(f.Btn_JoinStart);
+        f.join.outputEdit->setText(c.output);
+        c.Run(f.join.joinButton);
 
         QString report = fault.report;
         report.replace(QLatin1String("%out"), c.output);
@@ -532,11 +532,11 @@ private Q_SLOTS:
             report.replace(QStringLiteral("%part%1").arg(k), c.parts[k - 1]);
         QCOMPARE(c.h.dialogs.Texts(), QStringList{report});
         QVERIFY(c.h.dialogs.Messages[0].isErrorReport);
-        QVERIFY(f.Btn_JoinStart->isEnabled());
-        QVERIFY(f.cursor().shape() != Qt::WaitCursor);
+        QVERIFY(f.join.joinButton->isEnabled());
+        QVERIFY(f.window.cursor().shape() != Qt::WaitCursor);
         // A join its checks end never set the bar, which a new window shows empty (-1).
-        QCOMPARE(std::max(f.pr2->value(), 0), fault.joined);
-        QCOMPARE(f.Label1->text(), fault.joined ? c.parts[fault.joined - 1] + QStringLiteral(" Joined...")
+        QCOMPARE(std::max(f.join.progressBar->value(), 0), fault.joined);
+        QCOMPARE(f.join.statusLabel->text(), fault.joined ? c.parts[fault.joined - 1] + QStringLiteral(" Joined...")
                                    : fault.outputBytes < 0 && c.output != QLatin1String("/dev/full") ? QStringLiteral("...")
                                                                                                     : QStringLiteral(" Working..."));
         if (fault.cutShort) {
@@ -574,13 +574,13 @@ private Q_SLOTS:
             QSKIP("runs in the suite's large entry");
         DigestCase c;
         c.h.Show();
-        Tmainformf& f = *c.h.form;
-        f.PageControl1->setCurrentIndex(2);
+        const WindowView f = c.h.View();
+        f.tabs->setCurrentIndex(2);
         const QString previous = c.h.dir.MakeFile(QStringLiteral("previous.bin"), QByteArray("abc"));
         c.h.dialogs.FileAnswers.push_back(previous);
-        QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+        QTest::mouseClick(f.checksum.fileButton, Qt::LeftButton);
         const QString previousDigest = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
-        QCOMPARE(f.md5resultat->text(), previousDigest);
+        QCOMPARE(f.checksum.digestEdit->text(), previousDigest);
 
         c.file = fault.size > (64 << 20) ? c.h.dir.MakeSparseFile(QStringLiteral("data.bin"), fault.size, 1000000007)
                                          : c.h.dir.MakeFile(QStringLiteral("data.bin"), fault.size);
@@ -595,19 +595,19 @@ private Q_SLOTS:
         if (c.PermissionBitsIgnored())
             QSKIP(NoPermissionBitsText);
         c.h.dialogs.FileAnswers.push_back(c.file);
-        c.Run(f.Btn_VerifMD5OpenFileToVerify);
+        c.Run(f.checksum.fileButton);
 
         QString report = fault.report;
         report.replace(QLatin1String("%file"), c.file);
         QCOMPARE(c.h.dialogs.Texts(), report.isEmpty() ? QStringList{} : QStringList{report});
         if (!report.isEmpty())
             QVERIFY(c.h.dialogs.Messages[0].isErrorReport);
-        QCOMPARE(f.md5calcul->text(), c.file);
-        QCOMPARE(f.md5resultat->text(), fault.resultKept ? previousDigest : expected);
-        QVERIFY(!f.DigestRunning());
-        QVERIFY(!f.PrBarMarquee->Marquee());
-        QVERIFY(f.Btn_VerifMD5OpenFileToVerify->isEnabled());
-        QVERIFY(f.PrBarPercent->isVisible());
+        QCOMPARE(f.checksum.fileEdit->text(), c.file);
+        QCOMPARE(f.checksum.digestEdit->text(), fault.resultKept ? previousDigest : expected);
+        QVERIFY(!f.checksum.page->digestRunning());
+        QVERIFY(!f.checksum.marqueeBar->Marquee());
+        QVERIFY(f.checksum.fileButton->isEnabled());
+        QVERIFY(f.checksum.percentBar->isVisible());
         QCOMPARE(OpenFilesUnder(c.h.dir.Path()), QStringList{});
     }
 

@@ -3,7 +3,7 @@
 // sets, base names taken from folders, parts left from an earlier split, parts
 // cut short, one file named as two parts, a missing last part and bytes that do
 // not match the set record's MD5s. Each row checks the files left on disk.
-#include "app/CommandLineTool.h"
+#include "cli/Commands.h"
 #include "checksum/TinyHash.h"
 #include "join/JoinPlan.h"
 #include "join/PartFiles.h"
@@ -240,16 +240,16 @@ private Q_SLOTS:
         const Row& r = Rows()[size_t(row)];
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         r.arrange(h.dir);
         const QByteArray joined = Concatenation(h.dir, r.joined);
         const QStringList before = Snapshot(h.dir.Path());
         h.dialogs.FileAnswers.push_back(h.dir(r.firstPart));
-        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
-        QCOMPARE(f.LabeledEdit4->text(), h.dir(r.output));
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
+        QCOMPARE(f.join.outputEdit->text(), h.dir(r.output));
         if (r.verdict == Verdict::UnevenForced)
             h.dialogs.MessageAnswers.push_back(platform::mrYes);
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
 
         QStringList texts;
         if (r.uneven)
@@ -270,7 +270,7 @@ private Q_SLOTS:
             QCOMPARE(first.defaultButton, platform::mbNo);
         }
         CheckFiles(r, h.dir, before, joined);
-        QVERIFY(f.Btn_JoinStart->isEnabled());
+        QVERIFY(f.join.joinButton->isEnabled());
     }
 
     void throughTheCommandLine_data() { AddRows(); }

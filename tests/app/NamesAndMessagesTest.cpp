@@ -64,11 +64,11 @@ struct Files {
 };
 
 // A drop whose address spells the name's bytes, as a file manager sends it.
-void DropOn(Tmainformf& form, QWidget* field, const QString& path)
+void DropOn(const WindowView& form, QWidget* field, const QString& path)
 {
     for (QWidget* w = field; w; w = w->parentWidget())
-        if (const int index = form.PageControl1->indexOf(w); index >= 0)
-            form.PageControl1->setCurrentIndex(index);
+        if (const int index = form.tabs->indexOf(w); index >= 0)
+            form.tabs->setCurrentIndex(index);
     QMimeData data;
     data.setUrls({QUrl::fromEncoded("file://" + platform::NativePath(path).toPercentEncoding("/"))});
     const QPoint centre = field->rect().center();
@@ -103,7 +103,7 @@ struct WindowScene {
         h = std::make_unique<WindowHarness>(arguments);
         h->Show();
     }
-    Tmainformf& f() { return *h->form; }
+    WindowView f() const { return h->View(); }
 };
 
 struct WindowRow {
@@ -121,46 +121,46 @@ const std::vector<WindowRow>& WindowRows()
          [](S& s) { s.Open({QStringLiteral("parcelon"), s.files.raw}); },
          [](S& s) { return QStringList{platform::UnshowableNameText(s.files.raw)}; },
          [](S& s) {
-             QCOMPARE(s.f().LabeledEdit1->text(), QString());
-             QCOMPARE(s.f().SourceFileSize, int64_t(0));
+             QCOMPARE(s.f().split.sourceEdit->text(), QString());
+             QCOMPARE(s.f().split.page->sourceFileSize(), int64_t(0));
          }},
         {"9 start-up with a first part whose name is not UTF-8",
          [](S& s) { s.Open({QStringLiteral("parcelon"), s.files.rawParts[0]}); },
          [](S& s) { return QStringList{platform::UnshowableNameText(s.files.rawParts[0])}; },
          [](S& s) {
-             QCOMPARE(s.f().LabeledEdit3->text(), QString());
-             QCOMPARE(s.f().LabeledEdit4->text(), QString());
+             QCOMPARE(s.f().join.firstPartEdit->text(), QString());
+             QCOMPARE(s.f().join.outputEdit->text(), QString());
          }},
         {"9 a name that is not UTF-8 dropped on the checksum field",
          [](S& s) {
              s.Open();
-             DropOn(s.f(), s.f().md5calcul, s.files.raw);
+             DropOn(s.f(), s.f().checksum.fileEdit, s.files.raw);
          },
          [](S& s) { return QStringList{platform::UnshowableNameText(s.files.raw)}; },
          [](S& s) {
-             QCOMPARE(s.f().md5calcul->text(), QString());
-             QCOMPARE(s.f().md5resultat->text(), QString());
+             QCOMPARE(s.f().checksum.fileEdit->text(), QString());
+             QCOMPARE(s.f().checksum.digestEdit->text(), QString());
          }},
         {"9 a UTF-8 name dropped on the source field is taken as it is",
          [](S& s) {
              s.Open();
-             DropOn(s.f(), s.f().LabeledEdit1, s.files.utf8);
+             DropOn(s.f(), s.f().split.sourceEdit, s.files.utf8);
          },
          [](S&) { return QStringList{}; },
          [](S& s) {
-             QCOMPARE(s.f().LabeledEdit1->text(), s.files.utf8);
-             QCOMPARE(s.f().SourceFileSize, OneMiB);
+             QCOMPARE(s.f().split.sourceEdit->text(), s.files.utf8);
+             QCOMPARE(s.f().split.page->sourceFileSize(), OneMiB);
          }},
         {"9 the dialog's text of a name that is not UTF-8, beside the decoy",
          [](S& s) {
              s.Open();
              s.h->dialogs.FileAnswers.push_back(s.files.decoy);
-             QTest::mouseClick(s.f().Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+             QTest::mouseClick(s.f().checksum.fileButton, Qt::LeftButton);
          },
          [](S& s) { return QStringList{platform::AmbiguousNameText(s.files.decoy)}; },
          [](S& s) {
-             QCOMPARE(s.f().md5calcul->text(), QString());
-             QCOMPARE(s.f().md5resultat->text(), QString());
+             QCOMPARE(s.f().checksum.fileEdit->text(), QString());
+             QCOMPARE(s.f().checksum.digestEdit->text(), QString());
          }},
         {"9 the dialog's text of a name that is not UTF-8, alone",
          [](S& s) {
@@ -168,39 +168,39 @@ const std::vector<WindowRow>& WindowRows()
              QFile::rename(s.files.decoy, s.files.dir(QStringLiteral("decoy.bin")));
              s.files.before = s.files.dir.NativeSnapshot();
              s.h->dialogs.FileAnswers.push_back(s.files.decoy);
-             QTest::mouseClick(s.f().Btn_SplitOpenFileSource, Qt::LeftButton);
+             QTest::mouseClick(s.f().split.sourceButton, Qt::LeftButton);
          },
          [](S& s) { return QStringList{platform::AmbiguousNameText(s.files.decoy)}; },
-         [](S& s) { QCOMPARE(s.f().LabeledEdit1->text(), QString()); }},
+         [](S& s) { QCOMPARE(s.f().split.sourceEdit->text(), QString()); }},
         {"9 the dialog's text of a name that is UTF-8 with U+FFFD in it",
          [](S& s) {
              s.Open();
              ::unlink(platform::NativePath(s.files.raw).constData());
              s.files.before = s.files.dir.NativeSnapshot();
              s.h->dialogs.FileAnswers.push_back(s.files.decoy);
-             QTest::mouseClick(s.f().Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+             QTest::mouseClick(s.f().checksum.fileButton, Qt::LeftButton);
          },
          [](S&) { return QStringList{}; },
          [](S& s) {
-             QCOMPARE(s.f().md5calcul->text(), s.files.decoy);
-             QCOMPARE(s.f().md5resultat->text(), Md5sumUpper(s.files.decoy));
+             QCOMPARE(s.f().checksum.fileEdit->text(), s.files.decoy);
+             QCOMPARE(s.f().checksum.digestEdit->text(), Md5sumUpper(s.files.decoy));
          }},
         {"9 the folder picker's text of a folder name that is not UTF-8",
          [](S& s) {
              s.Open();
-             s.f().LabeledEdit2->setText(QStringLiteral("kept"));
+             s.f().split.outputFolderEdit->setText(QStringLiteral("kept"));
              s.h->dialogs.FileAnswers.push_back(s.files.dir(QStringLiteral(u"out\uFFFD")));
-             QTest::mouseClick(s.f().Btn_SplitOutputFolder, Qt::LeftButton);
+             QTest::mouseClick(s.f().split.outputFolderButton, Qt::LeftButton);
          },
          [](S& s) { return QStringList{platform::AmbiguousNameText(s.files.dir(QStringLiteral(u"out\uFFFD")))}; },
-         [](S& s) { QCOMPARE(s.f().LabeledEdit2->text(), QStringLiteral("kept")); }},
+         [](S& s) { QCOMPARE(s.f().split.outputFolderEdit->text(), QStringLiteral("kept")); }},
         {"10 a relative source and output folder when the current folder is gone",
          [](S& s) {
              s.Open();
              const RemovedCurrentFolder gone(s.files.dir);
-             s.f().LabeledEdit1->setText(FromRoot(s.files.plain));
-             s.f().LabeledEdit2->setText(QStringLiteral("out"));
-             QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
+             s.f().split.sourceEdit->setText(FromRoot(s.files.plain));
+             s.f().split.outputFolderEdit->setText(QStringLiteral("out"));
+             QTest::mouseClick(s.f().split.splitButton, Qt::LeftButton);
          },
          [](S& s) {
              return QStringList{QStringLiteral("Cannot read the current folder for \"%1\". No such file or directory.")
@@ -210,8 +210,8 @@ const std::vector<WindowRow>& WindowRows()
         {"17 a pipe typed as the split source",
          [](S& s) {
              s.Open();
-             s.f().LabeledEdit1->setText(s.files.pipe);
-             QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
+             s.f().split.sourceEdit->setText(s.files.pipe);
+             QTest::mouseClick(s.f().split.splitButton, Qt::LeftButton);
          },
          // The split says why a pipe cannot be cut; an open of a pipe says what it is.
          [](S& s) { return QStringList{*split::SplitSourceRefusal(s.files.pipe)}; }},
@@ -344,10 +344,12 @@ private:
     std::thread thread_;
 };
 
-// Runs the real open dialog on startPath; once its listing of folder is
-// complete (every entry listed with its type) the dialog is cancelled. Returns
-// the listing's names with their types, empty when it never completed.
-QStringList ListInRealDialog(const QString& startPath, const QString& folder, const QString& typed = {})
+// Runs the real open dialog on startPath; once its listing of folder shows
+// every name of awaited with its type (the listing arrives in batches) the
+// dialog is cancelled. Returns the listing's names with their types, or what
+// it held after 20 seconds.
+QStringList ListInRealDialog(const QString& startPath, const QString& folder, const QStringList& awaited,
+                             const QString& typed = {})
 {
     QStringList listed;
     QTimer poll;
@@ -370,13 +372,17 @@ QStringList ListInRealDialog(const QString& startPath, const QString& folder, co
                 break; // not fetched yet
             rows << model->index(r, 0, parent).data().toString() + u' ' + type;
         }
-        if ((!rows.isEmpty() && rows.size() == model->rowCount(parent)) || elapsed.elapsed() > 20000) {
+        const bool complete = !rows.isEmpty() && rows.size() == model->rowCount(parent)
+            && std::all_of(awaited.begin(), awaited.end(), [&](const QString& name) {
+                   return std::any_of(rows.begin(), rows.end(), [&](const QString& row) { return row.startsWith(name + u' '); });
+               });
+        if (complete || elapsed.elapsed() > 20000) {
             listed = rows;
             dialog->reject();
         }
     });
     poll.start(50);
-    platform::TOpenDialog dialog;
+    platform::OpenDialog dialog;
     dialog.FileName = startPath;
     const bool chosen = dialog.Execute();
     poll.stop();
@@ -461,7 +467,8 @@ private Q_SLOTS:
         QVERIFY(::mkfifo(QFile::encodeName(dir(QStringLiteral("pipe"))).constData(), 0600) == 0);
         OpenWatch watch(dir.Path());
         const Watchdog watchdog(60);
-        const QStringList listed = ListInRealDialog(dir(QStringLiteral("notes.txt")), dir.Path());
+        const QStringList listed = ListInRealDialog(dir(QStringLiteral("notes.txt")), dir.Path(),
+                                                    {QStringLiteral("notes.txt"), QStringLiteral("unknown")});
         // The pipe is a system entry, which the dialog does not show.
         QVERIFY2(listed.contains(QStringLiteral("notes.txt plain text document")), qPrintable(listed.join(u'|')));
         QVERIFY2(std::any_of(listed.begin(), listed.end(), [](const QString& row) { return row.startsWith(QStringLiteral("unknown ")); }),
@@ -476,7 +483,8 @@ private Q_SLOTS:
         if (::geteuid() != 0 || ::access("/proc/kmsg", R_OK) != 0)
             QSKIP("/proc/kmsg can be read by root only");
         const Watchdog watchdog(60);
-        const QStringList listed = ListInRealDialog(QStringLiteral("/proc/version"), QStringLiteral("/proc"), QStringLiteral("/proc/"));
+        const QStringList listed = ListInRealDialog(QStringLiteral("/proc/version"), QStringLiteral("/proc"),
+                                                    {QStringLiteral("kmsg")}, QStringLiteral("/proc/"));
         QVERIFY2(std::any_of(listed.begin(), listed.end(), [](const QString& row) { return row.startsWith(QStringLiteral("kmsg ")); }),
                  qPrintable(listed.join(u'|')));
     }

@@ -38,7 +38,7 @@ struct Scene : WindowHarness {
         otherParts = WriteParts(dir, QStringLiteral("elsewhere/x.bin"), {70000, 70000, 7}, QStringLiteral("elsewhere/x.src"));
         abc = dir.MakeFile(QStringLiteral("elsewhere/abc.txt"), QByteArray("abc"));
     }
-    Tmainformf& f() { return *form; }
+    WindowView f() const { return View(); }
 
     QString otherSource;
     QStringList otherParts;
@@ -53,30 +53,30 @@ struct Scene : WindowHarness {
 void BrowseSplitSource(Scene& s)
 {
     s.dialogs.FileAnswers.push_back(s.otherSource);
-    QTest::mouseClick(s.f().Btn_SplitOpenFileSource, Qt::LeftButton);
+    QTest::mouseClick(s.f().split.sourceButton, Qt::LeftButton);
 }
-void LoadSplitSource(Scene& s) { s.f().LoadSplitSource(s.otherSource); }
-void SwitchMode(Scene& s) { QTest::mouseClick(s.f().RadioButton2, Qt::LeftButton); }
+void LoadSplitSource(Scene& s) { s.f().split.page->loadSource(s.otherSource); }
+void SwitchMode(Scene& s) { QTest::mouseClick(s.f().split.volumeRadio, Qt::LeftButton); }
 void ChooseFirstPart(Scene& s)
 {
     s.dialogs.FileAnswers.push_back(s.otherParts[0]);
-    QTest::mouseClick(s.f().Btn_JoinOpenFirstFile, Qt::LeftButton);
+    QTest::mouseClick(s.f().join.firstPartButton, Qt::LeftButton);
 }
 void StartJoin(Scene& s)
 {
     ChooseFirstPart(s);
-    QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
+    QTest::mouseClick(s.f().join.joinButton, Qt::LeftButton);
 }
 void StartSplit(Scene& s)
 {
-    s.f().LoadSplitSource(s.otherSource);
-    s.f().se->SetValue(2);
-    QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
+    s.f().split.page->loadSource(s.otherSource);
+    s.f().split.partCountSpin->SetValue(2);
+    QTest::mouseClick(s.f().split.splitButton, Qt::LeftButton);
 }
 void StartDigest(Scene& s)
 {
     s.dialogs.FileAnswers.push_back(s.abc);
-    QTest::mouseClick(s.f().Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+    QTest::mouseClick(s.f().checksum.fileButton, Qt::LeftButton);
 }
 void CloseAnswering(Scene& s, int answer)
 {
@@ -87,7 +87,7 @@ void CloseAnswering(Scene& s, int answer)
             QCOMPARE(box.buttons, platform::mbYes | platform::mbNo);
         }
     };
-    s.f().close();
+    s.f().window.close();
 }
 void CloseNo(Scene& s) { CloseAnswering(s, platform::mrNo); }
 void CloseYes(Scene& s) { CloseAnswering(s, platform::mrYes); }
@@ -104,19 +104,19 @@ void VerifyNestedSplit(Scene& s)
 }
 void VerifyNestedDigest(Scene& s)
 {
-    QCOMPARE(s.f().md5calcul->text(), s.abc);
-    QCOMPARE(s.f().md5resultat->text(), AbcDigest);
+    QCOMPARE(s.f().checksum.fileEdit->text(), s.abc);
+    QCOMPARE(s.f().checksum.digestEdit->text(), AbcDigest);
 }
 void VerifyOtherSourceLoaded(Scene& s)
 {
-    QCOMPARE(s.f().LabeledEdit1->text(), s.otherSource);
-    QCOMPARE(s.f().SourceFileSize, int64_t(2 << 20));
+    QCOMPARE(s.f().split.sourceEdit->text(), s.otherSource);
+    QCOMPARE(s.f().split.page->sourceFileSize(), int64_t(2 << 20));
 }
 void VerifyFirstPartChosen(Scene& s)
 {
-    QCOMPARE(s.f().LabeledEdit3->text(), s.otherParts[0]);
-    QCOMPARE(s.f().LabeledEdit4->text(), s.dir(QStringLiteral("elsewhere/x.bin")));
-    QCOMPARE(s.f().FileListBox1.Items(), (QStringList{"x.bin.001", "x.bin.002", "x.bin.003"}));
+    QCOMPARE(s.f().join.firstPartEdit->text(), s.otherParts[0]);
+    QCOMPARE(s.f().join.outputEdit->text(), s.dir(QStringLiteral("elsewhere/x.bin")));
+    QCOMPARE(s.f().join.page->partListing().Items(), (QStringList{"x.bin.001", "x.bin.002", "x.bin.003"}));
 }
 
 struct Reentry {
@@ -143,7 +143,7 @@ struct ActOnce {
             if (acted || !when())
                 return;
             acted = true;
-            running = s.f().RunningOperations;
+            running = s.f().runs.Running();
             row.act(s);
         });
         timer.start(0);
@@ -167,9 +167,9 @@ QStringList Expected(const Reentry& row, const Scene& s, const QString& complete
 // After a stop: the window closes once the runs have ended, no file stays open.
 void VerifyStopped(Scene& s)
 {
-    QTRY_VERIFY(!s.f().isVisible());
-    QCOMPARE(s.f().RunningOperations, 0);
-    QVERIFY(!s.f().StopRequested());
+    QTRY_VERIFY(!s.f().window.isVisible());
+    QCOMPARE(s.f().runs.Running(), 0);
+    QVERIFY(!s.f().runs.StopRequested());
     QCOMPARE(OpenFilesUnder(s.dir.Path()), QStringList{});
 }
 
@@ -177,8 +177,8 @@ void VerifyStopped(Scene& s)
 void JoinIntoTheRunningFile(Scene& s)
 {
     ChooseFirstPart(s);
-    s.f().LabeledEdit4->setText(s.running);
-    QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
+    s.f().join.outputEdit->setText(s.running);
+    QTest::mouseClick(s.f().join.joinButton, Qt::LeftButton);
 }
 
 // The rows every running operation meets, then its own.
@@ -188,10 +188,10 @@ std::vector<Reentry> WithEveryRun(std::vector<Reentry> own)
         {"browse for a split source", BrowseSplitSource, {}, VerifyOtherSourceLoaded},
         {"load a split source", LoadSplitSource, {}, VerifyOtherSourceLoaded},
         {"switch the sizing mode", SwitchMode, {},
-         [](Scene& s) { QVERIFY(s.f().RadioButton2->isChecked() && s.f().ComboBox1->isEnabled()); }},
+         [](Scene& s) { QVERIFY(s.f().split.volumeRadio->isChecked() && s.f().split.volumeCombo->isEnabled()); }},
         {"choose a first part (enters its folder)", ChooseFirstPart, {}, VerifyFirstPartChosen},
         {"close the window and go on", CloseNo, {QStringLiteral("<question>")},
-         [](Scene& s) { QVERIFY(s.f().isVisible()); }},
+         [](Scene& s) { QVERIFY(s.f().window.isVisible()); }},
         {"close the window and stop", CloseYes, {QStringLiteral("<question>")}, VerifyStopped, true, true},
     };
     rows.insert(rows.end(), own.begin(), own.end());
@@ -203,16 +203,16 @@ const std::vector<Reentry>& DuringSplit()
     static const std::vector<Reentry> rows = WithEveryRun({
         {"start a join", StartJoin, {JoinCompleted}, VerifyNestedJoin},
         {"start a digest", StartDigest, {}, VerifyNestedDigest},
-        {"press Split again", [](Scene& s) { QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton); }, {}},
+        {"press Split again", [](Scene& s) { QTest::mouseClick(s.f().split.splitButton, Qt::LeftButton); }, {}},
         {"join the parts being written",
          [](Scene& s) {
              s.dialogs.FileAnswers.push_back(s.runningParts[0]);
-             QTest::mouseClick(s.f().Btn_JoinOpenFirstFile, Qt::LeftButton);
-             QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton);
+             QTest::mouseClick(s.f().join.firstPartButton, Qt::LeftButton);
+             QTest::mouseClick(s.f().join.joinButton, Qt::LeftButton);
          },
          {join::JoinFileExistsText(QStringLiteral("%joined")),
           QStringLiteral("The parts of \"src.bin\" are still being written by the split.\r\nThe parts were not joined.")},
-         [](Scene& s) { QVERIFY(!QFileInfo::exists(s.f().LabeledEdit4->text())); }},
+         [](Scene& s) { QVERIFY(!QFileInfo::exists(s.f().join.outputEdit->text())); }},
         {"join into the source being split", JoinIntoTheRunningFile, {"Cannot create file \"%running\". " + InUse}},
     });
     return rows;
@@ -221,21 +221,21 @@ const std::vector<Reentry>& DuringSplit()
 const std::vector<Reentry>& DuringJoin()
 {
     static const std::vector<Reentry> rows = WithEveryRun({
-        {"press Join again", [](Scene& s) { QTest::mouseClick(s.f().Btn_JoinStart, Qt::LeftButton); }, {}},
+        {"press Join again", [](Scene& s) { QTest::mouseClick(s.f().join.joinButton, Qt::LeftButton); }, {}},
         {"start a split", StartSplit, {SplitCompleted}, VerifyNestedSplit},
         {"start a digest", StartDigest, {}, VerifyNestedDigest},
         {"split the file being joined",
          [](Scene& s) {
-             QVERIFY(s.f().LoadSplitSource(s.running));
-             QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
+             QVERIFY(s.f().split.page->loadSource(s.running));
+             QTest::mouseClick(s.f().split.splitButton, Qt::LeftButton);
          },
          {"Cannot open file \"%running\". " + InUse}},
         {"split another src.bin over the parts being joined",
          [](Scene& s) {
              QDir().mkpath(s.dir(QStringLiteral("other")));
-             QVERIFY(s.f().LoadSplitSource(s.dir.MakeFile(QStringLiteral("other/src.bin"), 2 << 20, 99)));
-             s.f().LabeledEdit2->setText(s.dir(QStringLiteral("parts")));
-             QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
+             QVERIFY(s.f().split.page->loadSource(s.dir.MakeFile(QStringLiteral("other/src.bin"), 2 << 20, 99)));
+             s.f().split.outputFolderEdit->setText(s.dir(QStringLiteral("parts")));
+             QTest::mouseClick(s.f().split.splitButton, Qt::LeftButton);
          },
          {QStringLiteral("The parts of \"src.bin\" are being joined.\r\nThe file was not split.")},
          [](Scene& s) { QVERIFY(ConcatenationEquals(s.runningParts, s.dir(QStringLiteral("parts/src.orig")))); }},
@@ -276,25 +276,25 @@ private Q_SLOTS:
         QFETCH(int, row);
         const Reentry& r = DuringSplit()[size_t(row)];
         Scene s;
-        Tmainformf& f = s.f();
+        const WindowView f = s.f();
         // The source typed as a path relative to the current folder.
         QDir().mkpath(s.dir(QStringLiteral("sub")));
         s.running = s.dir.MakeFile(QStringLiteral("sub/src.bin"), 8 << 20);
         for (int k = 1; k <= 4; ++k)
             s.runningParts << s.running + split::PartSuffix(k);
         QDir::setCurrent(s.dir.Path());
-        f.LabeledEdit1->setText(QStringLiteral("sub/src.bin"));
-        QCOMPARE(f.LabeledEdit2->text(), QStringLiteral("sub/"));
-        f.se->SetValue(4);
+        f.split.sourceEdit->setText(QStringLiteral("sub/src.bin"));
+        QCOMPARE(f.split.outputFolderEdit->text(), QStringLiteral("sub/"));
+        f.split.partCountSpin->SetValue(4);
 
-        StartAndReenter(s, r, f.Btn_SplitStart, SplitCompleted, [&] {
-            return f.Label4->text() == QLatin1String("src.bin.002")
+        StartAndReenter(s, r, f.split.splitButton, SplitCompleted, [&] {
+            return f.split.statusLabel->text() == QLatin1String("src.bin.002")
                 && IsOpenNow(s, s.runningParts[1]) == r.insideACopy;
         });
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(f.Btn_SplitStart->isEnabled());
-        QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(f.split.splitButton->isEnabled());
+        QCOMPARE(f.window.cursor().shape(), Qt::ArrowCursor);
         if (r.stops) {
             // The first part is whole, the one cut short is gone, none follows.
             QVERIFY(HoldsStart(s.runningParts[0], s.running, 2 << 20));
@@ -304,13 +304,13 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(ConcatenationEquals(s.runningParts, s.running));
-        QCOMPARE(f.Label4->text(), QStringLiteral("..."));
-        QCOMPARE(f.pr1->value(), 0);
-        QCOMPARE(f.pr1->maximum(), 4);
+        QCOMPARE(f.split.statusLabel->text(), QStringLiteral("..."));
+        QCOMPARE(f.split.progressBar->value(), 0);
+        QCOMPARE(f.split.progressBar->maximum(), 4);
         // The page describes one file: whatever it names now, with that file's size.
-        QCOMPARE(f.SourceFileSize, QFileInfo(QDir(s.dir.Path()), f.LabeledEdit1->text()).size());
-        QCOMPARE(f.Label8->text(), split::FileSizeText(f.SourceFileSize));
-        QVERIFY(f.SplitPartsInProgress == std::nullopt);
+        QCOMPARE(f.split.page->sourceFileSize(), QFileInfo(QDir(s.dir.Path()), f.split.sourceEdit->text()).size());
+        QCOMPARE(f.split.fileSizeLabel->text(), split::FileSizeText(f.split.page->sourceFileSize()));
+        QVERIFY(f.runs.SplitPartsInProgress == std::nullopt);
     }
 
     void duringJoin_data() { AddRows(DuringJoin()); }
@@ -319,23 +319,23 @@ private Q_SLOTS:
         QFETCH(int, row);
         const Reentry& r = DuringJoin()[size_t(row)];
         Scene s;
-        Tmainformf& f = s.f();
+        const WindowView f = s.f();
         QDir().mkpath(s.dir(QStringLiteral("parts")));
         s.runningParts = WriteParts(s.dir, QStringLiteral("parts/src.bin"), {3 << 20, 3 << 20, 3 << 20, 3 << 20},
                                     QStringLiteral("parts/src.orig"));
         s.dialogs.FileAnswers.push_back(s.runningParts[0]);
-        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         // The fields edited by hand to paths relative to the listing's folder.
         QCOMPARE(QDir::currentPath(), s.dir(QStringLiteral("parts")));
-        f.LabeledEdit3->setText(QStringLiteral("src.bin.001"));
-        f.LabeledEdit4->setText(QStringLiteral("joined.bin"));
+        f.join.firstPartEdit->setText(QStringLiteral("src.bin.001"));
+        f.join.outputEdit->setText(QStringLiteral("joined.bin"));
         s.running = s.dir(QStringLiteral("parts/joined.bin"));
 
-        StartAndReenter(s, r, f.Btn_JoinStart, JoinCompleted,
-                        [&] { return f.pr2->value() == 1 && IsOpenNow(s, s.runningParts[1]) == r.insideACopy; });
+        StartAndReenter(s, r, f.join.joinButton, JoinCompleted,
+                        [&] { return f.join.progressBar->value() == 1 && IsOpenNow(s, s.runningParts[1]) == r.insideACopy; });
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(f.Btn_JoinStart->isEnabled());
+        QVERIFY(f.join.joinButton->isEnabled());
         if (r.stops) {
             QVERIFY(!QFileInfo::exists(s.running)); // the unfinished output is gone
             QVERIFY(ConcatenationEquals(s.runningParts, s.dir(QStringLiteral("parts/src.orig"))));
@@ -343,10 +343,10 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(ConcatenationEquals({s.running}, s.dir(QStringLiteral("parts/src.orig"))));
-        QCOMPARE(f.Label1->text(), QStringLiteral("..."));
-        QCOMPARE(f.pr2->value(), 0);
-        QCOMPARE(f.pr2->maximum(), 4);
-        QCOMPARE(f.Memo1->toPlainText(), s.runningParts.join(u'\n'));
+        QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));
+        QCOMPARE(f.join.progressBar->value(), 0);
+        QCOMPARE(f.join.progressBar->maximum(), 4);
+        QCOMPARE(f.join.workListView->toPlainText(), s.runningParts.join(u'\n'));
     }
 
     void duringDigest_data() { AddRows(DuringDigest()); }
@@ -355,26 +355,26 @@ private Q_SLOTS:
         QFETCH(int, row);
         const Reentry& r = DuringDigest()[size_t(row)];
         Scene s;
-        Tmainformf& f = s.f();
-        f.PageControl1->setCurrentIndex(2);
+        const WindowView f = s.f();
+        f.tabs->setCurrentIndex(2);
         s.running = s.dir.MakeFile(QStringLiteral("digested.bin"), 13107200);
         s.dialogs.FileAnswers.push_back(s.running);
-        StartAndReenter(s, r, f.Btn_VerifMD5OpenFileToVerify, {}, [&] {
-            return f.DigestRunning() && f.PrBarPercent->value() > 0 && f.PrBarPercent->value() < 100;
+        StartAndReenter(s, r, f.checksum.fileButton, {}, [&] {
+            return f.checksum.page->digestRunning() && f.checksum.percentBar->value() > 0 && f.checksum.percentBar->value() < 100;
         });
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(f.md5calcul->text(), s.running);
-        QVERIFY(!f.DigestRunning());
-        QVERIFY(!f.PrBarMarquee->Marquee());
-        QVERIFY(f.Btn_VerifMD5OpenFileToVerify->isEnabled());
+        QCOMPARE(f.checksum.fileEdit->text(), s.running);
+        QVERIFY(!f.checksum.page->digestRunning());
+        QVERIFY(!f.checksum.marqueeBar->Marquee());
+        QVERIFY(f.checksum.fileButton->isEnabled());
         if (r.stops) {
-            QVERIFY(f.md5resultat->text().isEmpty()); // no digest for a file not read to its end
+            QVERIFY(f.checksum.digestEdit->text().isEmpty()); // no digest for a file not read to its end
             QVERIFY(s.stopQuestion.contains(QLatin1String("The MD5 checksum is not finished")));
             return;
         }
-        QCOMPARE(f.md5resultat->text(), Md5sumUpper(s.running));
-        QCOMPARE(f.PrBarPercent->value(), 100);
+        QCOMPARE(f.checksum.digestEdit->text(), Md5sumUpper(s.running));
+        QCOMPARE(f.checksum.percentBar->value(), 100);
     }
 
 private:

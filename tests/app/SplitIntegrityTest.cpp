@@ -27,7 +27,7 @@ struct Scene {
         h = std::make_unique<WindowHarness>();
         h->Show();
     }
-    Tmainformf& f() { return *h->form; }
+    WindowView f() const { return h->View(); }
     QString operator()(const QString& name) const { return dir(name); }
 
     UmaskScope mask{022};
@@ -57,21 +57,21 @@ struct WhilePumping {
 // The source typed into the field (no 1 MiB floor there), cut in equal parts.
 void WindowSplit(Scene& s, const QString& source, int parts, const QString& out = {})
 {
-    Tmainformf& f = s.f();
-    f.LabeledEdit1->setText(source);
+    const WindowView f = s.f();
+    f.split.sourceEdit->setText(source);
     if (!out.isEmpty())
-        f.LabeledEdit2->setText(out);
-    f.se->SetValue(parts);
-    QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+        f.split.outputFolderEdit->setText(out);
+    f.split.partCountSpin->SetValue(parts);
+    QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
 }
 
 void WindowJoin(Scene& s, const QString& firstPart, const QString& output)
 {
-    Tmainformf& f = s.f();
+    const WindowView f = s.f();
     s.h->dialogs.FileAnswers.push_back(firstPart);
-    QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
-    f.LabeledEdit4->setText(output);
-    QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+    QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
+    f.join.outputEdit->setText(output);
+    QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
 }
 
 // Closes the window once `when` holds during a run, answering the stop question with Yes.
@@ -81,11 +81,11 @@ void StopTheWindowWhen(Scene& s, std::function<bool()> when, const std::function
     WhilePumping stop([&s, when] {
         if (!when())
             return false;
-        s.f().close();
+        s.f().window.close();
         return true;
     });
     start();
-    QTRY_VERIFY(!s.f().isVisible());
+    QTRY_VERIFY(!s.f().window.isVisible());
     QVERIFY(stop.done);
 }
 
@@ -311,7 +311,7 @@ const std::vector<Row>& Rows()
              [](Scene& s) {
                  s.content = PatternBytes(0, 4 << 20);
                  const QString source = s.dir.MakeFile(QStringLiteral("stop.bin"), s.content);
-                 StopTheWindowWhen(s, [&s] { return s.f().Label4->text() == QLatin1String("stop.bin.002"); },
+                 StopTheWindowWhen(s, [&s] { return s.f().split.statusLabel->text() == QLatin1String("stop.bin.002"); },
                                    [&] { WindowSplit(s, source, 4); });
              },
          .cli = [](Scene& s) { CliSplitStoppedBy(s, SIGINT); },
@@ -353,9 +353,9 @@ const std::vector<Row>& Rows()
          .arrange = [](Scene& s) { s.dir.MakeFile(QStringLiteral("grow.bin"), 2000000); },
          .window =
              [](Scene& s) {
-                 QVERIFY(s.f().LoadSplitSource(s(QStringLiteral("grow.bin"))));
+                 QVERIFY(s.f().split.page->loadSource(s(QStringLiteral("grow.bin"))));
                  s.dir.MakeFile(QStringLiteral("grow.bin"), 5000000);
-                 QTest::mouseClick(s.f().Btn_SplitStart, Qt::LeftButton);
+                 QTest::mouseClick(s.f().split.splitButton, Qt::LeftButton);
              },
          .verify = [](Scene& s) { VerifyOnly(s.dir.Path(), {QStringLiteral("grow.bin")}); },
          .boxes = {QStringLiteral("The file \"%dir/grow.bin\" changed after it was chosen (2000000 bytes then, "
@@ -366,7 +366,7 @@ const std::vector<Row>& Rows()
                  s.content = PatternBytes(0, 3 << 20);
                  const QString source = s.dir.MakeFile(QStringLiteral("live.bin"), s.content);
                  WhilePumping grow([&s, source] {
-                     if (s.f().pr1->value() != 1)
+                     if (s.f().split.progressBar->value() != 1)
                          return false;
                      QFile file(source);
                      file.open(QIODevice::Append);
@@ -423,7 +423,7 @@ const std::vector<Row>& Rows()
          .window =
              [](Scene& s) {
                  ArrangeLongSet(s, 3000);
-                 StopTheWindowWhen(s, [&s] { return s.f().pr2->value() == 100; },
+                 StopTheWindowWhen(s, [&s] { return s.f().join.progressBar->value() == 100; },
                                    [&] { WindowJoin(s, s(QStringLiteral("parts/long.bin.001")), s(QStringLiteral("joined.bin"))); });
              },
          .cli = [](Scene& s) { CliJoinStoppedBy(s, SIGINT); },
@@ -438,8 +438,8 @@ const std::vector<Row>& Rows()
          .window =
              [](Scene& s) {
                  s.h->dialogs.FileAnswers.push_back(QStringLiteral("/proc/cpuinfo"));
-                 QTest::mouseClick(s.f().Btn_SplitOpenFileSource, Qt::LeftButton);
-                 QCOMPARE(s.f().LabeledEdit1->text(), QString());
+                 QTest::mouseClick(s.f().split.sourceButton, Qt::LeftButton);
+                 QCOMPARE(s.f().split.sourceEdit->text(), QString());
              },
          .cli = [](Scene& s) { RunCli(s, {"split", "/proc/cpuinfo", "--parts", "2", "--out", "out"}); },
          .verify = [](Scene& s) { VerifyOnly(s.dir.Path(), {}); },
@@ -460,12 +460,11 @@ const std::vector<Row>& Rows()
                  s.h.reset();
                  s.h = std::make_unique<WindowHarness>(QStringList{QStringLiteral("parcelon"), missing});
                  s.h->Show();
-                 TDropMessage drop{s.f().LabeledEdit1->mapTo(&s.f(), s.f().LabeledEdit1->rect().center()), {missing}, {}};
-                 bool handled = false;
-                 s.f().AppMessage(drop, handled);
+                 DropMessage drop{s.f().split.sourceEdit->mapTo(&s.f().window, s.f().split.sourceEdit->rect().center()), {missing}, {}};
+                 s.f().window.takeDrop(drop);
                  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-                 QCOMPARE(s.f().LabeledEdit1->text(), QString());
-                 QCOMPARE(s.f().PageControl1->currentIndex(), 0);
+                 QCOMPARE(s.f().split.sourceEdit->text(), QString());
+                 QCOMPARE(s.f().tabs->currentIndex(), 0);
              },
          .cli = [](Scene& s) { RunCli(s, {"split", "missing.iso", "--parts", "2"}); },
          .verify = [](Scene& s) { VerifyOnly(s.dir.Path(), {}); },

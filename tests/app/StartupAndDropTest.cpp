@@ -13,19 +13,19 @@ const QString Missing = QStringLiteral("Cannot open file \"%path\". No such file
 
 // Delivers a drop as Qt does: to the innermost widget at the point that
 // accepts drops, or its nearest ancestor that does. Returns whether it was taken.
-bool DropFiles(Tmainformf& form, const QPoint& clientPoint, const QStringList& files, bool thenRunLoop = true)
+bool DropFiles(const WindowView& form, const QPoint& clientPoint, const QStringList& files, bool thenRunLoop = true)
 {
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& file : files)
         urls << QUrl::fromLocalFile(file);
     data.setUrls(urls);
-    QWidget* receiver = form.childAt(clientPoint);
+    QWidget* receiver = form.window.childAt(clientPoint);
     while (receiver && !receiver->acceptDrops())
         receiver = receiver->parentWidget();
     if (!receiver)
         return false;
-    const QPoint local = receiver->mapFrom(&form, clientPoint);
+    const QPoint local = receiver->mapFrom(&form.window, clientPoint);
     QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(receiver, &enter);
     if (!enter.isAccepted())
@@ -43,17 +43,17 @@ QString ReadWholeFileMd5(const QString& path)
     return QString::fromLatin1(QCryptographicHash::hash(ReadWholeFile(path), QCryptographicHash::Md5).toHex().toUpper());
 }
 
-QPoint CentreOf(Tmainformf& form, const QWidget* widget)
+QPoint CentreOf(const WindowView& form, const QWidget* widget)
 {
-    return widget->mapTo(&form, widget->rect().center());
+    return widget->mapTo(&form.window, widget->rect().center());
 }
 
 // Opens the page that holds the widget, so that it is under the point.
-QPoint Show(Tmainformf& form, QWidget* widget)
+QPoint Show(const WindowView& form, QWidget* widget)
 {
     for (QWidget* w = widget; w; w = w->parentWidget())
-        if (const int index = form.PageControl1->indexOf(w); index >= 0)
-            form.PageControl1->setCurrentIndex(index);
+        if (const int index = form.tabs->indexOf(w); index >= 0)
+            form.tabs->setCurrentIndex(index);
     return CentreOf(form, widget);
 }
 
@@ -107,24 +107,24 @@ private Q_SLOTS:
         WindowHarness h({QStringLiteral("parcelon"), path});
         h.Show();
         QDir::setCurrent(previous);
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         boxes.replaceInStrings(QStringLiteral("%path"), path);
         QCOMPARE(h.dialogs.Texts(), boxes);
-        QCOMPARE(f.PageControl1->currentIndex(), page);
-        QCOMPARE(f.LabeledEdit1->text(), splitSource.isEmpty() ? QString() : path);
-        QCOMPARE(f.LabeledEdit3->text(), firstPart.isEmpty() ? QString() : path);
-        QCOMPARE(StartupFileName, path);
+        QCOMPARE(f.tabs->currentIndex(), page);
+        QCOMPARE(f.split.sourceEdit->text(), splitSource.isEmpty() ? QString() : path);
+        QCOMPARE(f.join.firstPartEdit->text(), firstPart.isEmpty() ? QString() : path);
+        QCOMPARE(f.window.startupFile(), path);
         if (page == 1) {
-            QCOMPARE(f.OpenDialog2.FileName, path);
-            QCOMPARE(StartupMode, int32_t(StartupNone));
+            QCOMPARE(f.join.page->firstPartDialog().FileName, path);
+            QCOMPARE(f.window.startupPage(), MainWindow::StartupPage::None);
         } else {
-            QCOMPARE(f.OpenDialog1.FileName, path);
-            QCOMPARE(StartupMode, int32_t(boxes.isEmpty() ? StartupNone : StartupSplit));
+            QCOMPARE(f.window.fileDialog().FileName, path);
+            QCOMPARE(f.window.startupPage(), boxes.isEmpty() ? MainWindow::StartupPage::None : MainWindow::StartupPage::Split);
         }
         // The folder's ".001" never makes a base name: this file name has none.
         if (argument == QLatin1String("a.001/clip.mp4")) {
-            QCOMPARE(f.LabeledEdit4->text(), files(QStringLiteral("a.001/")));
-            QCOMPARE(f.FileListBox1.Mask(), files(QStringLiteral("a.001/.*")));
+            QCOMPARE(f.join.outputEdit->text(), files(QStringLiteral("a.001/")));
+            QCOMPARE(f.join.page->partListing().Mask(), files(QStringLiteral("a.001/.*")));
         }
     }
 
@@ -132,8 +132,8 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        QCOMPARE(StartupMode, int32_t(StartupNone));
-        QCOMPARE(h.form->PageControl1->currentIndex(), 0);
+        QCOMPARE(h.form->startupPage(), MainWindow::StartupPage::None);
+        QCOMPARE(h.View().tabs->currentIndex(), 0);
         QVERIFY(h.dialogs.Messages.empty());
     }
 
@@ -141,42 +141,42 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString big = h.dir.MakeFile(QStringLiteral("big.bin"), 2 << 20);
         const QString other = h.dir.MakeFile(QStringLiteral("other.bin"), 3 << 20);
         const QString small = h.dir.MakeFile(QStringLiteral("small.bin"), 1000);
 
         // Split source: only the first of several files.
-        QVERIFY(DropFiles(f, Show(f, f.LabeledEdit1), {big, other, small}));
-        QCOMPARE(f.LabeledEdit1->text(), big);
-        QCOMPARE(f.OpenDialog1.FileName, big);
-        QCOMPARE(f.SourceFileSize, int64_t(2 << 20));
+        QVERIFY(DropFiles(f, Show(f, f.split.sourceEdit), {big, other, small}));
+        QCOMPARE(f.split.sourceEdit->text(), big);
+        QCOMPARE(f.window.fileDialog().FileName, big);
+        QCOMPARE(f.split.page->sourceFileSize(), int64_t(2 << 20));
         for (const QString& refused : {h.dir.Path(), small}) {
             h.dialogs.Clear();
-            QVERIFY(DropFiles(f, CentreOf(f, f.LabeledEdit1), {refused}));
+            QVERIFY(DropFiles(f, CentreOf(f, f.split.sourceEdit), {refused}));
             QCOMPARE(h.dialogs.Texts(), QStringList{TooSmall});
-            QCOMPARE(f.LabeledEdit1->text(), big);
+            QCOMPARE(f.split.sourceEdit->text(), big);
         }
-        QCOMPARE(f.PageControl1->currentIndex(), 0);
+        QCOMPARE(f.tabs->currentIndex(), 0);
 
         // First part: filled as by the browse button, whatever the name.
         const QString part = h.dir.MakeFile(QStringLiteral("clip.mp4.001"), 100);
-        QVERIFY(DropFiles(f, Show(f, f.LabeledEdit3), {part, big}));
-        QCOMPARE(f.LabeledEdit3->text(), part);
-        QCOMPARE(f.OpenDialog2.FileName, part);
-        QCOMPARE(f.LabeledEdit4->text(), h.dir(QStringLiteral("clip.mp4")));
-        QVERIFY(DropFiles(f, CentreOf(f, f.LabeledEdit3), {big}));
-        QCOMPARE(f.LabeledEdit3->text(), big);
-        QCOMPARE(f.LabeledEdit4->text(), h.dir.Path() + u'/');
+        QVERIFY(DropFiles(f, Show(f, f.join.firstPartEdit), {part, big}));
+        QCOMPARE(f.join.firstPartEdit->text(), part);
+        QCOMPARE(f.join.page->firstPartDialog().FileName, part);
+        QCOMPARE(f.join.outputEdit->text(), h.dir(QStringLiteral("clip.mp4")));
+        QVERIFY(DropFiles(f, CentreOf(f, f.join.firstPartEdit), {big}));
+        QCOMPARE(f.join.firstPartEdit->text(), big);
+        QCOMPARE(f.join.outputEdit->text(), h.dir.Path() + u'/');
 
         // Checksum source: digested; the open dialog keeps the last split drop's name.
-        QCOMPARE(f.OpenDialog1.FileName, small);
+        QCOMPARE(f.window.fileDialog().FileName, small);
         h.dialogs.Clear();
         const QString digested = h.dir.MakeFile(QStringLiteral("abc.txt"), QByteArray("abc"));
-        QVERIFY(DropFiles(f, Show(f, f.md5calcul), {digested}));
-        QCOMPARE(f.md5calcul->text(), digested);
-        QCOMPARE(f.md5resultat->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
-        QCOMPARE(f.OpenDialog1.FileName, small);
+        QVERIFY(DropFiles(f, Show(f, f.checksum.fileEdit), {digested}));
+        QCOMPARE(f.checksum.fileEdit->text(), digested);
+        QCOMPARE(f.checksum.digestEdit->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+        QCOMPARE(f.window.fileDialog().FileName, small);
         QVERIFY(h.dialogs.Messages.empty());
     }
 
@@ -184,19 +184,19 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString big = h.dir.MakeFile(QStringLiteral("big.bin"), 2 << 20);
         const QList<std::pair<const char*, QPoint>> points{
-            {"caption", Show(f, f.LabeledEdit1->EditLabel())},
-            {"browse button", CentreOf(f, f.Btn_SplitOpenFileSource)},
-            {"empty page area", f.TabSheet1->mapTo(&f, QPoint(400, 180))},
-            {"header", CentreOf(f, f.Panel1)},
-            {"status bar", CentreOf(f, f.StatusBar1)},
-            {"split button", CentreOf(f, f.Btn_SplitStart)},
+            {"caption", Show(f, f.split.sourceEdit->EditLabel())},
+            {"browse button", CentreOf(f, f.split.sourceButton)},
+            {"empty page area", f.split.page->mapTo(&f.window, QPoint(400, 180))},
+            {"header", CentreOf(f, f.header)},
+            {"status bar", CentreOf(f, f.statusBar)},
+            {"split button", CentreOf(f, f.split.splitButton)},
         };
         for (const auto& [where, point] : points) {
             DropFiles(f, point, {big});
-            QVERIFY2(f.LabeledEdit1->text().isEmpty(), where);
+            QVERIFY2(f.split.sourceEdit->text().isEmpty(), where);
             QVERIFY2(h.dialogs.Messages.empty(), where);
         }
     }
@@ -205,14 +205,13 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString small = h.dir.MakeFile(QStringLiteral("small.bin"), 10);
-        const QList<QPoint> points{Show(f, f.LabeledEdit1), CentreOf(f, f.Panel1)};
+        const QList<QPoint> points{Show(f, f.split.sourceEdit), CentreOf(f, f.header)};
         for (const QPoint& point : points) {
             int released = 0;
-            bool handled = false;
-            TDropMessage message{point, {small, small}, [&] { ++released; }};
-            f.AppMessage(message, handled);
+            DropMessage message{point, {small, small}, [&] { ++released; }};
+            const bool handled = f.window.takeDrop(message);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             QCOMPARE(released, 1);
             QVERIFY(handled);
@@ -220,13 +219,12 @@ private Q_SLOTS:
         // The drop is released before its route runs, so the file manager
         // never waits on a digest or a box; an error then goes to the report.
         int released = 0;
-        bool handled = false;
         h.dialogs.Clear();
-        TDropMessage message{Show(f, f.md5calcul), {h.dir(QStringLiteral("gone"))}, [&] {
+        DropMessage message{Show(f, f.checksum.fileEdit), {h.dir(QStringLiteral("gone"))}, [&] {
             ++released;
             QVERIFY(h.dialogs.Messages.empty());
         }};
-        f.AppMessage(message, handled);
+        f.window.takeDrop(message);
         QCOMPARE(released, 1);
         QVERIFY(h.dialogs.Messages.empty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
@@ -241,14 +239,14 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString digested = h.dir.MakeFile(QStringLiteral("abc.txt"), QByteArray("abc"));
-        QVERIFY(DropFiles(f, Show(f, f.md5calcul), {digested}, false));
-        QVERIFY(f.md5calcul->text().isEmpty());
+        QVERIFY(DropFiles(f, Show(f, f.checksum.fileEdit), {digested}, false));
+        QVERIFY(f.checksum.fileEdit->text().isEmpty());
         // The target was found when the drop came: another page shown meanwhile changes nothing.
-        f.PageControl1->setCurrentIndex(0);
+        f.tabs->setCurrentIndex(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        QCOMPARE(f.md5resultat->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+        QCOMPARE(f.checksum.digestEdit->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
     }
 
     void dropsDuringARunWaitUntilItEnds_data()
@@ -264,7 +262,7 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString source = h.dir.MakeFile(QStringLiteral("src.bin"), 8 << 20);
         const QString dropped = h.dir.MakeFile(QStringLiteral("dropped.bin"), QByteArray("abc"));
         const QString newSource = h.dir.MakeFile(QStringLiteral("new.bin"), 2 << 20);
@@ -275,58 +273,57 @@ private Q_SLOTS:
         bool dropped3 = false;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (dropped3 || f.RunningOperations == 0)
+            if (dropped3 || f.runs.Running() == 0)
                 return;
             dropped3 = true;
-            const int page = f.PageControl1->currentIndex();
-            DropFiles(f, Show(f, f.LabeledEdit1), {newSource});
-            DropFiles(f, Show(f, f.LabeledEdit3), {newPart});
-            DropFiles(f, Show(f, f.md5calcul), {dropped});
-            f.PageControl1->setCurrentIndex(page);
-            seenDuringRun << f.LabeledEdit1->text() << f.LabeledEdit3->text() << f.md5calcul->text();
+            const int page = f.tabs->currentIndex();
+            DropFiles(f, Show(f, f.split.sourceEdit), {newSource});
+            DropFiles(f, Show(f, f.join.firstPartEdit), {newPart});
+            DropFiles(f, Show(f, f.checksum.fileEdit), {dropped});
+            f.tabs->setCurrentIndex(page);
+            seenDuringRun << f.split.sourceEdit->text() << f.join.firstPartEdit->text() << f.checksum.fileEdit->text();
         });
         timer.start(0);
 
         // Every result the page shows, in order.
         QStringList results;
-        QObject::connect(f.md5resultat, &QLineEdit::textChanged, [&](const QString& text) {
+        QObject::connect(f.checksum.digestEdit, &QLineEdit::textChanged, [&](const QString& text) {
             if (!text.isEmpty())
                 results << text;
         });
         QStringList parts;
         if (operation == QLatin1String("split")) {
-            QVERIFY(f.LoadSplitSource(source));
-            f.se->SetText(QStringLiteral("4"));
-            QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+            QVERIFY(f.split.page->loadSource(source));
+            f.split.partCountSpin->SetText(QStringLiteral("4"));
+            QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
             for (int k = 1; k <= 4; ++k)
                 parts << source + QStringLiteral(".00%1").arg(k);
             QVERIFY(ConcatenationEquals(parts, source));
             QCOMPARE(seenDuringRun.value(0), source);
-            QCOMPARE(f.Label4->text(), QStringLiteral("..."));
-            QCOMPARE(f.pr1->maximum(), 4);
+            QCOMPARE(f.split.statusLabel->text(), QStringLiteral("..."));
+            QCOMPARE(f.split.progressBar->maximum(), 4);
         } else if (operation == QLatin1String("join")) {
             const QString partsDir = h.dir(QStringLiteral("parts"));
             QDir().mkpath(partsDir);
             for (int k = 1; k <= 4; ++k)
                 parts << h.dir.MakeFile(QStringLiteral("parts/src.bin.00%1").arg(k), QByteArray(3 << 20, char('a' + k)));
-            f.OpenDialog2.FileName = parts[0];
-            f.jfile();
-            QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+            f.join.page->chooseFirstPart(parts[0]);
+            QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
             QVERIFY(ConcatenationEquals(parts, partsDir + QStringLiteral("/src.bin")));
             QCOMPARE(seenDuringRun.value(1), parts[0]);
-            QCOMPARE(f.Label1->text(), QStringLiteral("..."));
-            QCOMPARE(f.pr2->maximum(), 4);
+            QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));
+            QCOMPARE(f.join.progressBar->maximum(), 4);
         } else {
             h.dialogs.FileAnswers.push_back(source);
-            QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+            QTest::mouseClick(f.checksum.fileButton, Qt::LeftButton);
             QCOMPARE(seenDuringRun.value(2), source);
         }
         QVERIFY(dropped3);
         // Afterwards the held-back drops run in order, as if dropped then.
-        QTRY_COMPARE(f.md5calcul->text(), dropped);
-        QTRY_COMPARE(f.md5resultat->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
-        QCOMPARE(f.LabeledEdit1->text(), newSource);
-        QCOMPARE(f.LabeledEdit3->text(), newPart);
+        QTRY_COMPARE(f.checksum.fileEdit->text(), dropped);
+        QTRY_COMPARE(f.checksum.digestEdit->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+        QCOMPARE(f.split.sourceEdit->text(), newSource);
+        QCOMPARE(f.join.firstPartEdit->text(), newPart);
         // The running digest showed its own file's result before the held-back one.
         if (operation == QLatin1String("digest"))
             QCOMPARE(results.value(0), ReadWholeFileMd5(source));

@@ -13,51 +13,71 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
-        QCOMPARE(f.windowTitle(), QStringLiteral(" Parcelon"));
-        QCOMPARE(f.size(), QSize(471, 444));
-        QCOMPARE(f.minimumSize(), f.maximumSize());
-        QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
-        QCOMPARE(f.cursor().shape(), Qt::PointingHandCursor);
+        const WindowView f = h.View();
+        QCOMPARE(f.window.windowTitle(), QStringLiteral(" Parcelon"));
+        QCOMPARE(f.window.size(), QSize(471, 444));
+        QCOMPARE(f.window.minimumSize(), f.window.maximumSize());
+        QVERIFY(!(f.window.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(f.window.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(f.window.cursor().shape(), Qt::PointingHandCursor);
 
-        QCOMPARE(f.Panel1->geometry(), QRect(0, 0, 471, 41));
-        QCOMPARE(f.Panel1->text(), QStringLiteral("Parcelon"));
-        QCOMPARE(f.Panel1->palette().color(QPalette::Window), QColor(0, 128, 255));
-        QCOMPARE(f.PageControl1->geometry(), QRect(0, 41, 471, 384));
-        QCOMPARE(f.StatusBar1->geometry(), QRect(0, 425, 471, 19));
+        QCOMPARE(f.header->geometry(), QRect(0, 0, 471, 41));
+        QCOMPARE(f.header->text(), QStringLiteral("Parcelon"));
+        QCOMPARE(f.header->palette().color(QPalette::Window), QColor(0, 128, 255));
+        QCOMPARE(f.tabs->geometry(), QRect(0, 41, 471, 384));
+        QCOMPARE(f.statusBar->geometry(), QRect(0, 425, 471, 19));
 
-        QCOMPARE(f.PageControl1->count(), 3);
+        QCOMPARE(f.tabs->count(), 3);
         const QStringList captions{QStringLiteral("Split"), QStringLiteral("Join"), QStringLiteral("MD5 Checksum")};
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(f.PageControl1->tabText(i), captions[i]);
-        QCOMPARE(f.PageControl1->currentIndex(), 0);
+            QCOMPARE(f.tabs->tabText(i), captions[i]);
+        QCOMPARE(f.tabs->currentIndex(), 0);
+    }
+
+    // Tab visits the fields in the order the pages were always laid out; a
+    // field's inner editor (the combo's, the spin's) follows its own field.
+    void tabOrderFollowsEachPagesLayout()
+    {
+        WindowHarness h;
+        h.Show();
+        QStringList order;
+        for (QWidget* w = h.form->nextInFocusChain(); w != h.form.get(); w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                order << (w->objectName().isEmpty() ? w->parentWidget()->objectName() + QStringLiteral(" editor")
+                                                     : w->objectName());
+        const QStringList expected{
+            "tabs", "qt_tabwidget_tabbar", "ScrollLeftButton", "ScrollRightButton",
+            "sourceEdit", "outputFolderEdit", "volumeRadio", "volumeCombo", "volumeCombo editor", "volumeUnitCombo",
+            "equalPartsRadio", "partCountSpin", "qt_spinbox_lineedit",
+            "firstPartEdit", "outputEdit", "workListView",
+            "fileEdit", "digestEdit"};
+        QCOMPARE(order, expected);
     }
 
     void startsInEqualPartsMode()
     {
         WindowHarness h;
         h.Show();
-        QVERIFY(h.form->RadioButton1->isChecked());
-        QVERIFY(!h.form->RadioButton2->isChecked());
-        QVERIFY(h.form->se->isEnabled());
-        QVERIFY(!h.form->ComboBox1->isEnabled());
-        QVERIFY(h.form->ComboBox3->isEnabled());
+        QVERIFY(h.View().split.equalPartsRadio->isChecked());
+        QVERIFY(!h.View().split.volumeRadio->isChecked());
+        QVERIFY(h.View().split.partCountSpin->isEnabled());
+        QVERIFY(!h.View().split.volumeCombo->isEnabled());
+        QVERIFY(h.View().split.volumeUnitCombo->isEnabled());
     }
 
     void statusBarShowsThisYearAndOpensTheProductPage()
     {
         WindowHarness h;
         h.Show();
-        const QString text = h.form->StatusBar1->PanelText();
+        const QString text = h.View().statusBar->PanelText();
         QVERIFY2(text.contains(QStringLiteral("2025-%1 ").arg(QDate::currentDate().year())), qPrintable(text));
         // One click on the notice or beside it, delivered to whatever is under
         // the pointer as the window system does, opens the page once.
         for (const QPoint at : {QPoint(100, 9), QPoint(450, 9)}) {
             h.shell.Opened.clear();
-            QWidget* under = h.form->StatusBar1->childAt(at);
-            QWidget* target = under ? under : h.form->StatusBar1;
-            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(h.form->StatusBar1, at));
+            QWidget* under = h.View().statusBar->childAt(at);
+            QWidget* target = under ? under : h.View().statusBar;
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(h.View().statusBar, at));
             QCOMPARE(h.shell.Opened, QStringList{QStringLiteral("https://parcelon.org/")});
         }
         QVERIFY(h.dialogs.Messages.empty());

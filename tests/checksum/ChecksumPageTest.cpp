@@ -4,7 +4,7 @@
 #include <QClipboard>
 #include <QTimer>
 
-using namespace ExProgressBar;
+using namespace controls;
 
 namespace {
 
@@ -13,11 +13,11 @@ struct ChecksumWindow : WindowHarness {
     ChecksumWindow()
     {
         Show();
-        form->PageControl1->setCurrentIndex(2);
-        form->PrBarMarquee->SetNativeObserver([this](const TNativeEvent& e) {
-            if (e.kind == TNativeEvent::Created)
+        View().tabs->setCurrentIndex(2);
+        View().checksum.marqueeBar->SetNativeObserver([this](const NativeEvent& e) {
+            if (e.kind == NativeEvent::Created)
                 marquee << QStringLiteral("created %1").arg(e.style & PBS_MARQUEE ? "marquee" : "plain");
-            else if (e.kind == TNativeEvent::Message)
+            else if (e.kind == NativeEvent::Message)
                 marquee << QStringLiteral("msg %1 %2 %3").arg(e.msg, 0, 16).arg(e.wParam).arg(e.lParam);
             else
                 marquee << QStringLiteral("destroyed");
@@ -27,15 +27,16 @@ struct ChecksumWindow : WindowHarness {
     void Browse(const std::optional<QString>& answer)
     {
         dialogs.FileAnswers.push_back(answer);
-        QTest::mouseClick(form->Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
+        QTest::mouseClick(View().checksum.fileButton, Qt::LeftButton);
     }
     // The bar's value each time the window's messages are handled, without repeats.
     void SamplePercentInEveryPump()
     {
         auto* sampler = new QTimer(form.get());
         QObject::connect(sampler, &QTimer::timeout, [this] {
-            if (percents.isEmpty() || percents.back() != form->PrBarPercent->value())
-                percents << form->PrBarPercent->value();
+            const int percent = View().checksum.percentBar->value();
+            if (percents.isEmpty() || percents.back() != percent)
+                percents << percent;
         });
         sampler->start(0);
     }
@@ -65,34 +66,34 @@ private Q_SLOTS:
     void pageStartsEmptyWithItsControlsInPlace()
     {
         ChecksumWindow w;
-        Tmainformf& f = *w.form;
-        QCOMPARE(f.md5calcul->geometry(), QRect(11, 21, 400, 23));
-        QCOMPARE(f.md5calcul->EditLabel()->text(), QStringLiteral("Get MD5 signature from:"));
-        QCOMPARE(platform::Tag(f.md5calcul), 3);
-        QCOMPARE(f.md5resultat->geometry(), QRect(11, 63, 400, 23));
-        QCOMPARE(f.md5resultat->EditLabel()->text(), QStringLiteral("MD5 signature :"));
-        QCOMPARE(f.Btn_VerifMD5OpenFileToVerify->geometry(), QRect(415, 16, 35, 35));
-        QCOMPARE(f.Btn_CopyMD5ToClipboard->geometry(), QRect(415, 63, 35, 23));
-        QCOMPARE(f.Btn_CopyMD5ToClipboard->toolTip(), QStringLiteral("Copy MD5 signature"));
-        QCOMPARE(f.PrBarPercent->geometry(), QRect(73, 109, 293, 13));
-        QCOMPARE(f.PrBarMarquee->geometry(), QRect(73, 151, 293, 13));
-        QCOMPARE(f.Panel2->geometry(), QRect(13, 205, 300, 1));
-        QVERIFY(f.Label9->text().startsWith(QStringLiteral("MD5 algorith has been employed in a whide variety")));
-        QCOMPARE(f.pr3->geometry(), QRect(0, f.TabSheet3->height() - 17, f.TabSheet3->width(), 17));
+        const WindowView f = w.View();
+        QCOMPARE(f.checksum.fileEdit->geometry(), QRect(11, 21, 400, 23));
+        QCOMPARE(f.checksum.fileEdit->EditLabel()->text(), QStringLiteral("Get MD5 signature from:"));
+        QCOMPARE(platform::Tag(f.checksum.fileEdit), 3);
+        QCOMPARE(f.checksum.digestEdit->geometry(), QRect(11, 63, 400, 23));
+        QCOMPARE(f.checksum.digestEdit->EditLabel()->text(), QStringLiteral("MD5 signature :"));
+        QCOMPARE(f.checksum.fileButton->geometry(), QRect(415, 16, 35, 35));
+        QCOMPARE(f.checksum.copyButton->geometry(), QRect(415, 63, 35, 23));
+        QCOMPARE(f.checksum.copyButton->toolTip(), QStringLiteral("Copy MD5 signature"));
+        QCOMPARE(f.checksum.percentBar->geometry(), QRect(73, 109, 293, 13));
+        QCOMPARE(f.checksum.marqueeBar->geometry(), QRect(73, 151, 293, 13));
+        QCOMPARE(f.checksum.separator->geometry(), QRect(13, 205, 300, 1));
+        QVERIFY(f.checksum.helpLabel->text().startsWith(QStringLiteral("MD5 algorith has been employed in a whide variety")));
+        QCOMPARE(f.checksum.bottomBar->geometry(), QRect(0, f.checksum.page->height() - 17, f.checksum.page->width(), 17));
 
-        QVERIFY(f.md5calcul->text().isEmpty() && f.md5resultat->text().isEmpty());
-        QVERIFY(f.PrBarPercent->isHidden() && f.PrBarMarquee->isHidden());
-        QCOMPARE(f.PrBarPercent->maximum(), 100);
+        QVERIFY(f.checksum.fileEdit->text().isEmpty() && f.checksum.digestEdit->text().isEmpty());
+        QVERIFY(f.checksum.percentBar->isHidden() && f.checksum.marqueeBar->isHidden());
+        QCOMPARE(f.checksum.percentBar->maximum(), 100);
         // The busy bar got its interval at creation and nothing reached its window.
-        QCOMPARE(f.PrBarMarquee->MarqueeDelay(), 40);
-        QVERIFY(!f.PrBarMarquee->Marquee() && !f.PrBarMarquee->CanMarquee());
-        QVERIFY(!f.PrBarMarquee->HandleAllocated());
+        QCOMPARE(f.checksum.marqueeBar->MarqueeDelay(), 40);
+        QVERIFY(!f.checksum.marqueeBar->Marquee() && !f.checksum.marqueeBar->CanMarquee());
+        QVERIFY(!f.checksum.marqueeBar->HandleAllocated());
 
         // Typing a path and pressing Enter starts nothing.
         const QString path = w.dir.MakeFile(QStringLiteral("typed.bin"), 10);
-        QTest::keyClicks(f.md5calcul, path);
-        QTest::keyClick(f.md5calcul, Qt::Key_Return);
-        QVERIFY(f.md5resultat->text().isEmpty());
+        QTest::keyClicks(f.checksum.fileEdit, path);
+        QTest::keyClick(f.checksum.fileEdit, Qt::Key_Return);
+        QVERIFY(f.checksum.digestEdit->text().isEmpty());
         QVERIFY(w.dialogs.Messages.empty() && w.dialogs.FileDialogs.empty());
     }
 
@@ -109,16 +110,16 @@ private Q_SLOTS:
         const QString path = w.dir.MakeFile(QStringLiteral("file.bin"), size, uint32_t(size) + 7);
         w.Browse(path);
 
-        Tmainformf& f = *w.form;
-        QCOMPARE(f.md5resultat->text(), Md5sumUpper(path));
-        QCOMPARE(f.md5calcul->text(), path);
-        QCOMPARE(f.OpenDialog1.FileName, path); // offered next time on the Split page too
+        const WindowView f = w.View();
+        QCOMPARE(f.checksum.digestEdit->text(), Md5sumUpper(path));
+        QCOMPARE(f.checksum.fileEdit->text(), path);
+        QCOMPARE(f.window.fileDialog().FileName, path); // offered next time on the Split page too
         QCOMPARE(w.dialogs.FileDialogs.at(0).filter, QStringLiteral("All Files|*.*|Kestrin Split|*.001"));
-        QVERIFY(f.PrBarPercent->isVisible());
-        QCOMPARE(f.PrBarPercent->value(), 100);
-        QVERIFY(f.PrBarMarquee->isHidden());
+        QVERIFY(f.checksum.percentBar->isVisible());
+        QCOMPARE(f.checksum.percentBar->value(), 100);
+        QVERIFY(f.checksum.marqueeBar->isHidden());
         QVERIFY(w.dialogs.Messages.empty());
-        QVERIFY(f.Btn_VerifMD5OpenFileToVerify->isEnabled());
+        QVERIFY(f.checksum.fileButton->isEnabled());
     }
 
     // /proc lists its files with size 0 whatever they hold; their digest is of
@@ -129,7 +130,7 @@ private Q_SLOTS:
         const QString path = QStringLiteral("/proc/version");
         w.Browse(path);
         QVERIFY(w.dialogs.Messages.empty());
-        QCOMPARE(w.form->md5resultat->text(), Md5sumUpper(path));
+        QCOMPARE(w.View().checksum.digestEdit->text(), Md5sumUpper(path));
     }
 
     void percentFollowsEveryThirdBlockAndStaysFullUntilTheNextShows()
@@ -139,7 +140,7 @@ private Q_SLOTS:
         w.SamplePercentInEveryPump();
         w.Browse(path);
         QCOMPARE(w.percents, QList<int>{0} + PercentsOf200Blocks());
-        QCOMPARE(w.form->md5resultat->text(), Md5sumUpper(path));
+        QCOMPARE(w.View().checksum.digestEdit->text(), Md5sumUpper(path));
 
         w.percents = {};
         w.Browse(path);
@@ -148,7 +149,7 @@ private Q_SLOTS:
         // The hidden busy bar got the marquee style once, then only starts and stops.
         const QString start = QStringLiteral("msg 40a 1 40"), stop = QStringLiteral("msg 40a 0 0");
         QCOMPARE(w.marquee, (QStringList{QStringLiteral("created marquee"), start, stop, start, stop}));
-        QVERIFY(w.form->PrBarMarquee->isHidden());
+        QVERIFY(w.View().checksum.marqueeBar->isHidden());
     }
 
     void cancelChangesNothing()
@@ -156,16 +157,16 @@ private Q_SLOTS:
         ChecksumWindow w;
         const QString first = w.dir.MakeFile(QStringLiteral("first.bin"), 1000);
         w.Browse(first);
-        const QString digest = w.form->md5resultat->text();
+        const QString digest = w.View().checksum.digestEdit->text();
         w.marquee.clear();
 
         w.Browse(std::nullopt);
         QCOMPARE(w.dialogs.FileDialogs.size(), size_t(2));
         QCOMPARE(w.dialogs.FileDialogs.at(1).fileName, first);
-        QCOMPARE(w.form->md5calcul->text(), first);
-        QCOMPARE(w.form->md5resultat->text(), digest);
-        QCOMPARE(w.form->OpenDialog1.FileName, first);
-        QCOMPARE(w.form->PrBarPercent->value(), 100);
+        QCOMPARE(w.View().checksum.fileEdit->text(), first);
+        QCOMPARE(w.View().checksum.digestEdit->text(), digest);
+        QCOMPARE(w.View().window.fileDialog().FileName, first);
+        QCOMPARE(w.View().checksum.percentBar->value(), 100);
         QVERIFY(w.marquee.isEmpty());
         QVERIFY(w.dialogs.Messages.empty());
     }
@@ -174,7 +175,7 @@ private Q_SLOTS:
     {
         ChecksumWindow w;
         w.Browse(w.dir.MakeFile(QStringLiteral("first.bin"), 1000));
-        const QString digest = w.form->md5resultat->text();
+        const QString digest = w.View().checksum.digestEdit->text();
         w.marquee.clear();
 
         const QString held = w.dir.MakeFile(QStringLiteral("held.bin"), 1000);
@@ -183,8 +184,8 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.Texts(),
                  QStringList{QStringLiteral("Cannot open file \"%1\". The file is being used by another process.").arg(held)});
         QVERIFY(w.dialogs.Messages.at(0).isErrorReport);
-        QCOMPARE(w.form->md5calcul->text(), held);
-        QCOMPARE(w.form->md5resultat->text(), digest);
+        QCOMPARE(w.View().checksum.fileEdit->text(), held);
+        QCOMPARE(w.View().checksum.digestEdit->text(), digest);
         QVERIFY(w.marquee.isEmpty()); // no busy indication was started
     }
 
@@ -197,11 +198,11 @@ private Q_SLOTS:
         const QString unreadable = QStringLiteral("/proc/self/mem");
         w.Browse(unreadable);
         QCOMPARE(w.dialogs.Texts(), QStringList{QStringLiteral("Stream read error on \"/proc/self/mem\". Input/output error.")});
-        QCOMPARE(w.form->md5calcul->text(), unreadable);
-        QVERIFY(w.form->md5resultat->text().isEmpty());
-        QVERIFY(!w.form->PrBarMarquee->Marquee());
-        QVERIFY(!w.form->DigestRunning());
-        QVERIFY(w.form->Btn_VerifMD5OpenFileToVerify->isEnabled());
+        QCOMPARE(w.View().checksum.fileEdit->text(), unreadable);
+        QVERIFY(w.View().checksum.digestEdit->text().isEmpty());
+        QVERIFY(!w.View().checksum.marqueeBar->Marquee());
+        QVERIFY(!w.View().checksum.page->digestRunning());
+        QVERIFY(w.View().checksum.fileButton->isEnabled());
     }
 
     void copyPutsTheFieldsTextOnTheClipboard()
@@ -209,10 +210,10 @@ private Q_SLOTS:
         ChecksumWindow w;
         w.Browse(w.dir.MakeFile(QStringLiteral("first.bin"), 1000));
         QClipboard* clipboard = QGuiApplication::clipboard();
-        for (const QString& text : {w.form->md5resultat->text(), QStringLiteral("typed by the user"), QString()}) {
-            w.form->md5resultat->setText(text);
+        for (const QString& text : {w.View().checksum.digestEdit->text(), QStringLiteral("typed by the user"), QString()}) {
+            w.View().checksum.digestEdit->setText(text);
             clipboard->setText(QStringLiteral("previous"));
-            QTest::mouseClick(w.form->Btn_CopyMD5ToClipboard, Qt::LeftButton);
+            QTest::mouseClick(w.View().checksum.copyButton, Qt::LeftButton);
             QCOMPARE(clipboard->text(), text);
         }
         QVERIFY(w.dialogs.Messages.empty());
@@ -224,27 +225,27 @@ private Q_SLOTS:
     void actionsInsideARunningDigestLeaveItUndisturbed()
     {
         ChecksumWindow w;
-        Tmainformf& f = *w.form;
+        const WindowView f = w.View();
         const QString first = w.dir.MakeFile(QStringLiteral("first.bin"), 13107200);
         const QString second = w.dir.MakeFile(QStringLiteral("second.bin"), 1000, 2);
         const QString source = w.dir.MakeFile(QStringLiteral("source.bin"), 1500000, 3);
 
         bool nestedRan = false;
-        QObject::connect(f.PrBarPercent, &QProgressBar::valueChanged, &f, [&] {
-            if (nestedRan || !f.DigestRunning())
+        QObject::connect(f.checksum.percentBar, &QProgressBar::valueChanged, &f.window, [&] {
+            if (nestedRan || !f.checksum.page->digestRunning())
                 return;
             nestedRan = true;
-            QTimer::singleShot(0, &f, [&] {
-                QVERIFY(f.DigestRunning());
-                QVERIFY(!f.Btn_VerifMD5OpenFileToVerify->isEnabled());
+            QTimer::singleShot(0, &f.window, [&] {
+                QVERIFY(f.checksum.page->digestRunning());
+                QVERIFY(!f.checksum.fileButton->isEnabled());
                 w.dialogs.FileAnswers.push_back(second);
-                QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
-                f.DigestChecksumFile(second);
-                QCOMPARE(f.md5calcul->text(), first);
+                QTest::mouseClick(f.checksum.fileButton, Qt::LeftButton);
+                f.checksum.page->digestFile(second);
+                QCOMPARE(f.checksum.fileEdit->text(), first);
 
-                QVERIFY(f.LoadSplitSource(source));
-                f.se->SetValue(2);
-                f.Btn_SplitStartClick(f.Btn_SplitStart);
+                QVERIFY(f.split.page->loadSource(source));
+                f.split.partCountSpin->SetValue(2);
+                f.split.splitButton->click();
             });
         });
         w.Browse(first);
@@ -253,14 +254,14 @@ private Q_SLOTS:
         QCOMPARE(w.dialogs.FileDialogs.size(), size_t(1)); // the refused browse opened no dialog
         QCOMPARE(w.dialogs.Texts(), QStringList{QStringLiteral("Split Completed")});
         QVERIFY(ConcatenationEquals({source + QStringLiteral(".001"), source + QStringLiteral(".002")}, source));
-        QCOMPARE(f.md5calcul->text(), first);
-        QCOMPARE(f.md5resultat->text(), Md5sumUpper(first));
-        QVERIFY(!f.DigestRunning());
+        QCOMPARE(f.checksum.fileEdit->text(), first);
+        QCOMPARE(f.checksum.digestEdit->text(), Md5sumUpper(first));
+        QVERIFY(!f.checksum.page->digestRunning());
 
         // Once the digest has ended, the waiting answer is taken by the next browse.
-        QTest::mouseClick(f.Btn_VerifMD5OpenFileToVerify, Qt::LeftButton);
-        QCOMPARE(f.md5calcul->text(), second);
-        QCOMPARE(f.md5resultat->text(), Md5sumUpper(second));
+        QTest::mouseClick(f.checksum.fileButton, Qt::LeftButton);
+        QCOMPARE(f.checksum.fileEdit->text(), second);
+        QCOMPARE(f.checksum.digestEdit->text(), Md5sumUpper(second));
     }
 };
 

@@ -26,7 +26,7 @@ std::ostream& operator<<(std::ostream& out, const Report& r)
 
 // Bytes in memory; hands out at most `chunk` bytes per read and, when told to,
 // fails with a read error once `failAt` bytes have been read.
-class MemoryStream final : public platform::TStream {
+class MemoryStream final : public platform::Stream {
 public:
     explicit MemoryStream(QByteArray bytes) : bytes_(std::move(bytes)) {}
     int64_t chunk = INT64_MAX;
@@ -55,7 +55,7 @@ private:
     int64_t position_ = 0;
 };
 
-QString Md5Text(platform::TStream& stream, std::vector<Report>* reports = nullptr)
+QString Md5Text(platform::Stream& stream, std::vector<Report>* reports = nullptr)
 {
     return DigestToHex(DigestStream(stream, [reports](int32_t b, int64_t s, int64_t p) {
         if (reports)
@@ -109,7 +109,7 @@ TEST(TinyHash, AgreesWithMd5sumAndReportsEveryBlockOnce)
     TempFolder dir;
     for (const int64_t size : {0, 1, 65535, 65536, 65537, 3 * 65536 + 1}) {
         const QString path = dir.MakeFile(QStringLiteral("f%1.bin").arg(size), size, uint32_t(size));
-        platform::TFileStream stream(path, platform::FileMode::OpenRead);
+        platform::FileStream stream(path, platform::FileMode::OpenRead);
         std::vector<Report> reports;
         EXPECT_EQ(Md5Text(stream, &reports), Md5sumOf(path)) << size;
         EXPECT_EQ(reports, ExpectedReports(size)) << size;
@@ -123,7 +123,7 @@ TEST(TinyHash, DigestsFromTheCurrentPositionAndReportsTheStreamsOwnPosition)
     const QString whole = dir.MakeFile(QStringLiteral("whole.bin"), size);
     const QString tail = dir.MakeFile(QStringLiteral("tail.bin"), ReadWholeFile(whole).mid(1000));
 
-    platform::TFileStream stream(whole, platform::FileMode::OpenRead);
+    platform::FileStream stream(whole, platform::FileMode::OpenRead);
     stream.SetPosition(1000);
     std::vector<Report> reports;
     EXPECT_EQ(Md5Text(stream, &reports), Md5sumOf(tail));

@@ -18,15 +18,15 @@ namespace {
 // What the page shows while a run pumps messages, recorded from a timer that
 // fires inside the pumping.
 struct RunWatcher {
-    explicit RunWatcher(Tmainformf& form)
+    explicit RunWatcher(const WindowView& form)
     {
         timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this, &form] {
-            const QString text = form.Label1->text();
+        QObject::connect(&timer, &QTimer::timeout, [this, form] {
+            const QString text = form.join.statusLabel->text();
             if (statuses.isEmpty() || statuses.back() != text)
                 statuses << text;
-            buttonEverEnabled = buttonEverEnabled || form.Btn_JoinStart->isEnabled();
-            positions << form.pr2->value();
+            buttonEverEnabled = buttonEverEnabled || form.join.joinButton->isEnabled();
+            positions << form.join.progressBar->value();
         });
         timer.start();
     }
@@ -50,27 +50,27 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const std::pair<const char*, QRect> places[] = {
-            {"LabeledEdit3", {11, 21, 400, 23}},   {"Btn_JoinOpenFirstFile", {415, 14, 35, 35}},
-            {"LabeledEdit4", {11, 63, 400, 23}},   {"Btn_JoinOutputFilename", {415, 55, 35, 35}},
-            {"Panel3", {13, 205, 349, 1}},         {"Label7", {13, 224, 349, 75}},
-            {"Btn_JoinStart", {360, 224, 87, 77}}, {"Memo1", {246, 280, 106, 41}}};
+            {"firstPartEdit", {11, 21, 400, 23}}, {"firstPartButton", {415, 14, 35, 35}},
+            {"outputEdit", {11, 63, 400, 23}},    {"outputButton", {415, 55, 35, 35}},
+            {"separator", {13, 205, 349, 1}},     {"helpLabel", {13, 224, 349, 75}},
+            {"joinButton", {360, 224, 87, 77}},   {"workListView", {246, 280, 106, 41}}};
         for (const auto& [name, geometry] : places)
-            QCOMPARE(h.Find(name)->geometry(), geometry);
-        QCOMPARE(platform::Tag(f.LabeledEdit3), 2);
-        QCOMPARE(platform::Tag(f.LabeledEdit4), 0);
-        QCOMPARE(f.LabeledEdit3->EditLabel()->text(), QStringLiteral("Select first part of the file :"));
-        QCOMPARE(f.LabeledEdit4->EditLabel()->text(), QStringLiteral("Output file name :"));
-        QCOMPARE(f.Label3->text(), QStringLiteral("1. Select the first part of the file."));
-        QCOMPARE(f.Label5->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QVERIFY(f.Label7->text().startsWith(QStringLiteral("To join files, please specify the first part (.001)")));
-        QCOMPARE(f.Btn_JoinStart->text(), QStringLiteral("Join"));
-        QCOMPARE(f.Label1->text(), QStringLiteral("..."));
-        QVERIFY(f.Label1->font().bold());
-        QCOMPARE(f.Label1->pos(), QPoint(2, 310));
-        QVERIFY(f.Memo1->isHidden());
-        QCOMPARE(f.FileListBox1.Mask(), QStringLiteral("*.0*"));
+            QCOMPARE(ControlOf<QWidget>(f.join.page, name)->geometry(), geometry);
+        QCOMPARE(platform::Tag(f.join.firstPartEdit), 2);
+        QCOMPARE(platform::Tag(f.join.outputEdit), 0);
+        QCOMPARE(f.join.firstPartEdit->EditLabel()->text(), QStringLiteral("Select first part of the file :"));
+        QCOMPARE(f.join.outputEdit->EditLabel()->text(), QStringLiteral("Output file name :"));
+        QCOMPARE(f.join.stepOneLabel->text(), QStringLiteral("1. Select the first part of the file."));
+        QCOMPARE(f.join.stepTwoLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(f.join.helpLabel->text().startsWith(QStringLiteral("To join files, please specify the first part (.001)")));
+        QCOMPARE(f.join.joinButton->text(), QStringLiteral("Join"));
+        QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));
+        QVERIFY(f.join.statusLabel->font().bold());
+        QCOMPARE(f.join.statusLabel->pos(), QPoint(2, 310));
+        QVERIFY(f.join.workListView->isHidden());
+        QCOMPARE(f.join.page->partListing().Mask(), QStringLiteral("*.0*"));
     }
 
     // Thousands of tiny parts are not repainted one by one: the status and the
@@ -82,18 +82,18 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&] { RunDisplay::Interval = everyPart; });
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QStringList parts =
             WriteParts(h.dir, QStringLiteral("t.bin"), std::vector<int64_t>(3000, 10), QStringLiteral("source"));
         h.dialogs.FileAnswers.push_back(parts[0]);
-        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
 
         RunWatcher watcher(f);
         int barAtTheEnd = 0;
-        h.dialogs.WhileOpen = [&](const platform::MessageBoxRequest&) { barAtTheEnd = f.pr2->value(); };
+        h.dialogs.WhileOpen = [&](const platform::MessageBoxRequest&) { barAtTheEnd = f.join.progressBar->value(); };
         QElapsedTimer clock;
         clock.start();
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         const qint64 elapsed = clock.elapsed();
         watcher.timer.stop();
         QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
@@ -110,25 +110,25 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QStringList parts = WriteParts(h.dir, QStringLiteral("movie.avi"), {70000, 70000, 5}, QStringLiteral("source"));
         h.dir.MakeFile(QStringLiteral("movie.avi.md5"), 3);
         h.dialogs.FileAnswers.push_back(parts[0]);
-        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.FileDialogs.at(0).filter, QStringLiteral("Kestrin Split|*.001|All Files|*.*"));
-        QCOMPARE(f.LabeledEdit3->text(), parts[0]);
-        QCOMPARE(f.LabeledEdit4->text(), h.dir(QStringLiteral("movie.avi")));
-        QCOMPARE(f.FileListBox1.Items(),
+        QCOMPARE(f.join.firstPartEdit->text(), parts[0]);
+        QCOMPARE(f.join.outputEdit->text(), h.dir(QStringLiteral("movie.avi")));
+        QCOMPARE(f.join.page->partListing().Items(),
                  (QStringList{"movie.avi.001", "movie.avi.002", "movie.avi.003", "movie.avi.md5"}));
         QCOMPARE(QDir::currentPath(), h.dir.Path());
         QVERIFY(h.dialogs.Messages.empty());
 
         RunWatcher watcher(f);
         h.dialogs.WhileOpen = [&](const platform::MessageBoxRequest&) {
-            QCOMPARE(f.Label1->text(), QStringLiteral("Join Completed"));
-            QVERIFY(!f.Btn_JoinStart->isEnabled());
+            QCOMPARE(f.join.statusLabel->text(), QStringLiteral("Join Completed"));
+            QVERIFY(!f.join.joinButton->isEnabled());
         };
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         watcher.timer.stop();
         QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
         QCOMPARE(h.dialogs.Messages.at(0).type, MsgDlgType::Information);
@@ -137,11 +137,11 @@ private Q_SLOTS:
         QVERIFY(!watcher.buttonEverEnabled);
         QCOMPARE(watcher.positions.back(), 3);
         QVERIFY(ConcatenationEquals({h.dir(QStringLiteral("movie.avi"))}, h.dir(QStringLiteral("source"))));
-        QCOMPARE(f.Memo1->toPlainText(), parts.join(u'\n'));
-        QCOMPARE(f.pr2->maximum(), 3);
-        QCOMPARE(f.pr2->value(), 0);
-        QCOMPARE(f.Label1->text(), QStringLiteral("..."));
-        QVERIFY(f.Btn_JoinStart->isEnabled());
+        QCOMPARE(f.join.workListView->toPlainText(), parts.join(u'\n'));
+        QCOMPARE(f.join.progressBar->maximum(), 3);
+        QCOMPARE(f.join.progressBar->value(), 0);
+        QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));
+        QVERIFY(f.join.joinButton->isEnabled());
     }
 
     // A first part given relative to the current folder (as on the command
@@ -150,17 +150,16 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         QDir().mkpath(h.dir(QStringLiteral("sub")));
         const QStringList parts = WriteParts(h.dir, QStringLiteral("sub/movie.avi"), {7, 5}, QStringLiteral("source"));
         QDir::setCurrent(h.dir.Path());
-        f.OpenDialog2.FileName = QStringLiteral("sub/movie.avi.001");
-        f.jfile();
-        QCOMPARE(f.LabeledEdit3->text(), h.dir.Path() + QStringLiteral("/sub/movie.avi.001"));
-        QCOMPARE(f.LabeledEdit4->text(), h.dir.Path() + QStringLiteral("/sub/movie.avi"));
-        QCOMPARE(f.FileListBox1.Mask(), h.dir.Path() + QStringLiteral("/sub/movie.avi.*"));
-        QCOMPARE(f.FileListBox1.Items(), (QStringList{"movie.avi.001", "movie.avi.002"}));
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        f.join.page->chooseFirstPart(QStringLiteral("sub/movie.avi.001"));
+        QCOMPARE(f.join.firstPartEdit->text(), h.dir.Path() + QStringLiteral("/sub/movie.avi.001"));
+        QCOMPARE(f.join.outputEdit->text(), h.dir.Path() + QStringLiteral("/sub/movie.avi"));
+        QCOMPARE(f.join.page->partListing().Mask(), h.dir.Path() + QStringLiteral("/sub/movie.avi.*"));
+        QCOMPARE(f.join.page->partListing().Items(), (QStringList{"movie.avi.001", "movie.avi.002"}));
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
         QVERIFY(ConcatenationEquals({h.dir(QStringLiteral("sub/movie.avi"))}, h.dir(QStringLiteral("source"))));
     }
@@ -169,80 +168,80 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QStringList parts = WriteParts(h.dir, QStringLiteral("movie.avi"), {10, 20}, QStringLiteral("movie.avi"));
         h.dir.MakeFile(QStringLiteral("movie_joined.avi"), 4);
         for (int round = 0; round < 2; ++round) {
             h.dialogs.FileAnswers.push_back(parts[0]);
-            QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+            QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         }
         const QString joined = h.dir(QStringLiteral("movie_joined.avi"));
         QCOMPARE(h.dialogs.Texts(), QStringList(2, join::JoinFileExistsText(joined)));
-        QCOMPARE(f.LabeledEdit4->text(), joined);
-        QCOMPARE(f.FileListBox1.Items(), (QStringList{"movie.avi", "movie.avi.001", "movie.avi.002"}));
+        QCOMPARE(f.join.outputEdit->text(), joined);
+        QCOMPARE(f.join.page->partListing().Items(), (QStringList{"movie.avi", "movie.avi.001", "movie.avi.002"}));
 
         h.dialogs.Clear();
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
         QVERIFY(ConcatenationEquals({joined}, h.dir(QStringLiteral("movie.avi"))));
 
         // Cancelled dialogs change nothing; a confirmed save dialog names the output.
-        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
-        QTest::mouseClick(f.Btn_JoinOutputFilename, Qt::LeftButton);
-        QCOMPARE(f.LabeledEdit3->text(), parts[0]);
-        QCOMPARE(f.LabeledEdit4->text(), joined);
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
+        QTest::mouseClick(f.join.outputButton, Qt::LeftButton);
+        QCOMPARE(f.join.firstPartEdit->text(), parts[0]);
+        QCOMPARE(f.join.outputEdit->text(), joined);
         h.dialogs.FileAnswers.push_back(h.dir(QStringLiteral("elsewhere.avi")));
-        QTest::mouseClick(f.Btn_JoinOutputFilename, Qt::LeftButton);
+        QTest::mouseClick(f.join.outputButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.FileDialogs.back().kind, platform::FileDialogKind::Save);
-        QCOMPARE(f.LabeledEdit4->text(), h.dir(QStringLiteral("elsewhere.avi")));
+        QCOMPARE(f.join.outputEdit->text(), h.dir(QStringLiteral("elsewhere.avi")));
     }
 
     void errorsAndRefusalsGiveTheButtonBack()
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         // Nothing chosen, an empty start-up folder.
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(), QStringList{"File Not Found..!"});
         QCOMPARE(h.dialogs.Messages.at(0).type, MsgDlgType::Warning);
 
         const QStringList parts = WriteParts(h.dir, QStringLiteral("movie.avi"), {10, 20, 30}, QStringLiteral("source"));
         h.dialogs.FileAnswers.push_back(parts[0]);
-        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
-        const QString output = f.LabeledEdit4->text();
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
+        const QString output = f.join.outputEdit->text();
 
         // The output typed as one of the parts, in another spelling.
         h.dialogs.Clear();
-        f.LabeledEdit4->setText(h.dir.Path() + QStringLiteral("//movie.avi.002"));
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
-        QCOMPARE(h.dialogs.Texts(), QStringList{join::OutputIsAPartText(f.LabeledEdit4->text())});
+        f.join.outputEdit->setText(h.dir.Path() + QStringLiteral("//movie.avi.002"));
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
+        QCOMPARE(h.dialogs.Texts(), QStringList{join::OutputIsAPartText(f.join.outputEdit->text())});
         QVERIFY(ConcatenationEquals(parts, h.dir(QStringLiteral("source"))));
-        QVERIFY(f.Btn_JoinStart->isEnabled());
+        QVERIFY(f.join.joinButton->isEnabled());
 
         // A part removed after the choice: the checks meet it before anything is written.
         h.dialogs.Clear();
-        f.LabeledEdit4->setText(output);
+        f.join.outputEdit->setText(output);
         QFile::remove(parts[1]);
-        const int progress = f.pr2->value();
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        const int progress = f.join.progressBar->value();
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(),
                  QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(parts[1])});
         QVERIFY(h.dialogs.Messages.at(0).isErrorReport);
         QVERIFY(!QFile::exists(output));
-        QCOMPARE(f.Label1->text(), QStringLiteral("..."));
-        QCOMPARE(f.pr2->value(), progress);
-        QVERIFY(f.Btn_JoinStart->isEnabled());
+        QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));
+        QCOMPARE(f.join.progressBar->value(), progress);
+        QVERIFY(f.join.joinButton->isEnabled());
 
         // Chosen again, the gap is seen by its name.
         h.dialogs.Clear();
         h.dialogs.FileAnswers.push_back(parts[0]);
-        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(), QStringList{join::MissingPartText(parts[1])});
         QCOMPARE(h.dialogs.Messages.at(0).type, MsgDlgType::Warning);
         QVERIFY(!QFile::exists(output));
-        QVERIFY(f.Btn_JoinStart->isEnabled());
+        QVERIFY(f.join.joinButton->isEnabled());
 
         // A file named like a first part, split again ("a.001" into "a.001.001",
         // …): its parts join back beside it, and it is never taken in.
@@ -250,10 +249,10 @@ private Q_SLOTS:
         const QString again = h.dir.MakeFile(QStringLiteral("a.001"), 100);
         const QStringList its = WriteParts(h.dir, QStringLiteral("a.001"), {60, 40});
         h.dialogs.FileAnswers.push_back(its[0]);
-        QTest::mouseClick(f.Btn_JoinOpenFirstFile, Qt::LeftButton);
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         const QString movedAside = h.dir(QStringLiteral("a_joined.001"));
-        QCOMPARE(f.LabeledEdit4->text(), movedAside);
-        QTest::mouseClick(f.Btn_JoinStart, Qt::LeftButton);
+        QCOMPARE(f.join.outputEdit->text(), movedAside);
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(), (QStringList{join::JoinFileExistsText(movedAside), "Join Completed"}));
         QVERIFY(ConcatenationEquals({movedAside}, again));
         QVERIFY(ConcatenationEquals(its, again));

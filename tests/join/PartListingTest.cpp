@@ -106,7 +106,7 @@ private:
 TEST_F(ListBoxTest, FillsLazilyAndEveryReadingEntersItsFolder)
 {
     const QString startFolder = QDir::currentPath();
-    TFileListBox list;
+    PartListing list;
     EXPECT_EQ(list.Directory(), startFolder);
     EXPECT_EQ(list.Mask(), QStringLiteral("*.*"));
 
@@ -139,7 +139,7 @@ TEST_F(ListBoxTest, FillsLazilyAndEveryReadingEntersItsFolder)
 
 TEST_F(ListBoxTest, AFolderThatCannotBeEnteredChangesNothing)
 {
-    TFileListBox list;
+    PartListing list;
     list.ApplyFilePath(dir.Path() + u'/');
     list.SetMask(QStringLiteral("*.*"));
     dir.MakeFile(QStringLiteral("kept.001"), 1);

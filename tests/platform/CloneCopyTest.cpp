@@ -84,9 +84,9 @@ TEST_F(CloneCopyTest, AlignedRangesAreClonedAndOthersCopiedExactly)
     for (const Case c : {Case{0, 24 << 20, true}, Case{8 << 20, 8 << 20, true}, Case{1000, (16 << 20) + 5, false}}) {
         const QString copy = mount + QStringLiteral("/copy.bin");
         {
-            TFileStream from(source, FileMode::OpenRead);
+            FileStream from(source, FileMode::OpenRead);
             from.SetPosition(c.offset);
-            TFileStream to(copy, FileMode::CreateReadWrite);
+            FileStream to(copy, FileMode::CreateReadWrite);
             CopyBytes(from, to, c.count, {});
         }
         EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(source).mid(c.offset, c.count)) << c.offset;

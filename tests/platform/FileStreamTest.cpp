@@ -15,21 +15,21 @@ TEST(FileStream, OpenFailuresCarryThePathAndTheSystemsReason)
 {
     TempFolder dir;
     const QString missing = dir(QStringLiteral("missing.bin"));
-    EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(missing, FileMode::OpenRead); }),
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { FileStream s(missing, FileMode::OpenRead); }),
               QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
-    EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(dir.Path(), FileMode::OpenRead); }),
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { FileStream s(dir.Path(), FileMode::OpenRead); }),
               QStringLiteral("Cannot open file \"%1\". Is a directory").arg(dir.Path()));
 
     const QString held = dir.MakeFile(QStringLiteral("held.bin"), 10);
     HeldLock lock(held);
-    EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(held, FileMode::OpenRead); }),
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { FileStream s(held, FileMode::OpenRead); }),
               QStringLiteral("Cannot open file \"%1\". The file is being used by another process").arg(held));
 
     // A named pipe is refused at once instead of holding the window until
     // another program opens its other end.
     const QString pipe = dir(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(pipe, FileMode::OpenRead); }),
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { FileStream s(pipe, FileMode::OpenRead); }),
               QStringLiteral("Cannot open file \"%1\". It is a pipe, not a file").arg(pipe));
 }
 
@@ -37,12 +37,12 @@ TEST(FileStream, CreateFailuresLeaveExistingFilesUntouched)
 {
     TempFolder dir;
     const QString inMissingFolder = dir(QStringLiteral("no/such.bin"));
-    EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(inMissingFolder, FileMode::CreateReadWrite); }),
+    EXPECT_EQ(ErrorText<EFCreateError>([&] { FileStream s(inMissingFolder, FileMode::CreateReadWrite); }),
               QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(inMissingFolder));
 
     const QString readOnly = dir.MakeFile(QStringLiteral("ro.bin"), 100);
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup);
-    EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(readOnly, FileMode::CreateReadWrite); }),
+    EXPECT_EQ(ErrorText<EFCreateError>([&] { FileStream s(readOnly, FileMode::CreateReadWrite); }),
               QStringLiteral("Cannot create file \"%1\". Permission denied").arg(readOnly));
     EXPECT_EQ(FileSize(readOnly), 100);
 
@@ -50,11 +50,11 @@ TEST(FileStream, CreateFailuresLeaveExistingFilesUntouched)
     const QString held = dir.MakeFile(QStringLiteral("held.bin"), 100);
     {
         HeldLock lock(held);
-        EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(held, FileMode::CreateReadWrite); }),
+        EXPECT_EQ(ErrorText<EFCreateError>([&] { FileStream s(held, FileMode::CreateReadWrite); }),
                   QStringLiteral("Cannot create file \"%1\". The file is being used by another process").arg(held));
         EXPECT_EQ(ReadWholeFile(held), PatternBytes(0, 100));
     }
-    { TFileStream emptied(held, FileMode::CreateReadWrite); }
+    { FileStream emptied(held, FileMode::CreateReadWrite); }
     EXPECT_EQ(FileSize(held), 0);
 }
 
@@ -63,12 +63,12 @@ TEST(FileStream, ReadingAndWritingAFileMeanwhileIsRefused)
     TempFolder dir;
     const QString path = dir.MakeFile(QStringLiteral("a.bin"), 10);
     {
-        TFileStream reader(path, FileMode::OpenRead);
-        TFileStream secondReader(path, FileMode::OpenRead);
-        EXPECT_THROW(TFileStream writer(path, FileMode::CreateReadWrite), EFCreateError);
+        FileStream reader(path, FileMode::OpenRead);
+        FileStream secondReader(path, FileMode::OpenRead);
+        EXPECT_THROW(FileStream writer(path, FileMode::CreateReadWrite), EFCreateError);
     }
-    TFileStream writer(path, FileMode::CreateReadWrite);
-    EXPECT_THROW(TFileStream reader(path, FileMode::OpenRead), EFOpenError);
+    FileStream writer(path, FileMode::CreateReadWrite);
+    EXPECT_THROW(FileStream reader(path, FileMode::OpenRead), EFOpenError);
 }
 
 // The bits a created file may have: a new file takes them less the umask; a
@@ -101,7 +101,7 @@ TEST(FileStream, CreatedFilesAreNeverWiderThanTheBitsGiven)
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.existing)), 0);
         }
         UmaskScope mask(c.umask);
-        { TFileStream created(path, FileMode::CreateReadWrite, c.given); }
+        { FileStream created(path, FileMode::CreateReadWrite, c.given); }
         EXPECT_EQ(PermissionBits(path), c.expected) << c.name;
         EXPECT_EQ(FileSize(path), 0) << c.name;
     }
@@ -122,13 +122,13 @@ TEST(FileStream, AFileThatCannotBeNarrowedIsNotEmptied)
     PermissionBitsApply permissions;
     if (!permissions.Applied())
         GTEST_SKIP() << "this system does not let a thread set aside root's rights";
-    EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(path, FileMode::CreateReadWrite, 0600); }),
+    EXPECT_EQ(ErrorText<EFCreateError>([&] { FileStream s(path, FileMode::CreateReadWrite, 0600); }),
               QStringLiteral("Cannot create file \"%1\". Operation not permitted").arg(path));
     EXPECT_EQ(ReadWholeFile(path), PatternBytes(0, 100));
     EXPECT_EQ(PermissionBits(path), 0666);
     // A file already within the bits needs no owner's right.
     UmaskScope noMask(0);
-    { TFileStream s(path, FileMode::CreateReadWrite, 0666); }
+    { FileStream s(path, FileMode::CreateReadWrite, 0666); }
     EXPECT_EQ(FileSize(path), 0);
 }
 
@@ -136,7 +136,7 @@ TEST(FileStream, ReadBufferRequiresEveryByte)
 {
     TempFolder dir;
     const QString path = dir.MakeFile(QStringLiteral("a.bin"), 10);
-    TFileStream s(path, FileMode::OpenRead);
+    FileStream s(path, FileMode::OpenRead);
     char buffer[16];
     s.ReadBuffer(buffer, 6);
     EXPECT_EQ(s.Position(), 6);
@@ -156,9 +156,9 @@ TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("src.bin"), 1000);
     for (int64_t count : {0, 1, 99, 100, 101, 500, 1000}) {
-        TFileStream from(source, FileMode::OpenRead);
+        FileStream from(source, FileMode::OpenRead);
         from.SetPosition(1000 - count);
-        TFileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
+        FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
         int pumps = 0;
         CopyBytes(from, to, count, [&] { ++pumps; }, Options(100));
         EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(1000 - count, count)) << count;
@@ -172,8 +172,8 @@ TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
 TEST_P(CopyBytesTest, ASourceThatEndsEarlyIsAReadError)
 {
     TempFolder dir;
-    TFileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
-    TFileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
+    FileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
+    FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
     EXPECT_EQ(ErrorText<EReadError>([&] { CopyBytes(from, to, 300, {}, Options(100)); }),
               ReadErrorText(dir(QStringLiteral("src.bin")), ErrorEndOfFile));
     // What was copied before the end stays: whole steps, at least up to the last full buffer.
@@ -185,8 +185,8 @@ TEST_P(CopyBytesTest, ASourceThatEndsEarlyIsAReadError)
 TEST_P(CopyBytesTest, AFullDeviceIsAWriteError)
 {
     TempFolder dir;
-    TFileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
-    TFileStream full(QStringLiteral("/dev/full"), FileMode::CreateReadWrite);
+    FileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
+    FileStream full(QStringLiteral("/dev/full"), FileMode::CreateReadWrite);
     EXPECT_EQ(ErrorText<EWriteError>([&] { CopyBytes(from, full, 250, {}, Options(100)); }),
               QStringLiteral("Stream write error on \"/dev/full\". No space left on device"));
 }
@@ -194,8 +194,8 @@ TEST_P(CopyBytesTest, AFullDeviceIsAWriteError)
 TEST_P(CopyBytesTest, AFileSizeLimitMidwayIsAWriteErrorAndKeepsWhatFit)
 {
     TempFolder dir;
-    TFileStream from(dir.MakeFile(QStringLiteral("src.bin"), 10000), FileMode::OpenRead);
-    TFileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
+    FileStream from(dir.MakeFile(QStringLiteral("src.bin"), 10000), FileMode::OpenRead);
+    FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
     {
         FileSizeLimit limit(4096 + 50);
         EXPECT_EQ(ErrorText<EWriteError>([&] { CopyBytes(from, to, 10000, {}, Options(1000)); }),

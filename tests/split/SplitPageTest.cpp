@@ -15,15 +15,15 @@ const QString TooSmall = QStringLiteral("The selected File Size is lower than 1M
 
 // Samples what the page shows while a run pumps messages.
 struct RunWatcher {
-    explicit RunWatcher(Tmainformf* form) : form_(form)
+    explicit RunWatcher(const WindowView& view) : view_(view)
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const QString text = form_->Label4->text();
+            const QString text = view_.split.statusLabel->text();
             if (statuses.isEmpty() || statuses.back() != text)
                 statuses << text;
-            if (form_->pr1->value() > 0 && (positions.isEmpty() || positions.back() != form_->pr1->value()))
-                positions << form_->pr1->value();
-            buttonEnabledDuringRun &= !form_->Btn_SplitStart->isEnabled();
+            if (view_.split.progressBar->value() > 0 && (positions.isEmpty() || positions.back() != view_.split.progressBar->value()))
+                positions << view_.split.progressBar->value();
+            buttonEnabledDuringRun &= !view_.split.splitButton->isEnabled();
             if (whilePumping)
                 whilePumping();
         });
@@ -35,7 +35,7 @@ struct RunWatcher {
     std::function<void()> whilePumping;
 
 private:
-    Tmainformf* form_;
+    WindowView view_;
     QTimer timer_;
 };
 
@@ -58,37 +58,37 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString exact = h.dir.MakeFile(QStringLiteral("exact.bin"), 1048576);
-        f.se->SetText(QStringLiteral("7"));
+        f.split.partCountSpin->SetText(QStringLiteral("7"));
         h.dialogs.FileAnswers.push_back(exact);
-        QTest::mouseClick(f.Btn_SplitOpenFileSource, Qt::LeftButton);
+        QTest::mouseClick(f.split.sourceButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.FileDialogs.at(0).filter, QStringLiteral("All Files|*.*|Kestrin Split|*.001"));
-        QCOMPARE(f.LabeledEdit1->text(), exact);
-        QCOMPARE(f.LabeledEdit2->text(), h.dir.Path() + u'/');
-        QCOMPARE(f.Label8->text(), QStringLiteral("1,048,576"));
-        QCOMPARE(f.SourceFileSize, int64_t(1048576));
-        QCOMPARE(f.se->MinValue, 1);
-        QCOMPARE(f.se->MaxValue, 1500);
-        QCOMPARE(f.se->Text(), QStringLiteral("1"));
-        QCOMPARE(f.OpenDialog1.FileName, exact);
+        QCOMPARE(f.split.sourceEdit->text(), exact);
+        QCOMPARE(f.split.outputFolderEdit->text(), h.dir.Path() + u'/');
+        QCOMPARE(f.split.fileSizeLabel->text(), QStringLiteral("1,048,576"));
+        QCOMPARE(f.split.page->sourceFileSize(), int64_t(1048576));
+        QCOMPARE(f.split.partCountSpin->MinValue, 1);
+        QCOMPARE(f.split.partCountSpin->MaxValue, 1500);
+        QCOMPARE(f.split.partCountSpin->Text(), QStringLiteral("1"));
+        QCOMPARE(f.window.fileDialog().FileName, exact);
 
         // Limits follow the size: no equal part above 2 GiB.
         const std::pair<int64_t, int> limits[] = {{1073741824LL, 2}, {4294967296LL, 3}};
         for (const auto& [size, minimum] : limits) {
             const QString big = h.dir.MakeSparseFile(QStringLiteral("big%1").arg(size), size, size);
-            QVERIFY(f.LoadSplitSource(big));
-            QCOMPARE(f.se->MinValue, minimum);
-            QCOMPARE(f.se->Text(), QString::number(minimum));
-            QCOMPARE(f.SourceFileSize, size);
+            QVERIFY(f.split.page->loadSource(big));
+            QCOMPARE(f.split.partCountSpin->MinValue, minimum);
+            QCOMPARE(f.split.partCountSpin->Text(), QString::number(minimum));
+            QCOMPARE(f.split.page->sourceFileSize(), size);
         }
 
         // The same path again still refreshes everything.
-        f.LabeledEdit2->setText(QStringLiteral("elsewhere"));
-        f.se->SetText(QStringLiteral("9"));
-        QVERIFY(f.LoadSplitSource(f.LabeledEdit1->text()));
-        QCOMPARE(f.LabeledEdit2->text(), h.dir.Path() + u'/');
-        QCOMPARE(f.se->Text(), QStringLiteral("3"));
+        f.split.outputFolderEdit->setText(QStringLiteral("elsewhere"));
+        f.split.partCountSpin->SetText(QStringLiteral("9"));
+        QVERIFY(f.split.page->loadSource(f.split.sourceEdit->text()));
+        QCOMPARE(f.split.outputFolderEdit->text(), h.dir.Path() + u'/');
+        QCOMPARE(f.split.partCountSpin->Text(), QStringLiteral("3"));
         QVERIFY(h.dialogs.Messages.empty());
     }
 
@@ -96,9 +96,9 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString good = h.dir.MakeFile(QStringLiteral("good.bin"), 2 << 20);
-        QVERIFY(f.LoadSplitSource(good));
+        QVERIFY(f.split.page->loadSource(good));
         const QString small = h.dir.MakeFile(QStringLiteral("small.bin"), 1048575);
         const QString missing = h.dir(QStringLiteral("missing.bin"));
         // A missing file is said to be missing, not small; what has no size
@@ -120,39 +120,39 @@ private Q_SLOTS:
             for (int answer : {platform::mrOk, platform::mrCancel}) {
                 h.dialogs.Clear();
                 h.dialogs.MessageAnswers.push_back(answer);
-                QVERIFY(!f.LoadSplitSource(path));
+                QVERIFY(!f.split.page->loadSource(path));
                 QCOMPARE(h.dialogs.Texts(), QStringList{text});
                 QCOMPARE(h.dialogs.Messages[0].type, MsgDlgType::Warning);
                 QCOMPARE(h.dialogs.Messages[0].buttons, buttons);
-                QCOMPARE(f.LabeledEdit1->text(), good);
-                QCOMPARE(f.SourceFileSize, int64_t(2 << 20));
-                QCOMPARE(f.Label8->text(), QStringLiteral("2,097,152"));
+                QCOMPARE(f.split.sourceEdit->text(), good);
+                QCOMPARE(f.split.page->sourceFileSize(), int64_t(2 << 20));
+                QCOMPARE(f.split.fileSizeLabel->text(), QStringLiteral("2,097,152"));
             }
         }
         // A cancelled browse dialog changes nothing either.
-        QTest::mouseClick(f.Btn_SplitOpenFileSource, Qt::LeftButton);
-        QCOMPARE(f.SourceFileSize, int64_t(2 << 20));
-        QCOMPARE(f.LabeledEdit1->text(), good);
+        QTest::mouseClick(f.split.sourceButton, Qt::LeftButton);
+        QCOMPARE(f.split.page->sourceFileSize(), int64_t(2 << 20));
+        QCOMPARE(f.split.sourceEdit->text(), good);
     }
 
     void typedSourcePathsFollowTheFileSystem()
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString ten = h.dir.MakeFile(QStringLiteral("ten.bin"), 10);
-        QTest::keyClicks(f.LabeledEdit1, ten);
-        QCOMPARE(f.SourceFileSize, int64_t(10));
-        QCOMPARE(f.Label8->text(), QStringLiteral("      10"));
-        QCOMPARE(f.LabeledEdit2->text(), h.dir.Path() + u'/');
-        QCOMPARE(f.se->MinValue, 1);
-        QCOMPARE(f.se->Text(), QStringLiteral("2"));
+        QTest::keyClicks(f.split.sourceEdit, ten);
+        QCOMPARE(f.split.page->sourceFileSize(), int64_t(10));
+        QCOMPARE(f.split.fileSizeLabel->text(), QStringLiteral("      10"));
+        QCOMPARE(f.split.outputFolderEdit->text(), h.dir.Path() + u'/');
+        QCOMPARE(f.split.partCountSpin->MinValue, 1);
+        QCOMPARE(f.split.partCountSpin->Text(), QStringLiteral("2"));
 
         for (const QString& path : {h.dir.Path(), h.dir(QStringLiteral("nothing"))}) {
-            f.LabeledEdit1->setText(path);
-            QCOMPARE(f.SourceFileSize, int64_t(0));
-            QCOMPARE(f.Label8->text(), QStringLiteral("      10"));
-            QCOMPARE(f.LabeledEdit2->text(), h.dir.Path() + u'/');
+            f.split.sourceEdit->setText(path);
+            QCOMPARE(f.split.page->sourceFileSize(), int64_t(0));
+            QCOMPARE(f.split.fileSizeLabel->text(), QStringLiteral("      10"));
+            QCOMPARE(f.split.outputFolderEdit->text(), h.dir.Path() + u'/');
         }
     }
 
@@ -160,33 +160,33 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const std::pair<const char*, const char*> counts[] = {{"", "1"}, {"0", "1"}, {"9999", "1500"}, {"-", "1"},
                                                              {"x", "1"}, {"12", "12"}};
         for (const auto& [typed, shown] : counts) {
-            f.se->lineEdit()->selectAll();
-            QTest::keyClicks(f.se->lineEdit(), QString::fromLatin1(typed));
+            f.split.partCountSpin->lineEdit()->selectAll();
+            QTest::keyClicks(f.split.partCountSpin->lineEdit(), QString::fromLatin1(typed));
             if (!*typed)
-                QTest::keyClick(f.se->lineEdit(), Qt::Key_Delete);
-            QCOMPARE(f.se->Text(), QString::fromLatin1(shown));
+                QTest::keyClick(f.split.partCountSpin->lineEdit(), Qt::Key_Delete);
+            QCOMPARE(f.split.partCountSpin->Text(), QString::fromLatin1(shown));
         }
-        f.se->stepBy(1);
-        QCOMPARE(f.se->Text(), QStringLiteral("13"));
+        f.split.partCountSpin->stepBy(1);
+        QCOMPARE(f.split.partCountSpin->Text(), QStringLiteral("13"));
 
-        QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("400 "));
+        QCOMPARE(f.split.volumeCombo->currentText(), QStringLiteral("400 "));
         RadioButtonsSwitchTheFields(f);
         const std::pair<const char*, const char*> volumes[] = {{"3000", "2500"}, {"0", "1"}, {"-5", "1"},
                                                               {"650", "650"}};
         for (const auto& [typed, shown] : volumes) {
-            f.ComboBox1->setEditText(QString::fromLatin1(typed));
-            QCOMPARE(f.ComboBox1->currentText(), QString::fromLatin1(shown));
+            f.split.volumeCombo->setEditText(QString::fromLatin1(typed));
+            QCOMPARE(f.split.volumeCombo->currentText(), QString::fromLatin1(shown));
         }
-        f.ComboBox1->setCurrentIndex(f.ComboBox1->findText(QStringLiteral("2500")));
-        QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("2500"));
+        f.split.volumeCombo->setCurrentIndex(f.split.volumeCombo->findText(QStringLiteral("2500")));
+        QCOMPARE(f.split.volumeCombo->currentText(), QStringLiteral("2500"));
         QVERIFY(h.dialogs.Messages.empty());
 
-        f.ComboBox1->setEditText(QStringLiteral("abc"));
-        QCOMPARE(f.ComboBox1->currentText(), QStringLiteral("abc"));
+        f.split.volumeCombo->setEditText(QStringLiteral("abc"));
+        QCOMPARE(f.split.volumeCombo->currentText(), QStringLiteral("abc"));
         QCOMPARE(h.dialogs.Texts(), QStringList{QStringLiteral("'abc' is not a valid integer value.")});
         QVERIFY(h.dialogs.Messages[0].isErrorReport);
     }
@@ -195,11 +195,11 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         h.dialogs.FileAnswers = {h.dir.Path(), h.dir(QStringLiteral("gone")), std::nullopt};
         for (int i = 0; i < 3; ++i)
-            QTest::mouseClick(f.Btn_SplitOutputFolder, Qt::LeftButton);
-        QCOMPARE(f.LabeledEdit2->text(), h.dir.Path());
+            QTest::mouseClick(f.split.outputFolderButton, Qt::LeftButton);
+        QCOMPARE(f.split.outputFolderEdit->text(), h.dir.Path());
         QCOMPARE(h.dialogs.FileDialogs.at(0).kind, platform::FileDialogKind::Folder);
         QCOMPARE(h.dialogs.FileDialogs.at(0).title, QStringLiteral("Select Directory"));
         QCOMPARE(h.dialogs.FileDialogs.at(0).acceptLabel, QStringLiteral("Select"));
@@ -209,19 +209,19 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString source = h.dir.MakeFile(QStringLiteral("movie.iso"), 10485760);
-        QVERIFY(f.LoadSplitSource(source));
-        f.LabeledEdit2->setText(h.dir(QStringLiteral("out")));
-        f.se->SetText(QStringLiteral("3"));
+        QVERIFY(f.split.page->loadSource(source));
+        f.split.outputFolderEdit->setText(h.dir(QStringLiteral("out")));
+        f.split.partCountSpin->SetText(QStringLiteral("3"));
 
         bool boxSeenWithRunState = false;
         h.dialogs.WhileOpen = [&](const platform::MessageBoxRequest&) {
-            boxSeenWithRunState = f.Label4->text() == QStringLiteral("Split Completed...")
-                && !f.Btn_SplitStart->isEnabled() && f.cursor().shape() == Qt::ArrowCursor;
+            boxSeenWithRunState = f.split.statusLabel->text() == QStringLiteral("Split Completed...")
+                && !f.split.splitButton->isEnabled() && f.window.cursor().shape() == Qt::ArrowCursor;
         };
-        RunWatcher watcher(&f);
-        QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+        RunWatcher watcher(f);
+        QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
 
         const QStringList parts = Parts(h.dir(QStringLiteral("out")), QStringLiteral("movie.iso"), 4);
         QVERIFY(ConcatenationEquals(parts, source));
@@ -236,23 +236,23 @@ private Q_SLOTS:
                                                            QStringLiteral("movie.iso.004")}));
         QCOMPARE(watcher.positions, (QList<int>{1, 2, 3, 4}));
         QVERIFY(watcher.buttonEnabledDuringRun);
-        QCOMPARE(f.Label4->text(), QStringLiteral("..."));
-        QCOMPARE(f.pr1->value(), 0);
-        QCOMPARE(f.pr1->maximum(), 4);
-        QVERIFY(f.Btn_SplitStart->isEnabled());
-        QCOMPARE(f.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(f.split.statusLabel->text(), QStringLiteral("..."));
+        QCOMPARE(f.split.progressBar->value(), 0);
+        QCOMPARE(f.split.progressBar->maximum(), 4);
+        QVERIFY(f.split.splitButton->isEnabled());
+        QCOMPARE(f.window.cursor().shape(), Qt::ArrowCursor);
     }
 
     void volumeModeAndSmallTypedSources()
     {
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString source = h.dir.MakeFile(QStringLiteral("v.bin"), 2500000);
-        QVERIFY(f.LoadSplitSource(source));
-        QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
-        f.ComboBox1->setEditText(QStringLiteral("1"));
-        QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+        QVERIFY(f.split.page->loadSource(source));
+        QTest::mouseClick(f.split.volumeRadio, Qt::LeftButton);
+        f.split.volumeCombo->setEditText(QStringLiteral("1"));
+        QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
         const QStringList parts = Parts(h.dir.Path(), QStringLiteral("v.bin"), 3);
         QVERIFY(ConcatenationEquals(parts, source));
         QCOMPARE(FileSize(parts[2]), int64_t(500000));
@@ -260,12 +260,12 @@ private Q_SLOTS:
         // A typed empty source: no part in volume mode, empty parts in equal-parts mode.
         h.dialogs.Clear();
         const QString empty = h.dir.MakeFile(QStringLiteral("empty.bin"), QByteArray());
-        f.LabeledEdit1->setText(empty);
-        QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+        f.split.sourceEdit->setText(empty);
+        QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
         QVERIFY(!QFile::exists(empty + QStringLiteral(".001")));
-        QTest::mouseClick(f.RadioButton1, Qt::LeftButton);
-        f.se->SetText(QStringLiteral("2"));
-        QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+        QTest::mouseClick(f.split.equalPartsRadio, Qt::LeftButton);
+        f.split.partCountSpin->SetText(QStringLiteral("2"));
+        QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
         QCOMPARE(FileSize(empty + QStringLiteral(".002")), int64_t(0));
         QVERIFY(!QFile::exists(empty + QStringLiteral(".003")));
         QCOMPARE(h.dialogs.Texts(), (QStringList{QStringLiteral("Split Completed"), QStringLiteral("Split Completed")}));
@@ -277,14 +277,14 @@ private Q_SLOTS:
             QSKIP("runs in the suite's large entry");
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const int64_t size = 5LL << 30;
         const QString source = h.dir.MakeSparseFile(QStringLiteral("huge.img"), size, 1000000007);
-        QVERIFY(f.LoadSplitSource(source));
-        QCOMPARE(f.se->MinValue, 4);
-        QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
-        f.ComboBox1->setEditText(QStringLiteral("2500"));
-        QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+        QVERIFY(f.split.page->loadSource(source));
+        QCOMPARE(f.split.partCountSpin->MinValue, 4);
+        QTest::mouseClick(f.split.volumeRadio, Qt::LeftButton);
+        f.split.volumeCombo->setEditText(QStringLiteral("2500"));
+        QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
         const QStringList parts = Parts(h.dir.Path(), QStringLiteral("huge.img"), 3);
         QCOMPARE(FileSize(parts[0]), int64_t(2500000000));
         QCOMPARE(FileSize(parts[1]), int64_t(2500000000));
@@ -316,17 +316,17 @@ private Q_SLOTS:
         QFETCH(int, bytesKept);
         WindowHarness h;
         h.Show();
-        Tmainformf& f = *h.form;
+        const WindowView f = h.View();
         const QString source = h.dir.MakeFile(QStringLiteral("s.bin"), 3 << 20);
         QString out = h.dir(QStringLiteral("out"));
-        QVERIFY(f.LoadSplitSource(source));
-        f.se->SetText(QStringLiteral("3"));
+        QVERIFY(f.split.page->loadSource(source));
+        f.split.partCountSpin->SetText(QStringLiteral("3"));
         std::unique_ptr<HeldLock> lock;
         std::unique_ptr<RunWatcher> watcher;
         rlimit saved {};
         getrlimit(RLIMIT_FSIZE, &saved);
         if (fault == QLatin1String("empty")) {
-            f.LabeledEdit1->clear();
+            f.split.sourceEdit->clear();
         } else if (fault == QLatin1String("gone")) {
             QFile::remove(source);
         } else if (fault == QLatin1String("locked")) {
@@ -337,9 +337,9 @@ private Q_SLOTS:
             QDir().mkpath(out);
             QFile::setPermissions(h.dir.MakeFile(QStringLiteral("out/s.bin.002"), 5), QFile::ReadOwner);
         } else if (fault == QLatin1String("shrinks")) {
-            watcher = std::make_unique<RunWatcher>(&f);
+            watcher = std::make_unique<RunWatcher>(f);
             watcher->whilePumping = [&] {
-                if (f.pr1->value() == 1)
+                if (f.split.progressBar->value() == 1)
                     QFile::resize(source, (1 << 20) + 1000);
             };
         } else if (fault == QLatin1String("full")) {
@@ -347,18 +347,18 @@ private Q_SLOTS:
             lowered.rlim_cur = 1 << 19;
             setrlimit(RLIMIT_FSIZE, &lowered);
         } else if (fault.startsWith(QLatin1String("volume "))) {
-            QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
-            f.ComboBox1->lineEdit()->setText(fault.mid(7));
+            QTest::mouseClick(f.split.volumeRadio, Qt::LeftButton);
+            f.split.volumeCombo->lineEdit()->setText(fault.mid(7));
             h.dialogs.Clear();
         }
-        f.LabeledEdit2->setText(out);
-        QTest::mouseClick(f.Btn_SplitStart, Qt::LeftButton);
+        f.split.outputFolderEdit->setText(out);
+        QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
         setrlimit(RLIMIT_FSIZE, &saved);
 
         report.replace(QLatin1String("%source"), source).replace(QLatin1String("%out"), out);
         QCOMPARE(h.dialogs.Texts(), QStringList{report});
-        QVERIFY(f.Btn_SplitStart->isEnabled());
-        QVERIFY(f.cursor().shape() != Qt::WaitCursor);
+        QVERIFY(f.split.splitButton->isEnabled());
+        QVERIFY(f.window.cursor().shape() != Qt::WaitCursor);
         // What was written stays, and is the source's beginning.
         QByteArray written;
         for (const QString& part : Parts(out, QStringLiteral("s.bin"), 3))
@@ -372,15 +372,15 @@ private Q_SLOTS:
     }
 
 private:
-    static void RadioButtonsSwitchTheFields(Tmainformf& f)
+    static void RadioButtonsSwitchTheFields(const WindowView& f)
     {
-        QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
-        QVERIFY(!f.RadioButton1->isChecked() && f.RadioButton2->isChecked());
-        QVERIFY(!f.se->isEnabled() && f.ComboBox1->isEnabled() && f.ComboBox3->isEnabled());
-        QTest::mouseClick(f.RadioButton1, Qt::LeftButton);
-        QVERIFY(f.RadioButton1->isChecked() && !f.RadioButton2->isChecked());
-        QVERIFY(f.se->isEnabled() && !f.ComboBox1->isEnabled() && f.ComboBox3->isEnabled());
-        QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
+        QTest::mouseClick(f.split.volumeRadio, Qt::LeftButton);
+        QVERIFY(!f.split.equalPartsRadio->isChecked() && f.split.volumeRadio->isChecked());
+        QVERIFY(!f.split.partCountSpin->isEnabled() && f.split.volumeCombo->isEnabled() && f.split.volumeUnitCombo->isEnabled());
+        QTest::mouseClick(f.split.equalPartsRadio, Qt::LeftButton);
+        QVERIFY(f.split.equalPartsRadio->isChecked() && !f.split.volumeRadio->isChecked());
+        QVERIFY(f.split.partCountSpin->isEnabled() && !f.split.volumeCombo->isEnabled() && f.split.volumeUnitCombo->isEnabled());
+        QTest::mouseClick(f.split.volumeRadio, Qt::LeftButton);
     }
 };
 

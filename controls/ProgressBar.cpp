@@ -1,41 +1,41 @@
-#include "controls/ExProgressBar.h"
+#include "controls/ProgressBar.h"
 
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 #include <QTimer>
 
-namespace ExProgressBar {
+namespace controls {
 
 namespace {
 
 // The native "use the default colour" value.
-constexpr TColor ColorDefault = 0xFF000000;
+constexpr ColorRef ColorDefault = 0xFF000000;
 // How far the marquee block moves in one step, and its share of the bar.
 constexpr int MarqueeStepPixels = 4;
 constexpr int MarqueeBlockDivisor = 4;
 
-QColor ToQColor(TColor color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+QColor ToQColor(ColorRef color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
 
 } // namespace
 
-struct TProgressBar::NativeWindow {
+struct ProgressBar::NativeWindow {
     uint32_t style = 0;
     bool marqueeStarted = false;
     int interval = 0;
     int blockOffset = 0; // left edge of the marquee block, from the left of the bar
-    std::optional<TColor> barColor;
-    std::optional<TColor> backgroundColor;
+    std::optional<ColorRef> barColor;
+    std::optional<ColorRef> backgroundColor;
     QTimer timer;
 };
 
-TProgressBar::TProgressBar(QWidget* owner) : QProgressBar(owner)
+ProgressBar::ProgressBar(QWidget* owner) : QProgressBar(owner)
 {
     setTextVisible(false);
 }
 
-TProgressBar::~TProgressBar() { observer_ = nullptr; }
+ProgressBar::~ProgressBar() { observer_ = nullptr; }
 
-void TProgressBar::SetMarqueeDelay(int value)
+void ProgressBar::SetMarqueeDelay(int value)
 {
     if (value == FDelay || value <= 0)
         return;
@@ -44,7 +44,7 @@ void TProgressBar::SetMarqueeDelay(int value)
         SendMessage(PBM_SETMARQUEE, 1, FDelay);
 }
 
-void TProgressBar::SetMarquee(bool value)
+void ProgressBar::SetMarquee(bool value)
 {
     if (value == FMarquee)
         return;
@@ -57,7 +57,7 @@ void TProgressBar::SetMarquee(bool value)
     }
 }
 
-void TProgressBar::SetCanMarquee(bool value)
+void ProgressBar::SetCanMarquee(bool value)
 {
     if (value == FCanMarquee)
         return;
@@ -65,11 +65,11 @@ void TProgressBar::SetCanMarquee(bool value)
     RecreateWnd();
 }
 
-void TProgressBar::SetColor(TColor color) { SendMessage(PBM_SETBARCOLOR, 0, intptr_t(color)); }
+void ProgressBar::SetColor(ColorRef color) { SendMessage(PBM_SETBARCOLOR, 0, intptr_t(color)); }
 
-void TProgressBar::SetBackgroundColor(TColor color) { SendMessage(PBM_SETBKCOLOR, 0, intptr_t(color)); }
+void ProgressBar::SetBackgroundColor(ColorRef color) { SendMessage(PBM_SETBKCOLOR, 0, intptr_t(color)); }
 
-void TProgressBar::CreateParams(TCreateParams& params)
+void ProgressBar::CreateParams(CreationParams& params)
 {
     params.WinClassName = QStringLiteral("msctls_progress32");
     params.Style = PBS_SMOOTH;
@@ -79,15 +79,15 @@ void TProgressBar::CreateParams(TCreateParams& params)
         params.Style |= PBS_MARQUEE;
 }
 
-void TProgressBar::HandleNeeded()
+void ProgressBar::HandleNeeded()
 {
     if (!native_)
         CreateHandle();
 }
 
-void TProgressBar::CreateHandle()
+void ProgressBar::CreateHandle()
 {
-    TCreateParams params;
+    CreationParams params;
     CreateParams(params);
     native_ = std::make_unique<NativeWindow>();
     native_->style = params.Style;
@@ -97,17 +97,17 @@ void TProgressBar::CreateHandle()
         update();
     });
     // A new window starts still, whatever its predecessor did.
-    Notify({TNativeEvent::Created, params.Style});
+    Notify({NativeEvent::Created, params.Style});
     update();
 }
 
-void TProgressBar::DestroyHandle()
+void ProgressBar::DestroyHandle()
 {
     native_.reset();
-    Notify({TNativeEvent::Destroyed});
+    Notify({NativeEvent::Destroyed});
 }
 
-void TProgressBar::RecreateWnd()
+void ProgressBar::RecreateWnd()
 {
     if (!native_)
         return;
@@ -117,10 +117,10 @@ void TProgressBar::RecreateWnd()
     update();
 }
 
-intptr_t TProgressBar::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
+intptr_t ProgressBar::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 {
     HandleNeeded();
-    Notify({TNativeEvent::Message, 0, msg, wParam, lParam});
+    Notify({NativeEvent::Message, 0, msg, wParam, lParam});
     NativeWindow& window = *native_;
     intptr_t result = 0;
     switch (msg) {
@@ -135,10 +135,10 @@ intptr_t TProgressBar::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lPar
         break;
     case PBM_SETBARCOLOR:
     case PBM_SETBKCOLOR: {
-        std::optional<TColor>& slot = msg == PBM_SETBARCOLOR ? window.barColor : window.backgroundColor;
+        std::optional<ColorRef>& slot = msg == PBM_SETBARCOLOR ? window.barColor : window.backgroundColor;
         result = intptr_t(slot.value_or(ColorDefault));
-        const auto color = TColor(lParam);
-        slot = color == ColorDefault ? std::nullopt : std::optional<TColor>(color);
+        const auto color = ColorRef(lParam);
+        slot = color == ColorDefault ? std::nullopt : std::optional<ColorRef>(color);
         break;
     }
     default:
@@ -149,9 +149,9 @@ intptr_t TProgressBar::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lPar
     return result;
 }
 
-TNativeState TProgressBar::NativeState() const
+NativeWindowState ProgressBar::NativeState() const
 {
-    TNativeState state;
+    NativeWindowState state;
     if (!native_)
         return state;
     state.exists = true;
@@ -164,7 +164,7 @@ TNativeState TProgressBar::NativeState() const
     return state;
 }
 
-void TProgressBar::UpdateAnimation()
+void ProgressBar::UpdateAnimation()
 {
     if (!native_)
         return;
@@ -178,7 +178,7 @@ void TProgressBar::UpdateAnimation()
         timer.start(native_->interval);
 }
 
-void TProgressBar::showEvent(QShowEvent* event)
+void ProgressBar::showEvent(QShowEvent* event)
 {
     QProgressBar::showEvent(event);
     // Showing a bar creates its window, as the native control does.
@@ -186,7 +186,7 @@ void TProgressBar::showEvent(QShowEvent* event)
     UpdateAnimation();
 }
 
-void TProgressBar::hideEvent(QHideEvent* event)
+void ProgressBar::hideEvent(QHideEvent* event)
 {
     QProgressBar::hideEvent(event);
     // A hidden bar's marquee keeps its state but costs no timer.
@@ -194,7 +194,7 @@ void TProgressBar::hideEvent(QHideEvent* event)
         native_->timer.stop();
 }
 
-void TProgressBar::paintEvent(QPaintEvent* event)
+void ProgressBar::paintEvent(QPaintEvent* event)
 {
     if (!native_) {
         QProgressBar::paintEvent(event);
@@ -224,10 +224,10 @@ void TProgressBar::paintEvent(QPaintEvent* event)
     }
 }
 
-void TProgressBar::Notify(const TNativeEvent& event)
+void ProgressBar::Notify(const NativeEvent& event)
 {
     if (observer_)
         observer_(event);
 }
 
-} // namespace ExProgressBar
+} // namespace controls

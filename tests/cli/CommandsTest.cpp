@@ -1,6 +1,6 @@
 // parcelon-cli: the commands called in process against real files, and the
 // real executable run a few times beside md5sum.
-#include "app/CommandLineTool.h"
+#include "cli/Commands.h"
 #include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
 #include "split/SetRecord.h"

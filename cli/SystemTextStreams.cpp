@@ -1,4 +1,4 @@
-#include "app/SystemTextStreams.h"
+#include "cli/SystemTextStreams.h"
 
 #include "platform/FileSystem.h"
 

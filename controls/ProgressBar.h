@@ -13,10 +13,10 @@
 #include <memory>
 #include <optional>
 
-namespace ExProgressBar {
+namespace controls {
 
 // A colour as 0x00BBGGRR, red in the low byte (the native COLORREF layout).
-using TColor = uint32_t;
+using ColorRef = uint32_t;
 
 inline constexpr uint32_t PBS_SMOOTH = 0x01;
 inline constexpr uint32_t PBS_VERTICAL = 0x04;
@@ -27,13 +27,13 @@ inline constexpr uint32_t PBM_SETBKCOLOR = 0x2001;
 // Interval a marquee started without one uses.
 inline constexpr int DefaultMarqueeInterval = 30;
 
-struct TCreateParams {
+struct CreationParams {
     QString WinClassName;
     uint32_t Style = 0;
 };
 
 // What the native window went through, for tests and diagnostics.
-struct TNativeEvent {
+struct NativeEvent {
     enum Kind { Created, Destroyed, Message } kind;
     uint32_t style = 0; // Created: the new window's style
     uint32_t msg = 0;   // Message: the message and its arguments
@@ -42,21 +42,21 @@ struct TNativeEvent {
 };
 
 // The native window's current state, as far as anyone outside can see it.
-struct TNativeState {
+struct NativeWindowState {
     bool exists = false;
     uint32_t style = 0;
     bool marqueeStarted = false; // started by PBM_SETMARQUEE on a marquee-style window
     int interval = 0;            // of the started marquee
     bool animating = false;      // started and the bar is shown: the block moves
-    std::optional<TColor> barColor;
-    std::optional<TColor> backgroundColor;
+    std::optional<ColorRef> barColor;
+    std::optional<ColorRef> backgroundColor;
 };
 
-class TProgressBar : public QProgressBar {
+class ProgressBar : public QProgressBar {
     Q_OBJECT
 public:
-    explicit TProgressBar(QWidget* owner);
-    ~TProgressBar() override;
+    explicit ProgressBar(QWidget* owner);
+    ~ProgressBar() override;
 
     // Milliseconds between two steps of the marquee; values <= 0 are ignored.
     int MarqueeDelay() const { return FDelay; }
@@ -70,8 +70,8 @@ public:
 
     // Send the bar and background colours to the native window; not stored,
     // so a re-created window shows the bar's own colours again.
-    void SetColor(TColor color);
-    void SetBackgroundColor(TColor color);
+    void SetColor(ColorRef color);
+    void SetBackgroundColor(ColorRef color);
 
     // The native window: created on demand, hidden bars included.
     bool HandleAllocated() const { return native_ != nullptr; }
@@ -81,11 +81,11 @@ public:
     void RecreateWnd();
     intptr_t SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
-    TNativeState NativeState() const;
-    void SetNativeObserver(std::function<void(const TNativeEvent&)> observer) { observer_ = std::move(observer); }
+    NativeWindowState NativeState() const;
+    void SetNativeObserver(std::function<void(const NativeEvent&)> observer) { observer_ = std::move(observer); }
 
 protected:
-    virtual void CreateParams(TCreateParams& params);
+    virtual void CreateParams(CreationParams& params);
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -95,15 +95,15 @@ private:
     void CreateHandle();
     void DestroyHandle();
     void UpdateAnimation();
-    void Notify(const TNativeEvent& event);
+    void Notify(const NativeEvent& event);
 
     int FDelay = 100;
     bool FCanMarquee = false;
     bool FMarquee = false;
     std::unique_ptr<NativeWindow> native_;
-    std::function<void(const TNativeEvent&)> observer_;
+    std::function<void(const NativeEvent&)> observer_;
 };
 
-} // namespace ExProgressBar
+} // namespace controls
 
-using ExProgressBar::TProgressBar;
+using controls::ProgressBar;

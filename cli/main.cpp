@@ -1,6 +1,6 @@
 // parcelon-cli entry: the same engines as the window, on a terminal.
-#include "app/CommandLineTool.h"
-#include "app/SystemTextStreams.h"
+#include "cli/Commands.h"
+#include "cli/SystemTextStreams.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 

@@ -1,21 +1,21 @@
-#include "controls/ExProgressBar.h"
+#include "controls/ProgressBar.h"
 
 #include <QImage>
 #include <QTest>
 #include <QWidget>
 
-using namespace ExProgressBar;
+using namespace controls;
 
 namespace {
 
-QString Describe(const TNativeEvent& e)
+QString Describe(const NativeEvent& e)
 {
     switch (e.kind) {
-    case TNativeEvent::Created:
+    case NativeEvent::Created:
         return QStringLiteral("created %1").arg(e.style & PBS_MARQUEE ? QStringLiteral("marquee") : QStringLiteral("plain"));
-    case TNativeEvent::Destroyed:
+    case NativeEvent::Destroyed:
         return QStringLiteral("destroyed");
-    case TNativeEvent::Message:
+    case NativeEvent::Message:
         return QStringLiteral("msg %1 %2 %3").arg(e.msg, 0, 16).arg(e.wParam).arg(e.lParam);
     }
     return {};
@@ -26,7 +26,7 @@ struct ObservedBar {
     ObservedBar()
     {
         bar->setGeometry(0, 0, 200, 14);
-        bar->SetNativeObserver([this](const TNativeEvent& e) { events << Describe(e); });
+        bar->SetNativeObserver([this](const NativeEvent& e) { events << Describe(e); });
     }
     QStringList Take() { return std::exchange(events, {}); }
     void Show()
@@ -36,7 +36,7 @@ struct ObservedBar {
     }
 
     QWidget parent;
-    TProgressBar* bar = new TProgressBar(&parent);
+    ProgressBar* bar = new ProgressBar(&parent);
     QStringList events;
 };
 
@@ -45,7 +45,7 @@ const QString Stop = QStringLiteral("msg 40a 0 0");
 
 } // namespace
 
-class ExProgressBarTest : public QObject {
+class ProgressBarTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void newBarIsPlainAndHasNoWindowYet()
@@ -180,7 +180,7 @@ private Q_SLOTS:
         o.bar->SetColor(0x0000FF);           // red, in the native layout
         o.bar->SetBackgroundColor(0xFF0000); // blue
         QCOMPARE(o.Take(), (QStringList{QStringLiteral("msg 409 0 255"), QStringLiteral("msg 2001 0 16711680")}));
-        QCOMPARE(o.bar->NativeState().barColor, std::optional<TColor>(0x0000FF));
+        QCOMPARE(o.bar->NativeState().barColor, std::optional<ColorRef>(0x0000FF));
 
         const QImage filled = o.bar->grab().toImage();
         const QColor middle = filled.pixelColor(filled.width() / 2, filled.height() / 2);
@@ -192,5 +192,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ExProgressBarTest)
-#include "ExProgressBarTest.moc"
+QTEST_MAIN(ProgressBarTest)
+#include "ProgressBarTest.moc"

@@ -1,0 +1,88 @@
+#include "cli/Arguments.h"
+
+namespace cli {
+
+const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
+Split a file into numbered parts, join such parts, compute MD5 checksums.
+
+  split FILE (--parts N | --volume SIZE[KB|MB|GB]) [--out DIR] [--replace] [--md5]
+        cut FILE into N equal parts, or into parts of SIZE bytes (units are
+        decimal: 1 KB = 1000 bytes, 1 MB = 1,000,000 bytes); the parts are
+        named FILE.001, FILE.002, ... and go into DIR (default: FILE's folder),
+        replacing files of those names, beside the set's record FILE.parcelon
+        (its name, size, part sizes, and whether the split finished);
+        parts of an earlier split numbered above the new last part are
+        refused, or removed with --replace; --md5 adds each part's and FILE's
+        MD5 to the record, as lines md5sum -c reads
+  join FIRST.001 [--out FILE] [--force]
+        find the parts beside FIRST.001 and concatenate them in number order
+        into FILE (default: FIRST.001's name up to ".001"; when that file
+        exists, the same name with "_joined" before its last four characters,
+        and a refusal when that one exists too); the parts are checked against
+        the set record the split wrote beside them, and their MD5s when it
+        holds them; without a record, parts before the last that differ in
+        size from the first are refused unless --force is given
+  md5 FILE...
+        print one line per file as md5sum does; FILE "-" is standard input
+  md5 -c LIST...
+        check the files listed in each LIST, as md5sum -c does; LIST "-" is
+        standard input
+
+      --help     display this help and exit
+      --version  output version information and exit
+
+Relative paths are taken from the current folder. Pipes are read by md5 only.
+An interrupt, termination or hang-up stops a split or join and removes the
+part or output it was writing; a split's record then says it is unfinished.
+Exit status: 0 on success, 1 on failure, 2 for a usage error, 128 + the
+signal's number when a signal stopped the command.
+)";
+
+ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOptions, const QStringList& flagOptions)
+{
+    ParsedArguments parsed;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            parsed.plain += arguments.mid(i + 1);
+            break;
+        }
+        if (argument.startsWith(QLatin1String("--"))) {
+            QString name = argument, value;
+            const qsizetype equals = argument.indexOf(u'=');
+            if (equals > 0) {
+                name = argument.left(equals);
+                value = argument.mid(equals + 1);
+            } else if (valueOptions.contains(name)) {
+                if (i + 1 >= arguments.size())
+                    throw UsageException(QStringLiteral("option '%1' requires an argument").arg(name));
+                value = arguments[++i];
+            }
+            if (flagOptions.contains(name) && equals > 0)
+                throw UsageException(QStringLiteral("option '%1' doesn't allow an argument").arg(name));
+            if (!valueOptions.contains(name) && !flagOptions.contains(name))
+                throw UsageException(QStringLiteral("unrecognized option '%1'").arg(argument));
+            if (parsed.options.count(name))
+                throw UsageException(QStringLiteral("option '%1' given twice").arg(name));
+            parsed.options[name] = value;
+        } else if (argument.size() > 1 && argument.startsWith(u'-')) {
+            throw UsageException(QStringLiteral("invalid option '%1'").arg(argument));
+        } else {
+            parsed.plain << argument;
+        }
+    }
+    return parsed;
+}
+
+bool AsksForHelp(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("--help"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace cli

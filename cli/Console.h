@@ -1,0 +1,51 @@
+#pragma once
+// What every command writes through: the two streams, the error line and the
+// progress line a terminal shows.
+#include <QString>
+#include <QTextStream>
+
+namespace cli {
+
+enum ExitStatus { Success = 0, Failure = 1, UsageError = 2 };
+
+struct Console {
+    QTextStream& out;
+    QTextStream& err;
+    // A progress line goes to err only when it is a terminal.
+    bool errIsTerminal = false;
+};
+
+extern const QString ProgramName;
+
+// A message on the error stream, after the results written so far. The window's
+// texts break their lines with CR LF; a terminal takes LF.
+void ReportError(Console& console, const QString& message);
+
+class Progress {
+public:
+    explicit Progress(Console& console) : console_(console) {}
+    ~Progress() { Clear(); }
+    bool Enabled() const { return console_.errIsTerminal; }
+    void Show(const QString& text)
+    {
+        if (!Enabled())
+            return;
+        console_.err << '\r' << text << QStringLiteral("\x1b[K");
+        console_.err.flush();
+        shown_ = true;
+    }
+    void Clear()
+    {
+        if (shown_) {
+            console_.err << QStringLiteral("\r\x1b[K");
+            console_.err.flush();
+        }
+        shown_ = false;
+    }
+
+private:
+    Console& console_;
+    bool shown_ = false;
+};
+
+} // namespace cli

@@ -1,0 +1,59 @@
+// parcelon-cli join: the window's part discovery, checks and join run.
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/StopOnSignals.h"
+#include "join/JoinPlan.h"
+#include "join/JoinRun.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+
+namespace cli {
+
+int Join(const QStringList& arguments, Console& console)
+{
+    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--out")}, {QStringLiteral("--force")});
+    if (parsed.plain.size() != 1)
+        throw UsageException(QStringLiteral("join takes one FIRST.001"));
+    // The names come from the path as given (relative to the caller's folder,
+    // which is still the current one), so that ".001" in the caller's own
+    // folder path does not count.
+    const QString firstPart = parsed.plain.front();
+    const join::FirstPartNames names = join::NamesOf(firstPart);
+    // The window would propose its folder as the output of such a path.
+    if (names.BaseName.isEmpty())
+        throw UsageException(QStringLiteral("'%1' is no first part: it needs a name before \".001\"").arg(firstPart));
+
+    const join::PartDiscovery found = join::DiscoverParts(firstPart);
+    const auto out = parsed.Option(QStringLiteral("--out"));
+    const join::OutputProposal proposal = join::ProposeOutput(names);
+    const QString output = out ? platform::AbsolutePath(*out) : proposal.Path;
+    const join::JoinVerdict verdict = join::VerifyJoin(found.WorkList, found.BaseName, output, names.FirstPart);
+    if (verdict.Refusal)
+        throw platform::Exception(*verdict.Refusal);
+    // Other splitters cut by lines and make such sets on purpose.
+    if (verdict.Uneven && !parsed.Has(QStringLiteral("--force")))
+        throw platform::Exception(join::UnevenPartText(*verdict.Uneven)
+                                  + QStringLiteral("\r\nGive --force to join them all the same."));
+    // The window would overwrite a moved-aside name that is taken as well.
+    if (!out && proposal.MovedAside && platform::FileExists(proposal.Path))
+        throw platform::Exception(QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out")
+                                      .arg(found.OutputPath, proposal.Path));
+    if (!out && proposal.MovedAside)
+        ReportError(console, join::JoinFileExistsText(proposal.Path));
+
+    StopOnSignals stopOnSignals;
+    Progress progress(console);
+    join::JoinEvents events;
+    events.Pump = StopOnSignals::Pump;
+    events.PartJoined = [&](int k, const QString&) {
+        progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(found.WorkList.size()));
+    };
+    join::JoinJob job;
+    job.Parts = found.WorkList;
+    job.OutputPath = output;
+    job.Expected = verdict.Expected;
+    join::RunJoin(job, events);
+    return Success;
+}
+
+} // namespace cli

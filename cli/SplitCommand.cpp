@@ -1,0 +1,110 @@
+// parcelon-cli split: the window's sizing rules and split run.
+#include "cli/Arguments.h"
+#include "cli/Commands.h"
+#include "cli/StopOnSignals.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/IntParse.h"
+#include "split/SplitPlan.h"
+#include "split/SplitRun.h"
+
+namespace cli {
+
+namespace {
+
+// "400MB" → ("400", "MB"); a number without a unit counts bytes.
+std::pair<QString, QString> SplitVolumeUnit(const QString& volume)
+{
+    for (const char* unit : {"KB", "MB", "GB"})
+        if (volume.endsWith(QLatin1String(unit), Qt::CaseInsensitive))
+            return {volume.chopped(2), QLatin1String(unit)};
+    return {volume, QString()};
+}
+
+// The window's sizing, with what its fields never let through refused: a
+// volume without a number (the field's empty text reads as 100), and a count
+// whose rounding leaves parts of a small file empty (ten bytes in six parts:
+// five of two bytes and an empty one). An empty file splits into empty parts.
+split::SplitPlan PlanVolume(int64_t sourceSize, const QString& volume)
+{
+    const auto [number, unit] = SplitVolumeUnit(volume);
+    try {
+        if (platform::Trim(number).isEmpty())
+            throw platform::EConvertError(QString());
+        return split::PlanVolume(sourceSize, number, unit);
+    } catch (const platform::EConvertError&) {
+        // Said of the volume as given, not of the digits the unit appends.
+        throw platform::EConvertError(QStringLiteral("'%1' is not a valid volume size").arg(volume));
+    }
+}
+
+split::SplitPlan PlanEqualParts(int64_t sourceSize, int32_t count)
+{
+    const split::SplitPlan plan = split::PlanEqualParts(sourceSize, count);
+    if (sourceSize > 0 && (plan.PartSize < 1 || int64_t(plan.PartCount - 1) * plan.PartSize >= sourceSize))
+        throw platform::EConvertError(
+            QStringLiteral("%1 parts of a file of %2 bytes would leave a part empty").arg(count).arg(sourceSize));
+    return plan;
+}
+
+} // namespace
+
+int Split(const QStringList& arguments, Console& console)
+{
+    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--parts"), QStringLiteral("--volume"), QStringLiteral("--out")},
+                                         {QStringLiteral("--replace"), QStringLiteral("--md5")});
+    if (parsed.plain.size() != 1)
+        throw UsageException(QStringLiteral("split takes one FILE"));
+    const auto parts = parsed.Option(QStringLiteral("--parts"));
+    const auto volume = parsed.Option(QStringLiteral("--volume"));
+    if (parts.has_value() == volume.has_value())
+        throw UsageException(QStringLiteral("split needs either --parts or --volume"));
+    const auto out = parsed.Option(QStringLiteral("--out"));
+
+    // Paths are made absolute against the caller's folder now, whatever the
+    // engines later do with the process's current folder; an empty path stays
+    // empty, so that the engines refuse it in their own words.
+    split::SplitJob job;
+    job.SourcePath = platform::AbsolutePath(parsed.plain.front());
+    job.OutputFolder = out ? platform::AbsolutePath(*out) : platform::ExtractFilePath(job.SourcePath);
+    // As the window does: a missing, locked or unsplittable source and sizes
+    // that cannot be cut are reported before anything is created, and the
+    // source is held open until the run has ended.
+    const split::SplitSource source(job.SourcePath);
+    job.SourceFileSize = source.Size();
+
+    if (parts) {
+        const int32_t count = platform::StrToInt(*parts, platform::IntSyntax::DecimalOnly);
+        // The window's count field cannot leave these limits; here a count
+        // outside them is refused rather than silently moved into them.
+        const split::PartCountRange limits = split::PartCountLimits(job.SourceFileSize);
+        if (count < limits.Minimum || count > limits.Maximum)
+            throw platform::EConvertError(QStringLiteral("The part count must lie between %1 and %2 for this file")
+                                              .arg(limits.Minimum).arg(limits.Maximum));
+        job.Plan = PlanEqualParts(job.SourceFileSize, count);
+    } else {
+        job.Plan = PlanVolume(job.SourceFileSize, *volume);
+    }
+
+    job.RemoveStaleParts = parsed.Has(QStringLiteral("--replace"));
+    job.RecordDigests = parsed.Has(QStringLiteral("--md5"));
+    if (!job.RemoveStaleParts) {
+        const QStringList stale = split::FindStaleParts(job.OutputFolder, platform::ExtractFileName(job.SourcePath),
+                                                        job.Plan.PartCount);
+        if (!stale.isEmpty())
+            throw platform::Exception(split::StalePartsText(job.OutputFolder, stale)
+                                      + QStringLiteral("\r\nThe file was not split; --replace removes them."));
+    }
+
+    StopOnSignals stopOnSignals;
+    Progress progress(console);
+    split::SplitEvents events;
+    events.Pump = StopOnSignals::Pump;
+    events.PartStarting = [&](int32_t k, const QString& name) {
+        progress.Show(QStringLiteral("%1: writing %2 (%3 of %4)").arg(ProgramName, name).arg(k).arg(job.Plan.PartCount));
+    };
+    split::RunSplit(job, events);
+    return Success;
+}
+
+} // namespace cli

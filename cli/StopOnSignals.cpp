@@ -1,0 +1,41 @@
+#include "cli/StopOnSignals.h"
+
+#include "platform/Exceptions.h"
+
+namespace cli {
+
+volatile std::sig_atomic_t StopSignal = 0;
+
+namespace {
+
+extern "C" void RequestStop(int signal) { StopSignal = signal; }
+
+} // namespace
+
+StopOnSignals::StopOnSignals()
+{
+    StopSignal = 0;
+    struct sigaction stop {};
+    stop.sa_handler = RequestStop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < std::size(Signals); ++i) {
+        ::sigaction(Signals[i], nullptr, &saved_[i]);
+        if (saved_[i].sa_handler != SIG_IGN)
+            ::sigaction(Signals[i], &stop, nullptr);
+    }
+}
+
+StopOnSignals::~StopOnSignals()
+{
+    for (size_t i = 0; i < std::size(Signals); ++i)
+        ::sigaction(Signals[i], &saved_[i], nullptr);
+}
+
+void StopOnSignals::Pump()
+{
+    if (StopSignal)
+        throw platform::ERunStopped();
+}
+
+} // namespace cli
