@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -109,8 +110,12 @@ QStringList DdLoop(const QString& source, int64_t size, const split::SplitPlan& 
 bool DropCaches()
 {
     ::sync();
-    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
-    return control.open(QIODevice::WriteOnly) && control.write("1") == 1;
+    // Written at once, not through a buffer that would write it at some later close.
+    const int control = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    const bool dropped = control >= 0 && ::write(control, "1", 1) == 1;
+    if (control >= 0)
+        ::close(control);
+    return dropped;
 }
 
 // What the window's join does without its widgets: discovery, every check,

@@ -108,13 +108,11 @@ void JoinPage::listParts()
     outputEdit->setText(output.Path);
     if (output.MovedAside)
         MessageDlg(join::JoinFileExistsText(output.Path), MsgDlgType::Information, mbOK);
-    // The first choice brings the listing to life with its start-up folder and mask.
-    partListing_.EnsureFilled();
-    partListing_.ApplyFilePath(names.Folder);
-    partListing_.SetMask(names.Mask());
+    // One reading of the parts' folder: a first part among 100,000 parts would
+    // otherwise be listed three times, and the start-up folder once besides.
+    partListing_.Show(names.Folder, names.Mask());
     baseName_ = names.BaseName;
     firstPart_ = names.FirstPart;
-    partListing_.Update();
 }
 
 void JoinPage::browseFirstPart()

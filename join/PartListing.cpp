@@ -110,21 +110,43 @@ QStringList ReadListing(const QString& folder, const QString& mask)
 
 PartListing::PartListing() : directory_(platform::CurrentFolder()) {}
 
+namespace {
+
+[[noreturn]] void ThrowCannotEnter(const QString& folderPath, int error)
+{
+    throw platform::EInOutError(
+        QStringLiteral("Cannot open folder \"%1\". %2").arg(folderPath, platform::SysErrorMessage(error)));
+}
+
+} // namespace
+
 void PartListing::ApplyFilePath(const QString& folderPath)
 {
     if (folderPath.isEmpty())
         return;
-    if (!EnterFolder(folderPath)) {
-        const int error = errno;
-        throw platform::EInOutError(
-            QStringLiteral("Cannot open folder \"%1\". %2").arg(folderPath, platform::SysErrorMessage(error)));
-    }
+    if (!EnterFolder(folderPath))
+        ThrowCannotEnter(folderPath, errno);
     const QString entered = platform::CurrentFolder();
     if (entered == directory_)
         return;
     directory_ = entered;
     if (filled_)
         Read();
+}
+
+void PartListing::Show(const QString& folderPath, const QString& mask)
+{
+    if (!folderPath.isEmpty() && !EnterFolder(folderPath)) {
+        const int error = errno;
+        // As after a failed change of folder: the listing stays what it was,
+        // brought to life first if it never was.
+        EnsureFilled();
+        ThrowCannotEnter(folderPath, error);
+    }
+    if (!folderPath.isEmpty())
+        directory_ = platform::CurrentFolder();
+    mask_ = mask;
+    Read();
 }
 
 void PartListing::SetMask(const QString& mask)

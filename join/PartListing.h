@@ -45,6 +45,10 @@ public:
     void SetMask(const QString& mask);
     // Reads the listing again.
     void Update();
+    // ApplyFilePath, SetMask and Update in one: the folder is read once, for
+    // the new mask, however large the folders met on the way. On a folder that
+    // cannot be entered it throws as ApplyFilePath does, the listing unchanged.
+    void Show(const QString& folderPath, const QString& mask);
 
     // The first use fills the listing with the folder and mask current then;
     // until then, changes of folder and mask and Update read nothing.

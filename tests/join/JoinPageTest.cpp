@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using platform::MsgDlgType;
 
@@ -34,6 +36,33 @@ struct RunWatcher {
     QStringList statuses;
     QList<int> positions;
     bool buttonEverEnabled = false;
+};
+
+// How often a folder is opened to be listed while it is watched.
+class FolderReads {
+public:
+    explicit FolderReads(const QString& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~FolderReads() { ::close(fd_); }
+    int Count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (const char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                // The folder's own opening has no name; its entries' openings have theirs.
+                if ((event->mask & IN_ISDIR) && event->len == 0)
+                    ++count_;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return count_;
+    }
+
+private:
+    int fd_;
+    int count_ = 0;
 };
 
 } // namespace
@@ -162,6 +191,22 @@ private Q_SLOTS:
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
         QVERIFY(ConcatenationEquals({h.dir(QStringLiteral("sub/movie.avi"))}, h.dir(QStringLiteral("source"))));
+    }
+
+    // Choosing a first part reads its folder once, and never the folder the
+    // window started in, however many entries either holds.
+    void choosingAFirstPartReadsItsFolderOnce()
+    {
+        WindowHarness h;
+        h.Show();
+        const WindowView f = h.View();
+        const QStringList parts = WriteParts(h.dir, QStringLiteral("movie.avi"), {10, 10, 3});
+        FolderReads partsFolder(h.dir.Path()), startFolder(QDir::currentPath());
+        h.dialogs.FileAnswers.push_back(parts[0]);
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
+        QCOMPARE(f.join.page->partListing().Items(), (QStringList{"movie.avi.001", "movie.avi.002", "movie.avi.003"}));
+        QCOMPARE(partsFolder.Count(), 1);
+        QCOMPARE(startFolder.Count(), 0);
     }
 
     void anExistingOutputIsMovedAsideOnce()
