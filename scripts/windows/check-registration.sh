@@ -5,11 +5,17 @@
 # key by key, name by name, with its type and data. A second /adminoption
 # must leave the entries as they were.
 #
-#   WINEPREFIX=DIR [WINEPATH=...] check-registration.sh PROGRAM.exe
+#   WINEPREFIX=DIR [WINEPATH=...] check-registration.sh [--present | --absent] PROGRAM.exe
 #
+# --present only compares the values that something else wrote (the
+# installer) for PROGRAM; --absent checks that none of them is left.
 # Wine reports itself as Windows 7 (version 6.1, NT family), so every step of
 # the registration applies.
 set -euo pipefail
+mode=full
+case "$1" in
+  --present | --absent) mode="${1#--}"; shift ;;
+esac
 program="$1"
 export WINEDEBUG=-all
 : "${WINEPREFIX:?WINEPREFIX names the prefix to check in}"
@@ -74,6 +80,8 @@ snapshot() {
   wine reg query 'HKLM\SOFTWARE\RegisteredApplications' /v VormelParcelon 2>&1 | tr -d '\r'
 }
 
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
 run() {
   local status=0
   wine "$program" "$@" </dev/null || status=$?
@@ -82,6 +90,17 @@ run() {
     return 1
   fi
 }
+
+case "$mode" in
+  present)
+    check_values "installed"
+    exit 0 ;;
+  absent)
+    left="$(snapshot | grep -E '^ +[^ ]' || true)"
+    [ -z "$left" ] || fail "values of the registration are left:"$'\n'"$left"
+    echo "registration: none of its values is left"
+    exit 0 ;;
+esac
 
 remove_registration
 [ -z "$(values_of 'HKCR\VormelParcelon.001')" ] || { echo "FAIL: the old entries were not removed" >&2; exit 1; }
