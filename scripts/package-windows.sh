@@ -19,18 +19,18 @@ stage="build-windows/package/$name"
 rm -rf build-windows/package
 mkdir -p "$stage/platforms" "$stage/styles"
 
-# The programs without their debugging sections; the libraries as built.
-x86_64-w64-mingw32-strip --strip-debug -o "$stage/parcelon.exe" build-windows/app/parcelon.exe
-x86_64-w64-mingw32-strip --strip-debug -o "$stage/parcelon-cli.exe" build-windows/cli/parcelon-cli.exe
+cp build-windows/app/parcelon.exe build-windows/cli/parcelon-cli.exe "$stage/"
 cp "$qt"/bin/Qt6{Core,Gui,Widgets}.dll "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
   /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
+# Without their debugging sections (libstdc++ alone shrinks from 23 MB to 4 MB).
+find "$stage" -type f -exec x86_64-w64-mingw32-strip --strip-debug {} +
 
 # Windows' own DLLs, which a program finds in the system folder. OpenGL comes
 # from the system as well (Qt picks desktop or software OpenGL when it runs).
-system_dlls='^(advapi32|authz|bcrypt|comctl32|comdlg32|crypt32|d3d9|d3d11|d3d12|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|mpr|msvcrt|netapi32|ntdll|ole32|oleaut32|opengl32|setupapi|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32)\.dll$'
+system_dlls='^(api-ms-win-[a-z0-9-]+|advapi32|authz|bcrypt|comctl32|comdlg32|crypt32|d3d9|d3d11|d3d12|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|mpr|msvcrt|netapi32|ntdll|ole32|oleaut32|opengl32|setupapi|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32)\.dll$'
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z'; }
 shipped="$(cd "$stage" && ls *.dll | tr 'A-Z' 'a-z' | sort)"
 missing=0

@@ -35,6 +35,11 @@ done
 WINEPATH="$(IFS=';'; echo "${path_list[*]}")"
 
 export WINEPREFIX="$prefix" WINEPATH WINEDEBUG=-all
-# The tests draw offscreen; Wine hands Unix variables on to the program.
+# The tests draw offscreen. Wine hands Unix variables on to the program, but
+# keeps QT_* ones back (they belong to the host's Qt) unless they are spelled
+# WINEQT_*.
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+for name in "${!QT_@}"; do
+  export "WINE$name=${!name}"
+done
 exec wine "$@"
