@@ -6,8 +6,10 @@
 #include "split/SplitPage.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
+#include "platform/ShellDrops.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -19,9 +21,14 @@ namespace {
 // reads them as UTF-8 and would turn a name that is not into another name.
 QString LocalPath(const QUrl& url)
 {
+#ifdef Q_OS_WIN
+    // Names are UTF-16 there, and the address's "/" become the system's "\".
+    return QDir::toNativeSeparators(url.toLocalFile());
+#else
     const QString path =
         platform::PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     return url.host().isEmpty() ? path : QStringLiteral("//") + url.host() + path;
+#endif
 }
 
 // The local files a drag carries, in the order the file manager lists them.
@@ -80,6 +87,12 @@ void MainWindow::installDropHook()
     // control under it does.
     setAcceptDrops(true);
     qApp->installEventFilter(new DropHook(this));
+    // Windows also sends dropped files as a message of its own; they take the
+    // same road.
+    platform::AcceptShellDrops(this, [this](platform::ShellDrop& drop) {
+        DropMessage message {drop.clientPoint, drop.files, drop.finish};
+        takeDrop(message);
+    });
 }
 
 DropField MainWindow::dropFieldAt(const QPoint& clientPoint) const

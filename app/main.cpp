@@ -12,15 +12,14 @@
 
 int main(int argc, char* argv[])
 {
+#ifdef SIGXFSZ
     // A file-size limit must turn into a write error, not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 
     // Qt would read options such as -style out of the arguments; a file may be
     // named like one, so Qt sees only the program's own path.
-    // Each argument whole, as the system's bytes: a name need not be UTF-8.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << platform::PathFromNative(QByteArray(argv[i]));
+    QStringList arguments = platform::SystemArguments(argc, argv);
     arguments[0] = platform::OwnExecutablePath(arguments[0]);
     platform::SetCommandLine(arguments);
 

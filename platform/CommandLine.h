@@ -5,6 +5,11 @@
 
 namespace platform {
 
+// The arguments main() was given, each whole: on Windows read again from the
+// system's UTF-16 command line (argv is in the ANSI code page there, which
+// cannot spell every name); elsewhere argv's bytes, which need not be UTF-8.
+QStringList SystemArguments(int argc, char* argv[]);
+
 void SetCommandLine(const QStringList& arguments);
 // Argument i (0 is the program's own path); an absent argument reads as empty text.
 QString ParamStr(int index);

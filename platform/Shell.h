@@ -14,6 +14,8 @@ public:
 };
 
 IShell& Shell();
+// The platform's own shell, whatever is installed.
+IShell& SystemShell();
 // Installs a replacement shell (nullptr restores the real one); returns the previous override.
 IShell* SetShell(IShell* shell);
 

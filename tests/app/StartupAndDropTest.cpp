@@ -6,6 +6,14 @@
 #include <QTimer>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+#include <QAbstractEventDispatcher>
+#include <QDir>
+#include <windows.h>
+#include <shlobj.h>
+#include <cstring>
+#endif
+
 namespace {
 
 const QString TooSmall = QStringLiteral("The selected File Size is lower than 1MB ");
@@ -56,6 +64,51 @@ QPoint Show(const WindowView& form, QWidget* widget)
             form.tabs->setCurrentIndex(index);
     return CentreOf(form, widget);
 }
+
+#ifdef Q_OS_WIN
+// The memory the shell hands over with WM_DROPFILES: a DROPFILES header, then
+// the wide names one after another, the list ended by an empty name.
+HGLOBAL ShellDropFiles(const QPoint& clientPoint, const QStringList& files)
+{
+    std::wstring names;
+    for (const QString& file : files)
+        names += QDir::toNativeSeparators(file).toStdWString() + L'\0';
+    names += L'\0';
+    const size_t bytes = names.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = {clientPoint.x(), clientPoint.y()};
+    header->fNC = FALSE;
+    header->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), bytes);
+    GlobalUnlock(memory);
+    return memory;
+}
+
+// Sends the shell's message as the system would: posted to the window's own
+// handle on the Windows platform, where DragAcceptFiles has made the window
+// a drop target; through the application's native event filters elsewhere
+// (offscreen windows have no handle of the system's).
+void SendShellDrop(const WindowView& form, const QPoint& clientPoint, const QStringList& files)
+{
+    const auto window = reinterpret_cast<HWND>(form.window.winId());
+    HGLOBAL drop = ShellDropFiles(clientPoint, files);
+    if (QGuiApplication::platformName() == QStringLiteral("windows")) {
+        QVERIFY(PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0));
+        QTRY_VERIFY(!form.split.sourceEdit->text().isEmpty() || !form.checksum.fileEdit->text().isEmpty());
+    } else {
+        MSG message {};
+        message.hwnd = window;
+        message.message = WM_DROPFILES;
+        message.wParam = reinterpret_cast<WPARAM>(drop);
+        qintptr result = -1;
+        QVERIFY(QAbstractEventDispatcher::instance()->filterNativeEvent("windows_generic_MSG", &message, &result));
+        QCOMPARE(result, qintptr(0));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+#endif
 
 } // namespace
 
@@ -179,6 +232,28 @@ private Q_SLOTS:
         QCOMPARE(f.window.fileDialog().FileName, small);
         QVERIFY(h.dialogs.Messages.empty());
     }
+
+#ifdef Q_OS_WIN
+    // Windows' own dropped-file message takes the road of every drop: the
+    // field under the point, the first file only.
+    void shellDropMessagesTakeTheDropRoad()
+    {
+        WindowHarness h;
+        h.Show();
+        const WindowView f = h.View();
+        const QString big = QDir::toNativeSeparators(h.dir.MakeFile(QStringLiteral("big.bin"), 2 << 20));
+        const QString other = QDir::toNativeSeparators(h.dir.MakeFile(QStringLiteral("other.bin"), 3 << 20));
+        SendShellDrop(f, Show(f, f.split.sourceEdit), {big, other});
+        QCOMPARE(f.split.sourceEdit->text(), big);
+        QCOMPARE(f.split.page->sourceFileSize(), int64_t(2 << 20));
+
+        const QString digested = QDir::toNativeSeparators(h.dir.MakeFile(QStringLiteral("abc.txt"), QByteArray("abc")));
+        SendShellDrop(f, Show(f, f.checksum.fileEdit), {digested});
+        QCOMPARE(f.checksum.fileEdit->text(), digested);
+        QCOMPARE(f.checksum.digestEdit->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+        QVERIFY(h.dialogs.Messages.empty());
+    }
+#endif
 
     void dropsElsewhereDoNothing()
     {

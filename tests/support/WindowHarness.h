@@ -25,7 +25,9 @@ inline void PrepareWindowTests()
     RunDisplay::Interval = std::chrono::milliseconds(0);
     platform::InstallFontSubstitutes();
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 // A control of a page, found by its role name.
