@@ -33,21 +33,33 @@ find "$stage" -type f -exec x86_64-w64-mingw32-strip --strip-debug {} +
 system_dlls='^(api-ms-win-[a-z0-9-]+|advapi32|authz|bcrypt|comctl32|comdlg32|crypt32|d3d9|d3d11|d3d12|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|mpr|msvcrt|netapi32|ntdll|ole32|oleaut32|opengl32|setupapi|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|wtsapi32)\.dll$'
 imports() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z'; }
 shipped="$(cd "$stage" && ls *.dll | tr 'A-Z' 'a-z' | sort)"
-missing=0
+problems=0
 needed=()
 while IFS= read -r file; do
   while IFS= read -r dll; do
     needed+=("$dll")
     if ! grep -qxF "$dll" <<<"$shipped" && ! grep -qE "$system_dlls" <<<"$dll"; then
       echo "package-windows: ${file#"$stage/"} needs $dll, which is neither in the zip nor part of Windows" >&2
-      missing=1
+      problems=1
     fi
   done < <(imports "$file")
 done < <(find "$stage" -name '*.exe' -o -name '*.dll')
 for dll in $shipped; do
-  printf '%s\n' "${needed[@]}" | grep -qxF "$dll" || { echo "package-windows: $dll is in the zip but nothing needs it" >&2; missing=1; }
+  printf '%s\n' "${needed[@]}" | grep -qxF "$dll" || { echo "package-windows: $dll is in the zip but nothing needs it" >&2; problems=1; }
 done
-((missing == 0))
+
+# The window program must be a GUI program: a console program started by the
+# shell (a double-click, the context menu, the elevated registration) opens a
+# console window beside it. The command-line program is a console program.
+subsystem() { x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^Subsystem\t*[0-9a-f]*\t*//p'; }
+for check in "parcelon.exe|(Windows GUI)" "parcelon-cli.exe|(Windows CUI)"; do
+  program="${check%%|*}"
+  if [ "$(subsystem "$stage/$program")" != "${check#*|}" ]; then
+    echo "package-windows: $program is $(subsystem "$stage/$program"), not ${check#*|}" >&2
+    problems=1
+  fi
+done
+((problems == 0))
 
 zip_file="$PWD/$name.zip"
 rm -f parcelon-*-windows-x64.zip parcelon-*-windows-x64-setup.exe

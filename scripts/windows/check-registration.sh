@@ -82,13 +82,33 @@ snapshot() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Waits for the process PID; on an X display, a window named Parcelon shown
+# meanwhile fails the check (the registration opens none).
+watch_until_ended() {
+  while kill -0 "$1" 2>/dev/null; do
+    if [ -n "${DISPLAY:-}" ] && xdotool search --onlyvisible --name Parcelon >/dev/null 2>&1; then
+      fail "a window was shown during the registration"
+    fi
+    sleep 0.1
+  done
+}
+
 run() {
-  local status=0
-  wine "$program" "$@" </dev/null || status=$?
-  if ((status != 0)); then
-    echo "FAIL: $program $* ended with status $status" >&2
-    return 1
-  fi
+  local status=0 pid
+  wine "$program" "$@" </dev/null &
+  pid=$!
+  watch_until_ended "$pid"
+  wait "$pid" || status=$?
+  ((status == 0)) || fail "$program $* ended with status $status"
+}
+
+# Waits until every program of the prefix has ended.
+wait_for_all() {
+  local pid
+  wineserver --wait &
+  pid=$!
+  watch_until_ended "$pid"
+  wait "$pid"
 }
 
 case "$mode" in
@@ -108,7 +128,7 @@ remove_registration
 # The first copy ends at once; the elevated one it starts has ended when the
 # prefix's server has.
 run /register
-wineserver --wait
+wait_for_all
 check_values "/register"
 
 remove_registration

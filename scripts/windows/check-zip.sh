@@ -43,7 +43,7 @@ while [ -z "$window" ]; do
   kill -0 "$program_pid" 2>/dev/null || fail "parcelon.exe ended before it showed a window: $(cat "$work/window.log")"
   (($(date +%s) - started < 60)) || fail "parcelon.exe showed no window named Parcelon within 60 s"
   sleep 0.5
-  window="$(xdotool search --onlyvisible --name '^Parcelon' 2>/dev/null | head -n 1 || true)"
+  window="$(xdotool search --onlyvisible --name 'Parcelon' 2>/dev/null | head -n 1 || true)"
 done
 echo "window: shown after $(($(date +%s) - started)) s, $(xdotool getwindowname "$window"), $(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')"
 # Let it finish painting before the picture is taken.
