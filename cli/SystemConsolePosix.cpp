@@ -1,0 +1,19 @@
+#include "cli/SystemConsole.h"
+
+#include "platform/FileSystem.h"
+
+#include <csignal>
+
+namespace cli {
+
+QStringList CommandArguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << platform::PathFromNative(QByteArray(argv[i]));
+    return arguments;
+}
+
+void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
+
+} // namespace cli
