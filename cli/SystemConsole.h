@@ -8,6 +8,11 @@ namespace cli {
 // (a name need not be UTF-8), the wide command line on Windows.
 QStringList CommandArguments(int argc, char* argv[]);
 
+// A path typed on the command line, with the system's delimiters: Windows
+// takes "/" as well as "\", and the path rules know only "\" there.
+// Unchanged elsewhere.
+QString SystemPathText(const QString& path);
+
 // Settings of the process for the whole run: a write beyond a file-size limit
 // fails as an error instead of ending the process.
 void PrepareProcess();

@@ -14,6 +14,8 @@ QStringList CommandArguments(int argc, char* argv[])
     return arguments;
 }
 
+QString SystemPathText(const QString& path) { return path; }
+
 void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
 
 } // namespace cli

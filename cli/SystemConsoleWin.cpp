@@ -20,6 +20,8 @@ QStringList CommandArguments(int, char*[])
     return arguments;
 }
 
+QString SystemPathText(const QString& path) { return QString(path).replace(u'/', u'\\'); }
+
 void PrepareProcess() {}
 
 } // namespace cli

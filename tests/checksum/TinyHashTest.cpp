@@ -65,6 +65,9 @@ QString Md5Text(platform::Stream& stream, std::vector<Report>* reports = nullptr
 
 QString Md5sumOf(const QString& path)
 {
+#ifdef _WIN32 // no md5sum: Qt's own MD5, which shares no code with the system's
+    return Md5sumUpper(path).toLower();
+#endif
     QProcess md5sum;
     md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-b"), path});
     if (!md5sum.waitForFinished(60000) || md5sum.exitCode() != 0)
