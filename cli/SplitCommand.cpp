@@ -71,8 +71,9 @@ int Split(const QStringList& arguments, Console& console)
     // As the window does: a missing, locked or unsplittable source and sizes
     // that cannot be cut are reported before anything is created, and the
     // source is held open until the run has ended.
-    const split::SplitSource source(job.SourcePath);
+    split::SplitSource source(job.SourcePath);
     job.SourceFileSize = source.Size();
+    job.HeldSource = &source;
 
     if (parts) {
         const int32_t count = platform::StrToInt(*parts, platform::IntSyntax::DecimalOnly);

@@ -60,6 +60,12 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
                                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     int error = handle == INVALID_HANDLE_VALUE ? (path.isEmpty() ? ErrorNotFound : int(::GetLastError())) : 0;
     const bool created = !error && ::GetLastError() != ERROR_ALREADY_EXISTS;
+    // The read-only attribute refuses the write access by itself, except to a
+    // process that may ignore it (Wine run as root): refused here in any case.
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!error && !created && ::GetFileInformationByHandle(handle, &info)
+        && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        error = ERROR_ACCESS_DENIED;
     if (!error && !created && IsDiskFile(handle)) {
         LARGE_INTEGER start {};
         if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))

@@ -197,7 +197,13 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
     };
     // Held for the whole run: each part is cut from this one file, and nothing
     // started meanwhile (a join into it) can write over it between two parts.
-    SplitSource source(job.SourcePath, job.SourceFileSize);
+    std::optional<SplitSource> opened;
+    SplitSource& source = job.HeldSource ? *job.HeldSource : opened.emplace(job.SourcePath, job.SourceFileSize);
+    if (job.HeldSource) {
+        if (source.Size() != job.SourceFileSize)
+            throw platform::Exception(ChangedSinceChosenText(job.SourcePath, job.SourceFileSize, source.Size()));
+        source.CheckUnchanged();
+    }
     CheckPartNamesFit(job.OutputFolder, sourceName, job.Plan.PartCount);
     if (!platform::DirectoryExists(job.OutputFolder))
         platform::CreateDir(job.OutputFolder);

@@ -437,11 +437,11 @@ TEST_F(CommandLineTool, Md5CheckReadsItsListLineByLine)
     EXPECT_EQ(limit.status, cli::Failure);
     EXPECT_TRUE(limit.out.endsWith(": FAILED open or read\n")) << limit;
 
-    dir.MakeFile("nul.md5", AMd5.toUtf8() + "  a" + QByteArray(1, '\0') + "b\n");
-    const Outcome nul = Execute({"md5", "-c", "nul.md5"});
+    dir.MakeFile("withnul.md5", AMd5.toUtf8() + "  a" + QByteArray(1, '\0') + "b\n");
+    const Outcome nul = Execute({"md5", "-c", "withnul.md5"});
     EXPECT_EQ(nul.status, cli::Failure);
     EXPECT_EQ(nul.out, QString());
-    EXPECT_EQ(nul.err, ErrorLine("nul.md5: no properly formatted checksum lines found"));
+    EXPECT_EQ(nul.err, ErrorLine("withnul.md5: no properly formatted checksum lines found"));
 }
 
 TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)

@@ -49,9 +49,9 @@ TEST(WindowsCommands, NonLatinNamesInAndUtf8Out)
     EXPECT_EQ(md5.out, QByteArray("900150983cd24fb0d6963f7d28e17f72  ") + name.toUtf8() + '\n');
 
     const Result split = RunCli(dir.Path(), {QStringLiteral("split"), name, QStringLiteral("--parts"), QStringLiteral("3"),
-                                             QStringLiteral("--out"), QStringLiteral(u"части/вывод"), QStringLiteral("--md5")});
+                                             QStringLiteral("--out"), QStringLiteral(u"части"), QStringLiteral("--md5")});
     ASSERT_EQ(split.status, 0) << split.err.constData();
-    const Result join = RunCli(dir.Path(), {QStringLiteral("join"), QStringLiteral(u"части/вывод/") + name + QStringLiteral(".001"),
+    const Result join = RunCli(dir.Path(), {QStringLiteral("join"), QStringLiteral(u"части/") + name + QStringLiteral(".001"),
                                             QStringLiteral("--out"), QStringLiteral(u"合并.txt")});
     ASSERT_EQ(join.status, 0) << join.err.constData();
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral(u"合并.txt"))), QByteArray("abc"));

@@ -136,7 +136,7 @@ TEST(JoinPlan, WorkListTakesOnlyTheBaseNamesNumberedPartsInNumberOrder)
 TEST(JoinPlan, ABaseNameWithWildcardsTakesOnlyItsOwnParts)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << ""*" and "?" cannot be in Windows names";
+    GTEST_SKIP() << "\"*\" and \"?\" cannot be in Windows names";
 #else
     TempFolder dir;
     for (const char* name : {"a*b.001", "a*b.002", "aXb.001", "aXb.002", "aXb.003", "a?b.001", "x;y.001", "y.001",

@@ -130,10 +130,12 @@ TEST_P(JoinRunTest, AnOutputHeldByAnotherProgramIsNotTouched)
 {
     const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {10, 10});
     const QString output = dir.MakeFile(QStringLiteral("out"), 100, 5);
-    HeldLock lock(output);
     RecordedJoin join;
-    EXPECT_EQ(ErrorText<platform::EFCreateError>([&] { join.Run(parts, output, Kernel()); }),
-              platform::CannotCreateFileText(output, platform::ErrorSharingViolation));
+    {
+        HeldLock lock(output);
+        EXPECT_EQ(ErrorText<platform::EFCreateError>([&] { join.Run(parts, output, Kernel()); }),
+                  platform::CannotCreateFileText(output, platform::ErrorSharingViolation));
+    }
     EXPECT_EQ(ReadWholeFile(output), PatternBytes(0, 100, 5));
     EXPECT_TRUE(join.events.isEmpty());
 }

@@ -74,7 +74,12 @@ TEST(FileStream, ReadingAndWritingAFileMeanwhileIsRefused)
     const QString path = dir.MakeFile(QStringLiteral("a.bin"), 10);
     {
         FileStream reader(path, FileMode::OpenRead);
+#ifdef _WIN32
+        // Share mode none keeps out a second reader as well.
+        EXPECT_THROW(FileStream secondReader(path, FileMode::OpenRead), EFOpenError);
+#else
         FileStream secondReader(path, FileMode::OpenRead);
+#endif
         EXPECT_THROW(FileStream writer(path, FileMode::CreateReadWrite), EFCreateError);
     }
     FileStream writer(path, FileMode::CreateReadWrite);

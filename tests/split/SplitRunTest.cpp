@@ -7,9 +7,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <csignal>
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -53,22 +51,13 @@ SplitJob Job(const TempFolder& dir, const QString& source, int64_t size, SplitPl
 
 // Dates the file back, so that any write from now on shows in its time
 // (the system's clock moves in steps of a few milliseconds).
+#ifndef _WIN32 // only a test that Windows' share modes make moot dates a file back
 void Backdate(const QString& path)
 {
-#ifdef _WIN32
-    HANDLE file = ::CreateFileW(platform::NativePath(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    FILETIME y2k {};
-    const int64_t ticks = 125911584000000000LL; // 2000-01-01 in 100 ns steps since 1601
-    y2k.dwLowDateTime = DWORD(ticks);
-    y2k.dwHighDateTime = DWORD(ticks >> 32);
-    ::SetFileTime(file, nullptr, nullptr, &y2k);
-    ::CloseHandle(file);
-#else
     const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
-#endif
 }
+#endif
 
 QStringList Entries(const QString& folder)
 {
@@ -335,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, SplitRunTest, ::testing::Bool(),
 TEST(SplitRun, PartPathsTolerateATrailingDelimiter)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << ""/" paths and symbolic links; WindowsPaths has the drive paths";
+    GTEST_SKIP() << "\"/\" paths and symbolic links; WindowsPaths has the drive paths";
 #else
     EXPECT_EQ(PartPath(QStringLiteral("/d/out"), QStringLiteral("a.001")), QStringLiteral("/d/out/a.001"));
     EXPECT_EQ(PartPath(QStringLiteral("/d/out/"), QStringLiteral("a.001")), QStringLiteral("/d/out/a.001"));
@@ -418,8 +407,9 @@ TEST(SplitRun, StalePartsAreFoundExactlyAndRemovedOnlyWhenAsked)
         EXPECT_TRUE(QFileInfo(out + slash + name).exists() || QFileInfo(out + slash + name).isSymLink()) << name.toStdString();
     EXPECT_EQ(ReadWholeFile(target), PatternBytes(0, 5));
     EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("x.bin"), 3), source));
-    EXPECT_EQ(StalePartsText(QStringLiteral("/o"), {QStringLiteral("/o/a.004")}),
-              QStringLiteral("Parts of an earlier split are in \"/o\": \"a.004\".\r\nThey would be joined with the new parts."));
+    const QString o = QStringLiteral("o").prepend(platform::PathDelim);
+    EXPECT_EQ(StalePartsText(o, {o + platform::PathDelim + QStringLiteral("a.004")}),
+              QStringLiteral("Parts of an earlier split are in \"%1\": \"a.004\".\r\nThey would be joined with the new parts.").arg(o));
 }
 
 // Refusals that come before anything is created: nothing new in the folder.

@@ -54,7 +54,7 @@ QString TempFolder::MakeFile(const QString& name, int64_t size, uint32_t seed) c
     const QString path = (*this)(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot create a test file");
+        throw std::runtime_error("cannot create the test file " + path.toStdString());
     constexpr int64_t chunk = 1 << 20;
     for (int64_t offset = 0; offset < size; offset += chunk)
         WriteAt(file, offset, PatternBytes(offset, std::min(chunk, size - offset), seed));
@@ -66,7 +66,7 @@ QString TempFolder::MakeFile(const QString& name, const QByteArray& content) con
     const QString path = (*this)(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot create a test file");
+        throw std::runtime_error("cannot create the test file " + path.toStdString());
     WriteAt(file, 0, content);
     return path;
 }
