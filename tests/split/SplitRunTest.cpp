@@ -338,6 +338,33 @@ TEST(SplitRun, PartPathsTolerateATrailingDelimiter)
 #endif
 }
 
+// A caller that holds the source open since its checks hands it to the run,
+// which reads through it: a second open of a file held without sharing fails
+// on Windows. A held source of another size than chosen is refused unsplit.
+TEST(SplitRun, TheRunReadsTheSourceItsCallerHolds)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("held.bin"), 3000);
+    SplitJob job = Job(dir, source, 3000, PlanEqualParts(3000, 3), 1000, true);
+    {
+        SplitSource held(source);
+        job.HeldSource = &held;
+        RunSplit(job, {});
+    }
+    EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("held.bin"), 3), source));
+
+    QDir(dir(QStringLiteral("out"))).removeRecursively();
+    SplitSource held(source);
+    job.HeldSource = &held;
+    job.SourceFileSize = 2000;
+    job.Plan = PlanEqualParts(2000, 2);
+    EXPECT_EQ(ErrorOf<platform::Exception>([&] { RunSplit(job, {}); }),
+              QStringLiteral("The file \"%1\" changed after it was chosen (2000 bytes then, 3000 now).\r\n"
+                             "The file was not split; please choose it again.")
+                  .arg(source));
+    EXPECT_FALSE(QFileInfo::exists(dir(QStringLiteral("out/held.bin.001"))));
+}
+
 // Parts and record are as private as the source, whatever was there before.
 TEST(SplitRun, PartsTakeTheSourcesPermissionBits)
 {
