@@ -18,7 +18,9 @@ QString ExtractFileName(const QString& path) { return path.mid(LastDelimiter(pat
 
 QString IncludeTrailingPathDelimiter(const QString& path)
 {
-    return path.endsWith(PathDelim) ? path : path + PathDelim;
+    // A Windows path may already end in "/", which separates there too.
+    const bool ends = path.endsWith(PathDelim) || (PathDelim != u'/' && path.endsWith(u'/'));
+    return ends ? path : path + PathDelim;
 }
 
 bool FileExists(const QString& path)

@@ -1,7 +1,7 @@
 #pragma once
 // Path texts and file-system queries with the original run-time library's rules.
-// On Windows the folder part of a path ends at its last "\" or ":", here at its
-// last "/".
+// On Windows the folder part of a path ends at its last "\" or ":" (or "/",
+// which Windows takes for "\" as well), here at its last "/".
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace platform {
 
 #ifdef _WIN32
 inline constexpr QChar PathDelim = u'\\';
-inline const QString PathAndDriveDelimiters = QStringLiteral("\\:");
+inline const QString PathAndDriveDelimiters = QStringLiteral("\\/:");
 // A HANDLE, without bringing <windows.h> into every unit.
 using NativeHandle = void*;
 #else
