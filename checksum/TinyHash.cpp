@@ -1,35 +1,14 @@
 #include "checksum/TinyHash.h"
 
 #include "platform/Exceptions.h"
-
-#include <openssl/err.h>
-#include <openssl/evp.h>
+#include "platform/FileSystem.h"
 
 #include <cmath>
-#include <fcntl.h>
 #include <limits>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace TinyHash {
 
 namespace {
-
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
-
-// A library built without MD5 (FIPS mode) says so instead of returning a wrong digest.
-[[noreturn]] void ThrowDigestUnavailable()
-{
-    char reason[256] = "unknown reason";
-    if (const unsigned long code = ERR_get_error())
-        ERR_error_string_n(code, reason, sizeof reason);
-    ERR_clear_error();
-    throw platform::Exception(QStringLiteral("MD5 is not available: %1").arg(QString::fromLocal8Bit(reason)));
-}
 
 // Reads until the block is full or the stream ends, so that a stream that
 // hands out fewer bytes than asked for is not mistaken for one that ended.
@@ -53,26 +32,27 @@ class ReadAhead {
 public:
     explicit ReadAhead(platform::Stream& stream)
     {
-        const auto* file = dynamic_cast<platform::FileStream*>(&stream);
-        struct stat st {};
-        if (!file || ::fstat(file->Handle(), &st) != 0 || !S_ISREG(st.st_mode))
+        auto* file = dynamic_cast<platform::FileStream*>(&stream);
+        if (!file || platform::EntryOf(file->Handle()).kind != platform::EntryKind::File)
             return;
-        const off_t position = ::lseek(file->Handle(), 0, SEEK_CUR);
-        if (position < 0)
+        try {
+            consumed_ = advised_ = file->Position();
+        } catch (const platform::EStreamError&) {
             return;
-        fd_ = file->Handle();
-        consumed_ = advised_ = position;
-        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        }
+        handle_ = file->Handle();
+        advising_ = true;
+        platform::AdviseSequential(handle_);
         Consumed(0);
     }
 
     void Consumed(int64_t count)
     {
-        if (fd_ < 0)
+        if (!advising_)
             return;
         consumed_ += count;
         while (advised_ < consumed_ + Window) {
-            ::posix_fadvise(fd_, advised_, Step, POSIX_FADV_WILLNEED);
+            platform::AdviseWillNeed(handle_, advised_, Step);
             advised_ += Step;
         }
     }
@@ -80,39 +60,13 @@ public:
 private:
     static constexpr int64_t Step = 2 << 20;
     static constexpr int64_t Window = 16 << 20;
-    int fd_ = -1;
+    bool advising_ = false;
+    platform::NativeHandle handle_ {};
     int64_t consumed_ = 0;
     int64_t advised_ = 0;
 };
 
 } // namespace
-
-struct Md5::Context {
-    DigestContext digest{EVP_MD_CTX_new()};
-};
-
-Md5::Md5() : context_(std::make_unique<Context>())
-{
-    if (!context_->digest || EVP_DigestInit_ex(context_->digest.get(), EVP_md5(), nullptr) != 1)
-        ThrowDigestUnavailable();
-}
-
-Md5::~Md5() = default;
-
-void Md5::Update(const void* data, int64_t count)
-{
-    if (count > 0 && EVP_DigestUpdate(context_->digest.get(), data, static_cast<size_t>(count)) != 1)
-        ThrowDigestUnavailable();
-}
-
-TDigest128 Md5::Final()
-{
-    TDigest128 digest {};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context_->digest.get(), digest.data(), &length) != 1 || length != digest.size())
-        ThrowDigestUnavailable();
-    return digest;
-}
 
 TDigest128 DigestStream(platform::Stream& stream, const TDigestProgress& progress)
 {

@@ -104,7 +104,7 @@ std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
     }
     if (name.isEmpty())
         return std::nullopt;
-    return CheckLine{hex.toLower(), platform::PathFromNative(name)};
+    return CheckLine{hex.toLower(), platform::NameFromBytes(name)};
 }
 
 } // namespace cli

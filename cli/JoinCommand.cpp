@@ -2,6 +2,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/StopOnSignals.h"
+#include "cli/SystemConsole.h"
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
 #include "platform/Exceptions.h"
@@ -17,7 +18,7 @@ int Join(const QStringList& arguments, Console& console)
     // The names come from the path as given (relative to the caller's folder,
     // which is still the current one), so that ".001" in the caller's own
     // folder path does not count.
-    const QString firstPart = parsed.plain.front();
+    const QString firstPart = SystemPathText(parsed.plain.front());
     const join::FirstPartNames names = join::NamesOf(firstPart);
     // The window would propose its folder as the output of such a path.
     if (names.BaseName.isEmpty())
@@ -26,7 +27,7 @@ int Join(const QStringList& arguments, Console& console)
     const join::PartDiscovery found = join::DiscoverParts(firstPart);
     const auto out = parsed.Option(QStringLiteral("--out"));
     const join::OutputProposal proposal = join::ProposeOutput(names);
-    const QString output = out ? platform::AbsolutePath(*out) : proposal.Path;
+    const QString output = out ? platform::AbsolutePath(SystemPathText(*out)) : proposal.Path;
     const join::JoinVerdict verdict = join::VerifyJoin(found.WorkList, found.BaseName, output, names.FirstPart);
     if (verdict.Refusal)
         throw platform::Exception(*verdict.Refusal);

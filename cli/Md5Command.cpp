@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -23,7 +21,7 @@ const QString StandardInputName = QStringLiteral("standard input");
 std::unique_ptr<platform::FileStream> OpenForDigest(const QString& name)
 {
     if (name == QLatin1String("-"))
-        return std::make_unique<platform::FileStream>(STDIN_FILENO, StandardInputName);
+        return std::make_unique<platform::FileStream>(platform::StandardInput(), StandardInputName);
     return std::make_unique<platform::FileStream>(platform::AbsolutePath(name), platform::FileMode::OpenReadWaiting);
 }
 
@@ -35,8 +33,7 @@ QString DigestFile(const QString& path, const QString& shownName, Progress& prog
     const auto stream = OpenForDigest(path);
     TinyHash::TDigestProgress report;
     // A pipe has no size to show a percentage of.
-    struct stat st {};
-    if (progress.Enabled() && ::fstat(stream->Handle(), &st) == 0 && S_ISREG(st.st_mode))
+    if (progress.Enabled() && platform::EntryOf(stream->Handle()).kind == platform::EntryKind::File)
         report = [&](int32_t block, int64_t size, int64_t position) {
             if (block % TinyHash::ProgressEveryBlocks == 0)
                 progress.Show(QStringLiteral("%1: %2 %3%").arg(ProgramName, shownName).arg(TinyHash::DigestPercent(size, position)));

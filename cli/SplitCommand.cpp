@@ -2,6 +2,7 @@
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/StopOnSignals.h"
+#include "cli/SystemConsole.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/IntParse.h"
@@ -65,13 +66,14 @@ int Split(const QStringList& arguments, Console& console)
     // engines later do with the process's current folder; an empty path stays
     // empty, so that the engines refuse it in their own words.
     split::SplitJob job;
-    job.SourcePath = platform::AbsolutePath(parsed.plain.front());
-    job.OutputFolder = out ? platform::AbsolutePath(*out) : platform::ExtractFilePath(job.SourcePath);
+    job.SourcePath = platform::AbsolutePath(SystemPathText(parsed.plain.front()));
+    job.OutputFolder = out ? platform::AbsolutePath(SystemPathText(*out)) : platform::ExtractFilePath(job.SourcePath);
     // As the window does: a missing, locked or unsplittable source and sizes
     // that cannot be cut are reported before anything is created, and the
     // source is held open until the run has ended.
-    const split::SplitSource source(job.SourcePath);
+    split::SplitSource source(job.SourcePath);
     job.SourceFileSize = source.Size();
+    job.HeldSource = &source;
 
     if (parts) {
         const int32_t count = platform::StrToInt(*parts, platform::IntSyntax::DecimalOnly);

@@ -5,7 +5,9 @@
 
 namespace cli {
 
-// The signal that asked a split or join to stop; 0 while none has.
+// The signal that asked a split or join to stop; 0 while none has. On Windows
+// the console's events stand for signals: Ctrl+C for SIGINT, Ctrl+Break for
+// SIGBREAK, closing the console, logging off and shutting down for SIGTERM.
 extern volatile std::sig_atomic_t StopSignal;
 
 // While a split or join writes files, an interrupt, a termination or a hang-up
@@ -23,9 +25,18 @@ public:
     // The engines' pump: ends the run with ERunStopped once a signal asked to stop.
     static void Pump();
 
+#ifdef _WIN32
+    // The console's handler (SetConsoleCtrlHandler): true for the events it
+    // takes. For the events after which the system ends the process, it
+    // returns only when the process ends, so that the run's clean-up finishes.
+    static int __stdcall ConsoleEvent(unsigned long type);
+#endif
+
 private:
+#ifndef _WIN32
     static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction saved_[std::size(Signals)] {};
+#endif
 };
 
 } // namespace cli

@@ -4,13 +4,12 @@
 
 #include <QStringConverter>
 #include <QSysInfo>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace cli {
 
-SystemTextDevice::SystemTextDevice(int handle) : handle_(handle)
+SystemTextDevice::SystemTextDevice(platform::NativeHandle handle)
+    : handle_(handle), console_(platform::TakesText(handle))
 {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -28,20 +27,18 @@ qint64 SystemTextDevice::writeData(const char* data, qint64 size)
     }
     pending_.remove(0, units * qsizetype(sizeof(char16_t)));
 
-    const QByteArray bytes = platform::NativePath(text);
-    for (qsizetype written = 0; written < bytes.size() && !error_;) {
-        const ssize_t n = ::write(handle_, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error_ = n < 0 ? errno : ENOSPC;
-        else
-            written += n;
+    if (!error_ && !text.isEmpty()) {
+        if (console_) {
+            error_ = platform::WriteText(handle_, text);
+        } else {
+            const QByteArray bytes = platform::NameBytes(text);
+            error_ = platform::WriteAll(handle_, bytes.constData(), bytes.size());
+        }
     }
     return error_ ? -1 : size;
 }
 
-SystemTextStream::SystemTextStream(int handle) : device_(handle), stream_(&device_)
+SystemTextStream::SystemTextStream(platform::NativeHandle handle) : device_(handle), stream_(&device_)
 {
     // The device reads the characters in the processor's own byte order.
     stream_.setEncoding(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QStringConverter::Utf16LE

@@ -2,7 +2,10 @@
 // parcelon-cli's standard output and error: text in, the system's bytes out.
 // QTextStream's own encoders would turn a name that is not UTF-8 into another
 // name; here the text reaches the device as UTF-16 and leaves it through
-// NativePath, so each name is written as the bytes it came from.
+// NameBytes, so each name is written as the bytes it came from. On Windows
+// that is UTF-8 for pipes and files, and a console takes the text as it is.
+#include "platform/FileSystem.h"
+
 #include <QIODevice>
 #include <QTextStream>
 
@@ -10,7 +13,7 @@ namespace cli {
 
 class SystemTextDevice final : public QIODevice {
 public:
-    explicit SystemTextDevice(int handle);
+    explicit SystemTextDevice(platform::NativeHandle handle);
     // The system's reason for the first write that failed, 0 while none did.
     int Error() const { return error_; }
 
@@ -19,7 +22,8 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
-    int handle_;
+    platform::NativeHandle handle_;
+    bool console_;
     int error_ = 0;
     QByteArray pending_; // half of a character, until its other half arrives
 };
@@ -27,7 +31,7 @@ private:
 // A text stream over a handle of the process, through a SystemTextDevice.
 class SystemTextStream {
 public:
-    explicit SystemTextStream(int handle);
+    explicit SystemTextStream(platform::NativeHandle handle);
     QTextStream& Stream() { return stream_; }
     // Flushes and returns the system's reason when a write failed, else 0.
     int Finish();

@@ -8,10 +8,8 @@
 #include "split/SplitPlan.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <map>
-#include <sys/stat.h>
 
 namespace join {
 
@@ -213,12 +211,11 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
         return NotAFirstPartText(chosenFirstPart);
     // The output's identity is read once: an output that does not exist yet
     // (the usual case) cannot be a part.
-    struct stat output {};
-    if (::stat(platform::NativePath(outputPath).constData(), &output) == 0)
+    const platform::EntryInfo output = platform::EntryOf(outputPath);
+    if (output.Exists())
         for (const QString& path : workList) {
-            struct stat part {};
-            if (::stat(platform::NativePath(path).constData(), &part) == 0 && part.st_dev == output.st_dev
-                && part.st_ino == output.st_ino)
+            const platform::EntryInfo part = platform::EntryOf(path);
+            if (part.Exists() && part.identity == output.identity)
                 return OutputIsAPartText(outputPath);
         }
     return std::nullopt;
@@ -226,19 +223,13 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
 
 namespace {
 
-struct PartOnDisk {
-    int64_t Size;
-    dev_t Device;
-    ino_t Inode;
-};
-
 // Links are followed: the identity is that of the file the join would read.
-PartOnDisk StatPart(const QString& path)
+platform::EntryInfo StatPart(const QString& path)
 {
-    struct stat st {};
-    if (::stat(platform::NativePath(path).constData(), &st) != 0)
-        throw platform::EFOpenError(platform::CannotOpenFileText(path, errno));
-    return {static_cast<int64_t>(st.st_size), st.st_dev, st.st_ino};
+    const platform::EntryInfo part = platform::EntryOf(path);
+    if (!part.Exists())
+        throw platform::EFOpenError(platform::CannotOpenFileText(path, part.error));
+    return part;
 }
 
 std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const QString& recordPath,
@@ -271,15 +262,15 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
         return verdict;
 
     std::vector<int64_t>& sizes = verdict.Expected.Sizes;
-    std::map<std::pair<dev_t, ino_t>, QString> seen;
+    std::map<platform::FileIdentity, QString> seen;
     for (const QString& path : workList) {
-        const PartOnDisk part = StatPart(path);
-        const auto [earlier, first] = seen.emplace(std::pair(part.Device, part.Inode), path);
+        const platform::EntryInfo part = StatPart(path);
+        const auto [earlier, first] = seen.emplace(part.identity, path);
         if (!first) {
             verdict.Refusal = SamePartTwiceText(path, earlier->second);
             return verdict;
         }
-        sizes.push_back(part.Size);
+        sizes.push_back(part.size);
     }
 
     const QString recordPath = split::SetRecordPath(platform::ExtractFilePath(workList.front()), baseName);

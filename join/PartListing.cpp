@@ -4,11 +4,6 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace join {
 
@@ -50,29 +45,12 @@ bool CoreMatches(QStringView name, QStringView pattern)
     return GlobMatches(name, pattern);
 }
 
-bool EnterFolder(const QString& folder) { return !folder.isEmpty() && ::chdir(platform::NativePath(folder).constData()) == 0; }
-
-bool IsFolder(const QByteArray& folder, const dirent& entry)
-{
-    if (entry.d_type == DT_DIR)
-        return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
-        return false;
-    struct stat st {};
-    return ::stat((folder + '/' + entry.d_name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 void AddMatches(const QString& folder, const QString& namePattern, QStringList& items)
 {
-    const QByteArray native = platform::NativePath(folder);
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(native.constData()), &::closedir);
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const QString name = platform::PathFromNative(QByteArray(entry->d_name));
-        if (name == u"." || name == u".." || !MatchesPattern(name, namePattern))
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+        if (!MatchesPattern(entry.name, namePattern))
             continue;
-        items << (IsFolder(native, *entry) ? QStringLiteral("[%1]").arg(name) : name);
+        items << (platform::IsFolderEntry(folder, entry) ? QStringLiteral("[%1]").arg(entry.name) : entry.name);
     }
 }
 
@@ -124,8 +102,8 @@ void PartListing::ApplyFilePath(const QString& folderPath)
 {
     if (folderPath.isEmpty())
         return;
-    if (!EnterFolder(folderPath))
-        ThrowCannotEnter(folderPath, errno);
+    if (const int error = platform::EnterFolder(folderPath))
+        ThrowCannotEnter(folderPath, error);
     const QString entered = platform::CurrentFolder();
     if (entered == directory_)
         return;
@@ -136,8 +114,7 @@ void PartListing::ApplyFilePath(const QString& folderPath)
 
 void PartListing::Show(const QString& folderPath, const QString& mask)
 {
-    if (!folderPath.isEmpty() && !EnterFolder(folderPath)) {
-        const int error = errno;
+    if (const int error = folderPath.isEmpty() ? 0 : platform::EnterFolder(folderPath)) {
         // As after a failed change of folder: the listing stays what it was,
         // brought to life first if it never was.
         EnsureFilled();
@@ -185,7 +162,7 @@ void PartListing::Read()
     filled_ = true;
     items_.clear();
     // A folder that vanished lists nothing rather than the folder we happen to be in.
-    if (EnterFolder(directory_))
+    if (platform::EnterFolder(directory_) == 0)
         items_ = ReadListing(directory_, mask_);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/Exceptions.h"
 
-#include <cstring>
 #include <new>
 
 namespace platform {
@@ -11,10 +10,12 @@ QString SysErrorMessage(int errorCode)
 {
     QString text;
     switch (errorCode) {
+#ifndef _WIN32
     case ErrorSharingViolation: text = QStringLiteral("The file is being used by another process"); break;
     case ErrorEndOfFile: text = QStringLiteral("The file ended before the bytes expected"); break;
+#endif
     case ErrorIsPipe: text = QStringLiteral("It is a pipe, not a file"); break;
-    default: text = QString::fromLocal8Bit(std::strerror(errorCode)); break;
+    default: text = SystemErrorText(errorCode); break;
     }
     while (!text.isEmpty() && (text.back().isSpace() || text.back() == u'.'))
         text.chop(1);

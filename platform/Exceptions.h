@@ -2,6 +2,7 @@
 // The error classes the handlers throw and the error report shows. Each carries
 // the user-visible text exactly as the report prints it (before its full stop).
 #include <QString>
+#include <cerrno>
 #include <exception>
 
 namespace platform {
@@ -50,11 +51,37 @@ QString WriteErrorText(const QString& name, int errorCode);
 
 // The system's description of an error code, without trailing blanks or full stop.
 QString SysErrorMessage(int errorCode);
+// The system's own text for one of its codes, as it gives it.
+QString SystemErrorText(int errorCode);
 
-// Error codes of our own, for reasons the system has no code for.
+// Error codes of our own, for reasons the system has no code for here. On
+// Windows the first two are the system's own (ERROR_SHARING_VIOLATION,
+// ERROR_HANDLE_EOF).
+#ifdef _WIN32
+constexpr int ErrorSharingViolation = 32;  // another program holds the file open
+constexpr int ErrorEndOfFile = 38;         // the file ended before the bytes asked for
+#else
 constexpr int ErrorSharingViolation = -32; // another program holds the file open
 constexpr int ErrorEndOfFile = -33;        // the file ended before the bytes asked for
+#endif
 constexpr int ErrorIsPipe = -34;           // a pipe where only a file will do
+
+// The system's codes for the reasons the program gives itself.
+#ifdef _WIN32
+constexpr int ErrorNotFound = 2;        // ERROR_FILE_NOT_FOUND
+constexpr int ErrorAccessDenied = 5;    // ERROR_ACCESS_DENIED
+constexpr int ErrorIsFolder = 5;        // what opening a folder as a file gives there
+constexpr int ErrorInputOutput = 1117;  // ERROR_IO_DEVICE
+constexpr int ErrorDiskFull = 112;      // ERROR_DISK_FULL
+constexpr int ErrorNameTooLong = 206;   // ERROR_FILENAME_EXCED_RANGE
+#else
+constexpr int ErrorNotFound = ENOENT;
+constexpr int ErrorAccessDenied = EACCES;
+constexpr int ErrorIsFolder = EISDIR;
+constexpr int ErrorInputOutput = EIO;
+constexpr int ErrorDiskFull = ENOSPC;
+constexpr int ErrorNameTooLong = ENAMETOOLONG;
+#endif
 
 // The text of the exception being handled, as reports show it.
 QString CurrentExceptionText();

@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <new>
 #include <memory>
+#ifdef _WIN32
+#include <malloc.h>
+#else
 #include <unistd.h>
+#endif
 #ifdef __linux__
 #include <linux/fiemap.h>
 #include <linux/fs.h>
@@ -27,9 +31,12 @@ constexpr auto SlowStep = std::chrono::milliseconds(8);
 constexpr int64_t FirstKernelStep = 1 << 20;
 constexpr int64_t LargestKernelStep = 64 << 20;
 
+#ifdef __linux__
+constexpr bool KernelCopyAvailable = true;
+
 // Returns the bytes the kernel moved, 0 at the source's end, or -1 when this
 // pair of files (or this error) needs the buffered path to speak for it.
-int64_t KernelCopy(int in, int out, int64_t count)
+int64_t KernelCopy(NativeHandle in, NativeHandle out, int64_t count)
 {
     ssize_t n;
     do
@@ -37,11 +44,16 @@ int64_t KernelCopy(int in, int out, int64_t count)
     while (n < 0 && errno == EINTR);
     return n;
 }
+#else
+// Windows has no range copy that keeps the pump's cadence: the buffer only.
+constexpr bool KernelCopyAvailable = false;
+int64_t KernelCopy(NativeHandle, NativeHandle, int64_t) { return -1; }
+#endif
 
 // True when the file system made the range of fd a clone: every extent of it
 // is shared with another file (btrfs, XFS), which no copy through a buffer can
 // match.
-bool RangeIsShared(int fd, int64_t offset, int64_t length)
+bool RangeIsShared(NativeHandle fd, int64_t offset, int64_t length)
 {
 #ifdef __linux__
     constexpr unsigned MostExtents = 8;
@@ -72,7 +84,11 @@ public:
         if (!buffer_) {
             // Page-aligned, so that the system's copies to and from it run whole pages.
             const size_t size = (static_cast<size_t>(bufferSize_) + PageSize - 1) / PageSize * PageSize;
+#ifdef _WIN32
+            buffer_.reset(static_cast<char*>(::_aligned_malloc(size, PageSize)));
+#else
             buffer_.reset(static_cast<char*>(std::aligned_alloc(PageSize, size)));
+#endif
             if (!buffer_)
                 throw std::bad_alloc();
         }
@@ -85,7 +101,11 @@ public:
 private:
     static constexpr size_t PageSize = 4096;
     struct Free {
+#ifdef _WIN32
+        void operator()(char* p) const { ::_aligned_free(p); }
+#else
         void operator()(char* p) const { std::free(p); }
+#endif
     };
     FileStream& from_;
     FileStream& to_;
@@ -130,7 +150,7 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
 {
     int64_t remaining = count;
     BufferedCopy buffered(from, to, std::min(remaining, options.bufferSize), options);
-    MethodChoice choice(options.kernelCopy && !options.observe, count, options.bufferSize);
+    MethodChoice choice(KernelCopyAvailable && options.kernelCopy && !options.observe, count, options.bufferSize);
     int64_t kernelStep = FirstKernelStep;
     while (remaining > 0) {
         const bool kernel = choice.Kernel();

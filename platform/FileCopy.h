@@ -19,7 +19,8 @@ struct CopyOptions {
     int64_t bufferSize = CopyBufferSize;
     // Let the kernel move the bytes (copy_file_range) where both ends allow it
     // and it measures faster than the buffer. Its steps grow or shrink so that
-    // the pump still runs every few milliseconds.
+    // the pump still runs every few milliseconds. Linux only: elsewhere the
+    // bytes always pass through the buffer.
     bool kernelCopy = true;
     // Sees every byte as it passes (a digest of the copy, say); set, the bytes
     // go through the buffer, never through the kernel.

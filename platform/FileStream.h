@@ -4,11 +4,15 @@
 // WriteBuffer move exactly the count asked for or fail with "Stream read error" /
 // "Stream write error", followed by the file's name and the system's reason.
 //
-// Files are opened without sharing: readers take a shared advisory lock and
-// writers an exclusive one (flock), so a file being written cannot be read by a
-// second run and vice versa; a lock held by another process makes the open fail.
+// Files are opened without sharing. Here readers take a shared advisory lock
+// and writers an exclusive one (flock), so a file being written cannot be read
+// by a second run and vice versa; a lock held by another process makes the
+// open fail. On Windows the share mode is none, which keeps every other open out.
+#include "platform/FileSystem.h"
+
 #include <QString>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <sys/types.h>
 
@@ -19,7 +23,7 @@ public:
     virtual ~Stream() = default;
     // Reads up to count bytes; returns how many arrived (0 at the end).
     virtual int64_t Read(void* buffer, int64_t count) = 0;
-    // Writes up to count bytes; returns how many were taken, or -1 with the reason in errno.
+    // Writes up to count bytes; returns how many were taken, or -1 with the reason in LastError().
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
     virtual int64_t Seek(int64_t offset, int origin) = 0; // origin: SEEK_SET, SEEK_CUR, SEEK_END
     virtual int64_t Size();
@@ -39,14 +43,21 @@ enum class FileMode {
 
 class FileStream final : public Stream {
 public:
+#ifdef _WIN32
+    static inline const NativeHandle InvalidHandle = reinterpret_cast<NativeHandle>(intptr_t(-1));
+#else
+    static constexpr NativeHandle InvalidHandle = -1;
+#endif
+
     // permissions, for CreateReadWrite: the read, write and execute bits the
     // file may have at most (less the umask, as for any new file). A new file
     // takes them; a file replaced loses whatever it has beyond them, so that
-    // it never stays readable by more users than these bits allow.
+    // it never stays readable by more users than these bits allow. Windows
+    // files have no such bits: ignored there.
     FileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions = std::nullopt);
     // Reads a handle the process already has (standard input), from where it
     // stands, through a duplicate of its own; name is what messages call it.
-    FileStream(int handle, const QString& name);
+    FileStream(NativeHandle handle, const QString& name);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
@@ -66,11 +77,11 @@ public:
     void CloseAndRemove();
 
     const QString& FileName() const { return fileName_; }
-    int Handle() const { return fd_; }
+    NativeHandle Handle() const { return handle_; }
 
 private:
     QString fileName_;
-    int fd_ = -1;
+    NativeHandle handle_ = InvalidHandle;
     int64_t sizeAtOpen_ = -1;
 };
 

@@ -2,181 +2,7 @@
 
 #include "platform/Exceptions.h"
 
-#include <QFile>
-#include <cerrno>
-#include <cstdlib>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
-#ifdef __linux__
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
-
 namespace platform {
-
-namespace {
-
-// A byte that is not part of valid UTF-8 stands in text as one of these.
-constexpr char16_t FirstRawByte = 0xDC80;
-constexpr char16_t LastRawByte = 0xDCFF;
-
-bool IsRawByte(QChar c) { return c.unicode() >= FirstRawByte && c.unicode() <= LastRawByte; }
-
-// The length of the valid UTF-8 sequence at the start of bytes (lead byte at
-// least 0x80), or 0 when there is none. Overlong forms, encoded surrogates and
-// code points above U+10FFFF are not valid: were surrogates taken, a name
-// holding the UTF-8 form of U+DC80 would come back as the byte 0x80.
-int Utf8SequenceLength(const unsigned char* bytes, qsizetype available)
-{
-    const unsigned char lead = bytes[0];
-    int length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (available < length || bytes[1] < low || bytes[1] > high)
-        return 0;
-    for (int i = 2; i < length; ++i)
-        if ((bytes[i] & 0xC0) != 0x80)
-            return 0;
-    return length;
-}
-
-char32_t DecodeUtf8(const unsigned char* bytes, int length)
-{
-    char32_t code = bytes[0] & (0x7F >> length);
-    for (int i = 1; i < length; ++i)
-        code = (code << 6) | (bytes[i] & 0x3F);
-    return code;
-}
-
-void AppendUtf8(QByteArray& bytes, char32_t code)
-{
-    if (code < 0x80) {
-        bytes += char(code);
-    } else if (code < 0x800) {
-        bytes += char(0xC0 | (code >> 6));
-        bytes += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        bytes += char(0xE0 | (code >> 12));
-        bytes += char(0x80 | ((code >> 6) & 0x3F));
-        bytes += char(0x80 | (code & 0x3F));
-    } else {
-        bytes += char(0xF0 | (code >> 18));
-        bytes += char(0x80 | ((code >> 12) & 0x3F));
-        bytes += char(0x80 | ((code >> 6) & 0x3F));
-        bytes += char(0x80 | (code & 0x3F));
-    }
-}
-
-} // namespace
-
-QByteArray NativePath(const QString& path)
-{
-    QByteArray bytes;
-    bytes.reserve(path.size());
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const QChar c = path[i];
-        if (c.isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
-            AppendUtf8(bytes, QChar::surrogateToUcs4(c, path[++i]));
-        } else if (IsRawByte(c)) {
-            bytes += char(c.unicode() - FirstRawByte + 0x80);
-        } else {
-            // Other lone surrogates come from no name; they keep a form of their own.
-            AppendUtf8(bytes, c.unicode());
-        }
-    }
-    return bytes;
-}
-
-QString PathFromNative(const QByteArray& native)
-{
-    QString text;
-    text.reserve(native.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(native.constData());
-    for (qsizetype i = 0; i < native.size();) {
-        if (bytes[i] < 0x80) {
-            text += QChar(bytes[i++]);
-            continue;
-        }
-        const int length = Utf8SequenceLength(bytes + i, native.size() - i);
-        if (length == 0) {
-            text += QChar(char16_t(FirstRawByte + bytes[i++] - 0x80));
-            continue;
-        }
-        const char32_t code = DecodeUtf8(bytes + i, length);
-        if (QChar::requiresSurrogates(code)) {
-            text += QChar(QChar::highSurrogate(code));
-            text += QChar(QChar::lowSurrogate(code));
-        } else {
-            text += QChar(char16_t(code));
-        }
-        i += length;
-    }
-    return text;
-}
-
-bool HoldsRawBytes(const QString& path)
-{
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        if (path[i].isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate())
-            ++i;
-        else if (IsRawByte(path[i]))
-            return true;
-    }
-    return false;
-}
-
-QString ShownPath(const QString& path)
-{
-    QString shown = path;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (shown[i].isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate())
-            ++i;
-        else if (IsRawByte(shown[i]))
-            shown[i] = QChar::ReplacementCharacter;
-    }
-    return shown;
-}
-
-bool ReadsAsAnotherEntry(const QString& path)
-{
-    const QStringList levels = path.split(PathDelim);
-    QString parent = path.startsWith(PathDelim) ? QString(PathDelim) : QStringLiteral(".");
-    for (const QString& level : levels) {
-        if (level.contains(QChar::ReplacementCharacter)) {
-            const QByteArray exact = NativePath(level);
-            const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(NativePath(parent).constData()), &::closedir);
-            if (dir) {
-                while (const dirent* entry = ::readdir(dir.get())) {
-                    // Read as the dialog reads it.
-                    const QByteArray name(entry->d_name);
-                    if (name != exact && QFile::decodeName(name) == level)
-                        return true;
-                }
-            }
-        }
-        if (!level.isEmpty())
-            parent = IncludeTrailingPathDelimiter(parent) + level;
-    }
-    return false;
-}
 
 qsizetype LastDelimiter(const QString& path)
 {
@@ -192,51 +18,18 @@ QString ExtractFileName(const QString& path) { return path.mid(LastDelimiter(pat
 
 QString IncludeTrailingPathDelimiter(const QString& path)
 {
-    return path.endsWith(PathDelim) ? path : path + PathDelim;
+    // A Windows path may already end in "/", which separates there too.
+    const bool ends = path.endsWith(PathDelim) || (PathDelim != u'/' && path.endsWith(u'/'));
+    return ends ? path : path + PathDelim;
 }
-
-namespace {
-bool StatPath(const QString& path, struct stat& st)
-{
-    return !path.isEmpty() && ::stat(NativePath(path).constData(), &st) == 0;
-}
-} // namespace
 
 bool FileExists(const QString& path)
 {
-    struct stat st {};
-    return StatPath(path, st) && !S_ISDIR(st.st_mode);
+    const EntryInfo entry = EntryOf(path);
+    return entry.Exists() && entry.kind != EntryKind::Folder;
 }
 
-bool DirectoryExists(const QString& path)
-{
-    struct stat st {};
-    return StatPath(path, st) && S_ISDIR(st.st_mode);
-}
-
-void CreateDir(const QString& path)
-{
-    const int error = path.isEmpty() ? ENOENT : (::mkdir(NativePath(path).constData(), 0777) == 0 ? 0 : errno);
-    if (error)
-        throw EInOutError(QStringLiteral("Cannot create folder \"%1\". %2").arg(path, SysErrorMessage(error)));
-}
-
-bool IsAbsolutePath(const QString& path)
-{
-#ifdef _WIN32
-    return path.startsWith(u'\\') || path.startsWith(u'/')
-        || (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/'));
-#else
-    return path.startsWith(u'/');
-#endif
-}
-
-QString CurrentFolder()
-{
-    // The system sizes the text, so that no length of path is cut.
-    const std::unique_ptr<char, void (*)(void*)> folder(::getcwd(nullptr, 0), &std::free);
-    return folder ? PathFromNative(QByteArray(folder.get())) : QString();
-}
+bool DirectoryExists(const QString& path) { return EntryOf(path).kind == EntryKind::Folder; }
 
 QString AbsolutePath(const QString& path)
 {
@@ -246,7 +39,7 @@ QString AbsolutePath(const QString& path)
     // which would send the name to another folder.
     const QString folder = CurrentFolder();
     if (folder.isEmpty()) {
-        const int error = errno;
+        const int error = LastError();
         throw EInOutError(
             QStringLiteral("Cannot read the current folder for \"%1\". %2").arg(path, SysErrorMessage(error)));
     }
@@ -257,69 +50,11 @@ QString AbsolutePath(const QString& path)
 
 bool SameFile(const QString& a, const QString& b)
 {
-    struct stat sa {}, sb {};
-    return StatPath(a, sa) && StatPath(b, sb) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-mode_t CurrentUmask()
-{
-    // The mask can only be read by setting it; it is put back at once.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-std::optional<mode_t> PermissionBitsOf(const QString& path)
-{
-    struct stat st {};
-    if (!StatPath(path, st))
-        return std::nullopt;
-    return st.st_mode & 0777;
-}
-
-namespace {
-#ifdef __linux__
-bool HoldsNoBlocks(const struct statfs& fs)
-{
-    return fs.f_blocks == 0 && fs.f_type != RAMFS_MAGIC && fs.f_type != TMPFS_MAGIC;
-}
-#endif
-} // namespace
-
-bool IsKernelMadeFile(int handle)
-{
-#ifdef __linux__
-    struct statfs fs {};
-    return ::fstatfs(handle, &fs) == 0 && HoldsNoBlocks(fs);
-#else
-    (void)handle;
-    return false;
-#endif
-}
-
-bool IsKernelMadeFile(const QString& path)
-{
-#ifdef __linux__
-    struct statfs fs {};
-    return !path.isEmpty() && ::statfs(NativePath(path).constData(), &fs) == 0 && HoldsNoBlocks(fs);
-#else
-    (void)path;
-    return false;
-#endif
-}
-
-bool FileVersion::operator==(const FileVersion& other) const
-{
-    return stored == other.stored && size == other.size && modified.tv_sec == other.modified.tv_sec
-        && modified.tv_nsec == other.modified.tv_nsec;
-}
-
-FileVersion VersionOf(int handle)
-{
-    struct stat st {};
-    if (::fstat(handle, &st) != 0 || !S_ISREG(st.st_mode) || IsKernelMadeFile(handle))
-        return {};
-    return {true, st.st_size, st.st_mtim};
+    const EntryInfo ea = EntryOf(a);
+    if (!ea.Exists())
+        return false;
+    const EntryInfo eb = EntryOf(b);
+    return eb.Exists() && ea.identity == eb.identity;
 }
 
 } // namespace platform

@@ -8,12 +8,6 @@
 #include <QList>
 #include <algorithm>
 #include <limits>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace split {
 
@@ -51,7 +45,7 @@ bool IsHex(const QByteArray& text)
 QByteArray DigestLine(const QByteArray& hex, const QString& name)
 {
     bool escaped = false;
-    const QByteArray shown = EscapedName(platform::NativePath(name), escaped);
+    const QByteArray shown = EscapedName(platform::NameBytes(name), escaped);
     return (escaped ? QByteArray("\\") : QByteArray()) + hex + "  " + shown + '\n';
 }
 
@@ -85,7 +79,7 @@ QByteArray FormatSetRecord(const SetRecord& record)
 {
     bool escaped = false;
     QByteArray text = FirstLine + '\n';
-    text += "# source " + EscapedName(platform::NativePath(record.SourceName), escaped) + '\n';
+    text += "# source " + EscapedName(platform::NameBytes(record.SourceName), escaped) + '\n';
     text += "# size " + QByteArray::number(static_cast<qlonglong>(record.SourceSize)) + '\n';
     text += QByteArray("# state ") + (record.Complete ? "complete" : "writing") + '\n';
     text += "# parts " + QByteArray::number(record.PartCount()) + '\n';
@@ -135,7 +129,7 @@ ReadRecord ParseSetRecord(const QByteArray& text)
                     return Damaged();
                 name += escaped[j] == 'n' ? '\n' : escaped[j] == 'r' ? '\r' : escaped[j];
             }
-            record.SourceName = platform::PathFromNative(name);
+            record.SourceName = platform::NameFromBytes(name);
         } else if (fact.startsWith("size ")) {
             size = ReadCount(fact.mid(5));
             if (!size)
@@ -194,22 +188,21 @@ ReadRecord ParseSetRecord(const QByteArray& text)
 
 ReadRecord ReadSetRecord(const QString& path)
 {
-    struct stat st {};
-    const QByteArray native = platform::NativePath(path);
-    if (::lstat(native.constData(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    const platform::EntryInfo entry = platform::LinkEntryOf(path);
+    if (!entry.Exists()) {
+        if (entry.NamesNothing())
             return {RecordFileKind::None, {}};
-        throw platform::EFOpenError(platform::CannotOpenFileText(path, errno));
+        throw platform::EFOpenError(platform::CannotOpenFileText(path, entry.error));
     }
     // Only a plain file can be ours: a link or a device at this name is someone else's.
-    if (!S_ISREG(st.st_mode) || st.st_size > LargestRecord)
+    if (entry.kind != platform::EntryKind::File || entry.size > LargestRecord)
         return {RecordFileKind::Foreign, {}};
     platform::FileStream stream(path, platform::FileMode::OpenRead);
     QByteArray text(static_cast<qsizetype>(stream.Size()), Qt::Uninitialized);
     const int64_t got = text.isEmpty() ? 0 : stream.Read(text.data(), text.size());
     text.truncate(static_cast<qsizetype>(std::max<int64_t>(got, 0)));
     // A record is written whole and renamed into place; a short read means it changed under us.
-    if (got != static_cast<int64_t>(st.st_size))
+    if (got != entry.size)
         return Damaged();
     return ParseSetRecord(text);
 }
@@ -227,35 +220,29 @@ void WriteSetRecord(const QString& path, const SetRecord& record, std::optional<
 
     const QByteArray text = FormatSetRecord(record);
     const QString folder = platform::ExtractFilePath(path);
-    QByteArray pattern = platform::NativePath(folder + u'.' + platform::ExtractFileName(path)) + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw platform::EFCreateError(platform::CannotCreateFileText(path, errno));
+    QString temporary;
+    const platform::NativeHandle handle =
+        platform::CreateUniqueFile(folder + u'.' + platform::ExtractFileName(path) + u'.', temporary);
+    if (handle == platform::FileStream::InvalidHandle)
+        throw platform::EFCreateError(platform::CannotCreateFileText(path, platform::LastError()));
     const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(pattern.constData());
+        platform::CloseFile(handle);
+        platform::RemoveFile(temporary);
         throw platform::EFCreateError(platform::CannotCreateFileText(path, error));
     };
     // The parts' readers may be other users of the folder: the record is as
     // readable as the parts (a new file's bits when none are given), no more.
-    if (::fchmod(fd, (permissions ? *permissions & 0666 : 0666) & ~platform::CurrentUmask()) != 0)
-        fail(errno);
-    for (qsizetype written = 0; written < text.size();) {
-        const ssize_t n = ::write(fd, text.constData() + written, static_cast<size_t>(text.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            fail(n < 0 ? errno : ENOSPC);
-        written += n;
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(pattern.constData());
+    if (const int error =
+            platform::SetPermissionBits(handle, (permissions ? *permissions & 0666 : 0666) & ~platform::CurrentUmask()))
+        fail(error);
+    if (const int error = platform::WriteAll(handle, text.constData(), text.size()))
+        fail(error);
+    if (const int error = platform::CloseFile(handle)) {
+        platform::RemoveFile(temporary);
         throw platform::EFCreateError(platform::CannotCreateFileText(path, error));
     }
-    if (::rename(pattern.constData(), platform::NativePath(path).constData()) != 0) {
-        const int error = errno;
-        ::unlink(pattern.constData());
+    if (const int error = platform::ReplaceFileByRename(temporary, path)) {
+        platform::RemoveFile(temporary);
         throw platform::EFCreateError(platform::CannotCreateFileText(path, error));
     }
 }
@@ -263,7 +250,7 @@ void WriteSetRecord(const QString& path, const SetRecord& record, std::optional<
 void RemoveSetRecord(const QString& path)
 {
     if (ReadSetRecord(path).Kind != RecordFileKind::Foreign)
-        ::unlink(platform::NativePath(path).constData());
+        platform::RemoveFile(path);
 }
 
 } // namespace split

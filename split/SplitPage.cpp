@@ -223,7 +223,8 @@ void SplitPage::startSplit()
     // cannot be cut, are reported before anything is created. The source
     // stays open for the whole run, so that nothing started meanwhile (a join
     // into it) can write over it between two parts.
-    const split::SplitSource heldSource(job.SourcePath, job.SourceFileSize);
+    split::SplitSource heldSource(job.SourcePath, job.SourceFileSize);
+    job.HeldSource = &heldSource;
     job.Plan = equalParts ? split::PlanEqualParts(job.SourceFileSize, StrToInt(countText))
                           : split::PlanVolume(job.SourceFileSize, volumeText, unitText);
 

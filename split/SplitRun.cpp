@@ -5,17 +5,12 @@
 #include "split/SetRecord.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace split {
 
 using platform::FileMode;
-using platform::NativePath;
 using platform::FileStream;
 
 namespace {
@@ -56,21 +51,18 @@ void CheckPartNamesFit(const QString& outputFolder, const QString& sourceName, i
     if (partCount < 1)
         return;
     const QString lastName = sourceName + PartSuffix(partCount);
-    long limit = ::pathconf(NativePath(outputFolder).constData(), _PC_NAME_MAX);
-    if (limit <= 0)
-        limit = NAME_MAX;
-    if (NativePath(lastName).size() > limit)
+    if (platform::NameLength(lastName) > platform::LongestNameIn(outputFolder))
         throw platform::EFCreateError(
-            platform::CannotCreateFileText(PartPath(outputFolder, lastName), ENAMETOOLONG));
+            platform::CannotCreateFileText(PartPath(outputFolder, lastName), platform::ErrorNameTooLong));
 }
 
 // A part number as PartSuffix writes it: at least three digits, and no
 // leading zero beyond those three. Anything else is some other file's name.
-std::optional<int64_t> CanonicalPartNumber(const QByteArray& digits)
+std::optional<int64_t> CanonicalPartNumber(const QString& digits)
 {
-    if (digits.size() < 3 || (digits.size() > 3 && digits[0] == '0'))
+    if (digits.size() < 3 || (digits.size() > 3 && digits[0] == u'0'))
         return std::nullopt;
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     // Numbers too long to read are above any count a split can have.
     if (digits.size() > 18)
@@ -81,14 +73,13 @@ std::optional<int64_t> CanonicalPartNumber(const QByteArray& digits)
 void RemoveStaleFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        const QByteArray native = NativePath(path);
-        struct stat st {};
         // Looked at again just before: whatever took its place since is left alone.
-        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (platform::LinkEntryOf(path).kind != platform::EntryKind::File)
             continue;
-        if (::unlink(native.constData()) != 0 && errno != ENOENT)
+        const int error = platform::RemoveFile(path);
+        if (error && error != platform::ErrorNotFound)
             throw platform::EInOutError(
-                QStringLiteral("Cannot remove file \"%1\". %2").arg(path, platform::SysErrorMessage(errno)));
+                QStringLiteral("Cannot remove file \"%1\". %2").arg(path, platform::SysErrorMessage(error)));
     }
 }
 
@@ -111,10 +102,10 @@ QByteArray HexOf(TinyHash::Md5& digest) { return TinyHash::DigestToHex(digest.Fi
 
 int64_t ProbeFileSize(const QString& path)
 {
-    struct stat st {};
-    if (path.isEmpty() || ::stat(NativePath(path).constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    const platform::EntryInfo entry = platform::EntryOf(path);
+    if (!entry.Exists() || entry.kind == platform::EntryKind::Folder)
         return 0;
-    return st.st_size;
+    return entry.size;
 }
 
 QString PartPath(const QString& outputFolder, const QString& partName)
@@ -126,12 +117,12 @@ QString FirstPartName(const QString& sourcePath) { return platform::ExtractFileN
 
 std::optional<QString> SplitSourceRefusal(const QString& path)
 {
-    struct stat st {};
-    if (path.isEmpty() || ::stat(NativePath(path).constData(), &st) != 0)
-        return platform::CannotOpenFileText(path, path.isEmpty() ? ENOENT : errno);
-    if (S_ISDIR(st.st_mode))
+    const platform::EntryInfo entry = platform::EntryOf(path);
+    if (!entry.Exists())
+        return platform::CannotOpenFileText(path, entry.error);
+    if (entry.kind == platform::EntryKind::Folder)
         return std::nullopt;
-    if (!S_ISREG(st.st_mode) || platform::IsKernelMadeFile(path))
+    if (entry.kind != platform::EntryKind::File || platform::IsKernelMadeFile(path))
         return UnsplittableText(path);
     return std::nullopt;
 }
@@ -145,41 +136,31 @@ SplitSource::SplitSource(const QString& path, std::optional<int64_t> chosenSize)
         throw platform::EFOpenError(UnsplittableText(path));
     if (chosenSize && *chosenSize != version_.size)
         throw platform::Exception(ChangedSinceChosenText(path, *chosenSize, version_.size));
-    struct stat st {};
-    ::fstat(stream_.Handle(), &st);
-    permissions_ = st.st_mode & 0777;
+    permissions_ = platform::PermissionBitsOf(stream_.Handle()).value_or(0);
 }
 
 void SplitSource::CheckUnchanged() const
 {
     // What kind of file it is was settled at the open; its size and the time
     // of its last change tell the rest, one call per part.
-    struct stat st {};
-    if (::fstat(stream_.Handle(), &st) != 0 || platform::FileVersion{true, st.st_size, st.st_mtim} != version_)
+    if (platform::SizeAndTimeOf(stream_.Handle()) != version_)
         throw platform::EReadError(ChangedWhileSplitText(stream_.FileName()));
 }
 
 QStringList FindStaleParts(const QString& outputFolder, const QString& sourceName, int32_t partCount)
 {
-    const QByteArray folder = NativePath(platform::IncludeTrailingPathDelimiter(outputFolder));
-    const QByteArray prefix = NativePath(sourceName) + '.';
-    std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.constData()), ::closedir);
+    const QString folder = platform::IncludeTrailingPathDelimiter(outputFolder);
+    const QString prefix = sourceName + u'.';
     std::vector<std::pair<int64_t, QString>> found;
-    while (listing) {
-        const dirent* entry = ::readdir(listing.get());
-        if (!entry)
-            break;
-        const QByteArray name(entry->d_name);
-        if (!name.startsWith(prefix))
+    for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
+        // Only a name that comes back to its very bytes may be removed by it.
+        if (!entry.exactName || !entry.name.startsWith(prefix))
             continue;
-        const auto number = CanonicalPartNumber(name.mid(prefix.size()));
-        struct stat st {};
-        if (!number || *number <= partCount || ::lstat((folder + name).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        const auto number = CanonicalPartNumber(entry.name.mid(prefix.size()));
+        const QString path = folder + entry.name;
+        if (!number || *number <= partCount || platform::LinkEntryOf(path).kind != platform::EntryKind::File)
             continue;
-        // Only a name that comes back to these very bytes may be removed by it.
-        const QString path = platform::PathFromNative(folder + name);
-        if (NativePath(path) == folder + name)
-            found.emplace_back(*number, path);
+        found.emplace_back(*number, path);
     }
     std::sort(found.begin(), found.end());
     QStringList paths;
@@ -216,7 +197,13 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
     };
     // Held for the whole run: each part is cut from this one file, and nothing
     // started meanwhile (a join into it) can write over it between two parts.
-    SplitSource source(job.SourcePath, job.SourceFileSize);
+    std::optional<SplitSource> opened;
+    SplitSource& source = job.HeldSource ? *job.HeldSource : opened.emplace(job.SourcePath, job.SourceFileSize);
+    if (job.HeldSource) {
+        if (source.Size() != job.SourceFileSize)
+            throw platform::Exception(ChangedSinceChosenText(job.SourcePath, job.SourceFileSize, source.Size()));
+        source.CheckUnchanged();
+    }
     CheckPartNamesFit(job.OutputFolder, sourceName, job.Plan.PartCount);
     if (!platform::DirectoryExists(job.OutputFolder))
         platform::CreateDir(job.OutputFolder);

@@ -12,6 +12,8 @@
 
 namespace split {
 
+class SplitSource;
+
 struct SplitJob {
     QString SourcePath;
     QString OutputFolder;   // used as given, created when missing; the parts go directly into it
@@ -24,6 +26,10 @@ struct SplitJob {
     // Adds each part's MD5 and the whole source's to the set record, hashed as
     // the bytes pass through the copy's buffer.
     bool RecordDigests = false;
+    // The source as the caller holds it open since its checks, read by the run
+    // instead of a second open: on Windows a file open without sharing cannot
+    // be opened again, even by its own process. Nothing: the run opens it.
+    SplitSource* HeldSource = nullptr;
 };
 
 struct SplitEvents {

@@ -1,3 +1,5 @@
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 #include "platform/Fonts.h"
 #include "support/WindowHarness.h"
 
@@ -17,7 +19,9 @@
 namespace {
 
 const QString TooSmall = QStringLiteral("The selected File Size is lower than 1MB ");
-const QString Missing = QStringLiteral("Cannot open file \"%path\". No such file or directory.");
+// The system's words for a missing file or folder.
+const QString FileNotFound = platform::SysErrorMessage(platform::ErrorNotFound);
+const QString Missing = QStringLiteral("Cannot open file \"%path\". %1.").arg(FileNotFound);
 
 // Delivers a drop as Qt does: to the innermost widget at the point that
 // accepts drops, or its nearest ancestor that does. Returns whether it was taken.
@@ -128,7 +132,7 @@ private Q_SLOTS:
         QTest::newRow("folder holding .001") << "a.001/clip.mp4" << 1 << "" << "a.001/clip.mp4" << QStringList{};
         QTest::newRow("first part in a missing folder")
             << "/nonexistent-parcelon/movie.avi.001" << 1 << "" << "/nonexistent-parcelon/movie.avi.001"
-            << QStringList{QStringLiteral("Cannot open folder \"/nonexistent-parcelon/\". No such file or directory.")};
+            << QStringList{QStringLiteral("Cannot open folder \"/nonexistent-parcelon/\". %1.").arg(FileNotFound)};
         QTest::newRow("second part") << "movie.avi.002" << 0 << "movie.avi.002" << "" << QStringList{};
         QTest::newRow("large file") << "big.iso" << 0 << "big.iso" << "" << QStringList{};
         // A missing file is said to be missing, in the words an open would give.
@@ -220,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(f.join.outputEdit->text(), h.dir(QStringLiteral("clip.mp4")));
         QVERIFY(DropFiles(f, CentreOf(f, f.join.firstPartEdit), {big}));
         QCOMPARE(f.join.firstPartEdit->text(), big);
-        QCOMPARE(f.join.outputEdit->text(), h.dir.Path() + u'/');
+        QCOMPARE(f.join.outputEdit->text(), platform::IncludeTrailingPathDelimiter(h.dir.Path()));
 
         // Checksum source: digested; the open dialog keeps the last split drop's name.
         QCOMPARE(f.window.fileDialog().FileName, small);
@@ -304,8 +308,8 @@ private Q_SLOTS:
         QVERIFY(h.dialogs.Messages.empty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCOMPARE(released, 1);
-        QCOMPARE(h.dialogs.Texts(), QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.")
-                                                    .arg(h.dir(QStringLiteral("gone")))});
+        QCOMPARE(h.dialogs.Texts(), QStringList{QStringLiteral("Cannot open file \"%1\". %2.")
+                                                    .arg(h.dir(QStringLiteral("gone")), FileNotFound)});
     }
 
     // The file manager's drop ends when its event returns, before the route

@@ -1,3 +1,4 @@
+#include "platform/Exceptions.h"
 #include "platform/Fonts.h"
 #include "support/WindowHarness.h"
 
@@ -126,6 +127,9 @@ private Q_SLOTS:
     // what a read gives, as md5sum's.
     void kernelMadeFileIsDigestedAsRead()
     {
+#ifdef Q_OS_WIN
+        QSKIP("/proc is Linux's");
+#endif
         ChecksumWindow w;
         const QString path = QStringLiteral("/proc/version");
         w.Browse(path);
@@ -182,7 +186,8 @@ private Q_SLOTS:
         HeldLock lock(held);
         w.Browse(held);
         QCOMPARE(w.dialogs.Texts(),
-                 QStringList{QStringLiteral("Cannot open file \"%1\". The file is being used by another process.").arg(held)});
+                 QStringList{QStringLiteral("Cannot open file \"%1\". %2.")
+                                 .arg(held, platform::SysErrorMessage(platform::ErrorSharingViolation))});
         QVERIFY(w.dialogs.Messages.at(0).isErrorReport);
         QCOMPARE(w.View().checksum.fileEdit->text(), held);
         QCOMPARE(w.View().checksum.digestEdit->text(), digest);
@@ -192,6 +197,10 @@ private Q_SLOTS:
     // A read that fails part-way is an error, and no digest is shown for it.
     void readErrorIsReportedAndShowsNoDigest()
     {
+#ifdef Q_OS_WIN
+        QSKIP("a file that fails part-way through a read is Linux's /proc/self/mem; the digest's read errors are "
+              "tested on Windows with a failing stream (checksum_tests)");
+#endif
         ChecksumWindow w;
         w.Browse(w.dir.MakeFile(QStringLiteral("first.bin"), 1000));
         // Reading this process's memory from address 0 fails with an I/O error.

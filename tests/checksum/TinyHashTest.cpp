@@ -65,6 +65,9 @@ QString Md5Text(platform::Stream& stream, std::vector<Report>* reports = nullptr
 
 QString Md5sumOf(const QString& path)
 {
+#ifdef _WIN32 // no md5sum: Qt's own MD5, which shares no code with the system's
+    return Md5sumUpper(path).toLower();
+#endif
     QProcess md5sum;
     md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-b"), path});
     if (!md5sum.waitForFinished(60000) || md5sum.exitCode() != 0)
@@ -109,9 +112,11 @@ TEST(TinyHash, AgreesWithMd5sumAndReportsEveryBlockOnce)
     TempFolder dir;
     for (const int64_t size : {0, 1, 65535, 65536, 65537, 3 * 65536 + 1}) {
         const QString path = dir.MakeFile(QStringLiteral("f%1.bin").arg(size), size, uint32_t(size));
+        // Read before the stream holds the file: on Windows it shares nothing.
+        const QString expected = Md5sumOf(path);
         platform::FileStream stream(path, platform::FileMode::OpenRead);
         std::vector<Report> reports;
-        EXPECT_EQ(Md5Text(stream, &reports), Md5sumOf(path)) << size;
+        EXPECT_EQ(Md5Text(stream, &reports), expected) << size;
         EXPECT_EQ(reports, ExpectedReports(size)) << size;
     }
 }

@@ -11,12 +11,17 @@
 #include <QFile>
 #include <QProcess>
 #include <cerrno>
-#include <fcntl.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -105,7 +110,7 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
     EXPECT_EQ(Execute({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
     const Outcome named = Execute({"md5", "--", "--help"});
     EXPECT_EQ(named.status, cli::Failure);
-    EXPECT_EQ(named.err, ErrorLine(platform::CannotOpenFileText(dir("--help"), ENOENT)));
+    EXPECT_EQ(named.err, ErrorLine(platform::CannotOpenFileText(dir("--help"), platform::ErrorNotFound)));
 }
 
 TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
@@ -127,8 +132,8 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         QString text;
     };
     const Case cases[] = {
-        {{"split", "missing.bin", "--parts", "2"}, platform::CannotOpenFileText(dir("missing.bin"), ENOENT)},
-        {{"split", ".", "--parts", "2"}, platform::CannotOpenFileText(dir("."), EISDIR)},
+        {{"split", "missing.bin", "--parts", "2"}, platform::CannotOpenFileText(dir("missing.bin"), platform::ErrorNotFound)},
+        {{"split", ".", "--parts", "2"}, platform::CannotOpenFileText(dir("."), platform::ErrorIsFolder)},
         {{"split", "src.bin", "--parts", "abc"}, "'abc' is not a valid integer value"},
         {{"split", "src.bin", "--parts", "0x2"}, "'0x2' is not a valid integer value"},
         {{"split", "src.bin", "--parts", "0"}, "The part count must lie between 1 and 1500 for this file"},
@@ -144,7 +149,11 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         {{"split", "src.bin", "--parts", "6"}, "6 parts of a file of 10 bytes would leave a part empty"},
         {{"split", "src.bin", "--parts", "20"}, "20 parts of a file of 10 bytes would leave a part empty"},
         {{"split", "src.bin", "--parts", "2", "--out", "no/such"},
+#ifdef _WIN32
+         QStringLiteral("Cannot create folder \"%1\". %2").arg(dir("no/such"), platform::SysErrorMessage(ERROR_PATH_NOT_FOUND))},
+#else
          QStringLiteral("Cannot create folder \"%1\". No such file or directory").arg(dir("no/such"))},
+#endif
         {{"join", "gap.bin.001"}, join::MissingPartText(dir("gap.bin.002"))},
         {{"join", "none.bin.001"}, join::FileNotFoundText},
         {{"join", "lone.bin.001"}, join::FileNotFoundText},
@@ -152,10 +161,12 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         {{"join", "pair.bin.001", "--out", "./pair.bin.002"}, join::OutputIsAPartText(dir("./pair.bin.002"))},
         {{"join", "pair.bin.001"},
          QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out").arg(dir("pair.bin"), dir("pair_joined.bin"))},
+#ifndef _WIN32 // /dev/full is Linux only
         {{"join", "pair.bin.001", "--out", "/dev/full"}, platform::WriteErrorText("/dev/full", ENOSPC)},
-        {{"join", "pair.bin.001", "--out", ""}, platform::CannotCreateFileText("", ENOENT)},
-        {{"md5", "missing.bin"}, platform::CannotOpenFileText(dir("missing.bin"), ENOENT)},
-        {{"md5", "-c", "missing.md5"}, platform::CannotOpenFileText(dir("missing.md5"), ENOENT)},
+#endif
+        {{"join", "pair.bin.001", "--out", ""}, platform::CannotCreateFileText("", platform::ErrorNotFound)},
+        {{"md5", "missing.bin"}, platform::CannotOpenFileText(dir("missing.bin"), platform::ErrorNotFound)},
+        {{"md5", "-c", "missing.md5"}, platform::CannotOpenFileText(dir("missing.md5"), platform::ErrorNotFound)},
     };
     const QStringList before = Snapshot(dir.Path());
     for (const Case& c : cases) {
@@ -233,11 +244,13 @@ TEST_F(CommandLineTool, SplitWithMd5RecordsWhatMd5sumChecks)
         EXPECT_EQ(record.Record.PartDigests[size_t(k - 1)],
                   Md5sumUpper(dir("clip.mp4" + split::PartSuffix(k))).toLower().toLatin1());
     EXPECT_EQ(record.Record.SourceDigest, Md5sumUpper(source).toLower().toLatin1());
+#ifndef _WIN32 // no md5sum on Windows
     QProcess md5sum;
     md5sum.setWorkingDirectory(dir.Path());
     md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("--quiet"), QStringLiteral("-c"), QStringLiteral("clip.mp4.parcelon")});
     ASSERT_TRUE(md5sum.waitForFinished(60000));
     EXPECT_EQ(md5sum.exitCode(), 0);
+#endif
     // Without --md5 the record holds no digests.
     ASSERT_EQ(Execute({"split", "clip.mp4", "--volume", "100KB"}).status, cli::Success);
     EXPECT_FALSE(split::ReadSetRecord(dir("clip.mp4.parcelon")).Record.HasDigests());
@@ -284,7 +297,7 @@ TEST_F(CommandLineTool, PathsStayRelativeToTheCallersFolderAcrossCommands)
     ASSERT_EQ(Execute({"split", "../elsewhere/clip.mp4", "--volume", "30KB", "--out", "../elsewhere/parts"}).status,
               cli::Success);
     ASSERT_EQ(Execute({"join", "../elsewhere/parts/clip.mp4.001", "--out", "joined.mp4"}).status, cli::Success);
-    EXPECT_EQ(QDir::currentPath(), dir("caller"));
+    EXPECT_EQ(QDir::toNativeSeparators(QDir::currentPath()), dir("caller"));
     EXPECT_EQ(ReadWholeFile(dir("caller/joined.mp4")), ReadWholeFile(dir("elsewhere/clip.mp4")));
 
     const Outcome sums = Execute({"md5", "joined.mp4", "../elsewhere/clip.mp4"});
@@ -302,6 +315,9 @@ TEST_F(CommandLineTool, PathsStayRelativeToTheCallersFolderAcrossCommands)
 // a link, ".001" in the caller's own folder path, and pipes.
 TEST_F(CommandLineTool, PathsAreTakenAsTheSystemTakesThem)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links and FIFOs are Linux only";
+#else
     QDir().mkpath("real/sub");
     ASSERT_TRUE(QFile::link(dir("real/sub"), dir("link")));
     dir.MakeFile("real/f", QByteArray("a"));
@@ -335,10 +351,14 @@ TEST_F(CommandLineTool, PathsAreTakenAsTheSystemTakesThem)
     const Outcome checked = Execute({"md5", "-c", pipe});
     writer.join();
     EXPECT_EQ(checked.out, dir("real/f") + ": OK\n") << checked;
+#endif
 }
 
 TEST_F(CommandLineTool, Md5WritesMd5sumLinesAndGoesOnAfterAFailure)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names hold no backslash, line feed or carriage return";
+#else
     dir.MakeFile("empty", QByteArray());
     dir.MakeFile("a b", QByteArray("a"));
     dir.MakeFile("back\\slash", QByteArray("abc"));
@@ -353,10 +373,14 @@ TEST_F(CommandLineTool, Md5WritesMd5sumLinesAndGoesOnAfterAFailure)
                                     "\\%3  %4\\rreturn\n")
                          .arg(EmptyMd5, AMd5, AbcMd5, QString(dir("carriage")).replace("\\", "\\\\")));
     EXPECT_EQ(o.err, ErrorLine(platform::CannotOpenFileText(dir("missing"), ENOENT)));
+#endif
 }
 
 TEST_F(CommandLineTool, Md5CheckReportsOkFailedAndUnreadableAsMd5sumDoes)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names hold no line feed";
+#else
     dir.MakeFile("good", QByteArray("a"));
     dir.MakeFile("changed", QByteArray("b"));
     dir.MakeFile("new\nline", QByteArray("abc"));
@@ -389,6 +413,7 @@ TEST_F(CommandLineTool, Md5CheckReportsOkFailedAndUnreadableAsMd5sumDoes)
     EXPECT_EQ(nothing.status, cli::Failure);
     EXPECT_EQ(nothing.out, QString());
     EXPECT_EQ(nothing.err, ErrorLine("nothing.md5: no properly formatted checksum lines found"));
+#endif
 }
 
 // A list is read one line at a time: a line too long to name any file ends
@@ -412,11 +437,11 @@ TEST_F(CommandLineTool, Md5CheckReadsItsListLineByLine)
     EXPECT_EQ(limit.status, cli::Failure);
     EXPECT_TRUE(limit.out.endsWith(": FAILED open or read\n")) << limit;
 
-    dir.MakeFile("nul.md5", AMd5.toUtf8() + "  a" + QByteArray(1, '\0') + "b\n");
-    const Outcome nul = Execute({"md5", "-c", "nul.md5"});
+    dir.MakeFile("withnul.md5", AMd5.toUtf8() + "  a" + QByteArray(1, '\0') + "b\n");
+    const Outcome nul = Execute({"md5", "-c", "withnul.md5"});
     EXPECT_EQ(nul.status, cli::Failure);
     EXPECT_EQ(nul.out, QString());
-    EXPECT_EQ(nul.err, ErrorLine("nul.md5: no properly formatted checksum lines found"));
+    EXPECT_EQ(nul.err, ErrorLine("withnul.md5: no properly formatted checksum lines found"));
 }
 
 TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
@@ -447,7 +472,7 @@ protected:
     }
     Outcome Cli(const QStringList& arguments, const QByteArray& input = {})
     {
-        return Run(QStringLiteral(PARCELON_CLI_EXECUTABLE), arguments, input);
+        return Run(BuiltProgram(QStringLiteral(PARCELON_CLI_EXECUTABLE)), arguments, input);
     }
     // A shell script in the test's folder, with the executable as $0: names
     // that are not UTF-8 come from printf, as no QString argument carries them.
@@ -471,6 +496,9 @@ protected:
 // list lines md5sum reads besides its own output are read alike.
 TEST_F(CommandLineExecutable, StandardInputAndListsAsMd5sumTakesThem)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "compared with md5sum and sh, which Windows lacks; WindowsCommands reads standard input";
+#else
     const QByteArray abc("abc");
     const Outcome piped = Cli({"md5", "-"}, abc);
     EXPECT_EQ(piped.status, 0) << piped;
@@ -497,6 +525,7 @@ TEST_F(CommandLineExecutable, StandardInputAndListsAsMd5sumTakesThem)
     EXPECT_EQ(checked.status, 0) << checked;
     EXPECT_EQ(checked.out, Run("md5sum", {"-c", "-", "b.md5"}, listA).out);
     EXPECT_EQ(checked.out, QStringLiteral("a: OK\nb: OK\n"));
+#endif
 }
 
 TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
@@ -517,6 +546,7 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     EXPECT_EQ(o.err, ErrorLine(join::MissingPartText(dir("parts/data.bin.002"))));
     EXPECT_FALSE(QFile::exists(dir("again.bin")));
 
+#ifndef _WIN32 // /dev/full is Linux only
     // Results that cannot be written are a failure, not a success.
     QProcess full;
     full.setWorkingDirectory(dir.Path());
@@ -531,6 +561,7 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     ASSERT_TRUE(full.waitForFinished(60000));
     EXPECT_EQ(full.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(full.readAllStandardError()).endsWith(standardOutputFull));
+#endif
 
     o = Cli({"split"});
     EXPECT_EQ(o.status, 2);
@@ -540,6 +571,9 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
 
 TEST_F(CommandLineExecutable, Md5sumReadsOurListsAndWeReadMd5sums)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "compared with md5sum, which Windows lacks";
+#else
     dir.MakeFile("plain", 100000);
     dir.MakeFile("sp ace", QByteArray("a"));
     dir.MakeFile("back\\slash", QByteArray("abc"));
@@ -572,12 +606,16 @@ TEST_F(CommandLineExecutable, Md5sumReadsOurListsAndWeReadMd5sums)
     };
     EXPECT_EQ(warnings(checked.err), warnings(expected.err));
     EXPECT_EQ(warnings(checked.err).size(), 2);
+#endif
 }
 
 // Names as the system's bytes: md5sum's output byte for byte, beside a decoy
 // whose name is the UTF-8 of U+FFFD where the other has a byte that is not UTF-8.
 TEST_F(CommandLineExecutable, NamesThatAreNotUtf8AreTakenAndWrittenAsMd5sumDoes)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names are UTF-16 text; WindowsCommands passes non-Latin names";
+#else
     dir.MakeNativeFile("r\xe9port.bin", "a");
     const QString decoy = dir.MakeNativeFile("r\xef\xbf\xbdport.bin", "b");
     dir.MakeNativeFile("a\xff", "abc");
@@ -606,12 +644,16 @@ TEST_F(CommandLineExecutable, NamesThatAreNotUtf8AreTakenAndWrittenAsMd5sumDoes)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "parcelon-cli: Cannot open file \"" + QFile::encodeName(dir.Path())
                                + "/nope\xff\". No such file or directory\n");
+#endif
 }
 
 // A list that is no list (a large file of short lines) is read in bounded
 // memory; one without line ends (/dev/zero) ends: NamesAndMessagesTest.
 TEST_F(CommandLineExecutable, AListThatIsNoListIsReadInBoundedMemory)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "measured through sh and getrusage, which are Linux only";
+#else
     QFile big(dir("big"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     const QByteArray lines = QByteArray("not a checksum line\n").repeated(1 << 16);
@@ -630,12 +672,16 @@ TEST_F(CommandLineExecutable, AListThatIsNoListIsReadInBoundedMemory)
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT(children.ru_maxrss, 96 * 1024) << "KiB";
 #endif
+#endif
 }
 
 // The current folder removed, or too long for a path: a relative name is
 // refused, never taken from "/".
 TEST_F(CommandLineExecutable, ARelativeNameNeedsTheRealCurrentFolder)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps a current folder from being removed; sh and deep chdir are Linux only";
+#else
     const QString relativeToRoot = dir("x").mid(1);
     dir.MakeFile("x", QByteArray("a"));
     const ByteOutcome gone = Shell(QStringLiteral(R"(mkdir gone && cd gone && rmdir ../gone && "$0" md5 '%1')").arg(relativeToRoot));
@@ -662,6 +708,7 @@ TEST_F(CommandLineExecutable, ARelativeNameNeedsTheRealCurrentFolder)
     for (int i = 0; i < 18; ++i)
         deepFolder += u'/' + QString::fromLatin1(level);
     EXPECT_EQ(child.readAllStandardError(), "parcelon-cli: " + platform::CannotOpenFileText(deepFolder + "/x", ENAMETOOLONG).toUtf8() + '\n');
+#endif
 }
 
 } // namespace

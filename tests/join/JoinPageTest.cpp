@@ -1,3 +1,5 @@
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 #include "join/JoinPlan.h"
 #include "PartFiles.h"
 #include "platform/Fonts.h"
@@ -10,8 +12,10 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
+#ifndef Q_OS_WIN
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 using platform::MsgDlgType;
 
@@ -38,6 +42,7 @@ struct RunWatcher {
     bool buttonEverEnabled = false;
 };
 
+#ifndef Q_OS_WIN
 // How often a folder is opened to be listed while it is watched.
 class FolderReads {
 public:
@@ -64,6 +69,7 @@ private:
     int fd_;
     int count_ = 0;
 };
+#endif
 
 } // namespace
 
@@ -149,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(f.join.outputEdit->text(), h.dir(QStringLiteral("movie.avi")));
         QCOMPARE(f.join.page->partListing().Items(),
                  (QStringList{"movie.avi.001", "movie.avi.002", "movie.avi.003", "movie.avi.md5"}));
-        QCOMPARE(QDir::currentPath(), h.dir.Path());
+        QCOMPARE(platform::CurrentFolder(), h.dir.Path());
         QVERIFY(h.dialogs.Messages.empty());
 
         RunWatcher watcher(f);
@@ -184,9 +190,11 @@ private Q_SLOTS:
         const QStringList parts = WriteParts(h.dir, QStringLiteral("sub/movie.avi"), {7, 5}, QStringLiteral("source"));
         QDir::setCurrent(h.dir.Path());
         f.join.page->chooseFirstPart(QStringLiteral("sub/movie.avi.001"));
-        QCOMPARE(f.join.firstPartEdit->text(), h.dir.Path() + QStringLiteral("/sub/movie.avi.001"));
-        QCOMPARE(f.join.outputEdit->text(), h.dir.Path() + QStringLiteral("/sub/movie.avi"));
-        QCOMPARE(f.join.page->partListing().Mask(), h.dir.Path() + QStringLiteral("/sub/movie.avi.*"));
+        // The typed path is taken against the current folder, its text kept.
+        const QString typed = platform::IncludeTrailingPathDelimiter(h.dir.Path()) + QStringLiteral("sub/movie.avi");
+        QCOMPARE(f.join.firstPartEdit->text(), typed + QStringLiteral(".001"));
+        QCOMPARE(f.join.outputEdit->text(), typed);
+        QCOMPARE(f.join.page->partListing().Mask(), typed + QStringLiteral(".*"));
         QCOMPARE(f.join.page->partListing().Items(), (QStringList{"movie.avi.001", "movie.avi.002"}));
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
@@ -197,6 +205,9 @@ private Q_SLOTS:
     // window started in, however many entries either holds.
     void choosingAFirstPartReadsItsFolderOnce()
     {
+#ifdef Q_OS_WIN
+        QSKIP("counts the folder's openings with inotify, which is Linux's");
+#else
         WindowHarness h;
         h.Show();
         const WindowView f = h.View();
@@ -207,6 +218,7 @@ private Q_SLOTS:
         QCOMPARE(f.join.page->partListing().Items(), (QStringList{"movie.avi.001", "movie.avi.002", "movie.avi.003"}));
         QCOMPARE(partsFolder.Count(), 1);
         QCOMPARE(startFolder.Count(), 0);
+#endif
     }
 
     void anExistingOutputIsMovedAsideOnce()
@@ -271,7 +283,8 @@ private Q_SLOTS:
         const int progress = f.join.progressBar->value();
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(),
-                 QStringList{QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(parts[1])});
+                 QStringList{QStringLiteral("Cannot open file \"%1\". %2.")
+                                 .arg(parts[1], platform::SysErrorMessage(platform::ErrorNotFound))});
         QVERIFY(h.dialogs.Messages.at(0).isErrorReport);
         QVERIFY(!QFile::exists(output));
         QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));

@@ -10,9 +10,44 @@
 #include <QFile>
 #include <cerrno>
 #include <functional>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 using namespace join;
+
+namespace {
+
+// A folder of the system's kind for the tests of names alone.
+#ifdef _WIN32
+#define V_FOLDER "C:\\v\\"
+#else
+#define V_FOLDER "/v/"
+#endif
+
+// A second name for a file (a hard link); true when the system made it.
+bool HardLink(const QString& existing, const QString& link)
+{
+#ifdef _WIN32
+    return ::CreateHardLinkW(platform::NativePath(link).c_str(), platform::NativePath(existing).c_str(), nullptr);
+#else
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) == 0;
+#endif
+}
+
+// A Linux path of the table as Windows writes it: "/v/x" → "C:\v\x".
+QString SystemPath(const char* path)
+{
+#ifdef _WIN32
+    return QStringLiteral("C:") + QString::fromUtf8(path).replace(u'/', u'\\');
+#else
+    return QString::fromUtf8(path);
+#endif
+}
+
+} // namespace
 
 TEST(JoinPlan, NamesFromTheFirstPart)
 {
@@ -35,14 +70,14 @@ TEST(JoinPlan, NamesFromTheFirstPart)
         {"/a.001/clip.mp4", "", "/a.001/", "/a.001/_joined"},
     };
     for (const Case& c : cases) {
-        const QString firstPart = QString::fromUtf8(c.firstPart);
+        const QString firstPart = SystemPath(c.firstPart);
         EXPECT_EQ(BaseNameOf(firstPart), QString::fromUtf8(c.baseName)) << c.firstPart;
-        EXPECT_EQ(OutputNameFor(firstPart), QString::fromUtf8(c.output)) << c.firstPart;
-        EXPECT_EQ(JoinedName(OutputNameFor(firstPart)), QString::fromUtf8(c.joined)) << c.firstPart;
-        EXPECT_EQ(PartMask(firstPart), QString::fromUtf8(c.output) + QStringLiteral(".*")) << c.firstPart;
+        EXPECT_EQ(OutputNameFor(firstPart), SystemPath(c.output)) << c.firstPart;
+        EXPECT_EQ(JoinedName(OutputNameFor(firstPart)), SystemPath(c.joined)) << c.firstPart;
+        EXPECT_EQ(PartMask(firstPart), SystemPath(c.output) + QStringLiteral(".*")) << c.firstPart;
     }
     // A relative path's folder is the current one; the name is read as given.
-    const QString here = platform::IncludeTrailingPathDelimiter(QDir::currentPath());
+    const QString here = platform::IncludeTrailingPathDelimiter(QDir::toNativeSeparators(QDir::currentPath()));
     EXPECT_EQ(BaseNameOf(QStringLiteral("movie.avi.001")), QStringLiteral("movie.avi"));
     EXPECT_EQ(OutputNameFor(QStringLiteral("movie.avi.001")), here + QStringLiteral("movie.avi"));
     EXPECT_EQ(OutputNameFor(QStringLiteral("sub/movie.avi.001")), here + QStringLiteral("sub/movie.avi"));
@@ -100,6 +135,9 @@ TEST(JoinPlan, WorkListTakesOnlyTheBaseNamesNumberedPartsInNumberOrder)
 // wildcards and separators: the parts of other files must not slip in.
 TEST(JoinPlan, ABaseNameWithWildcardsTakesOnlyItsOwnParts)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "\"*\" and \"?\" cannot be in Windows names";
+#else
     TempFolder dir;
     for (const char* name : {"a*b.001", "a*b.002", "aXb.001", "aXb.002", "aXb.003", "a?b.001", "x;y.001", "y.001",
                              "y.002", "x"})
@@ -124,6 +162,7 @@ TEST(JoinPlan, ABaseNameWithWildcardsTakesOnlyItsOwnParts)
                   expected.isEmpty() ? std::optional(FileNotFoundText) : std::nullopt)
             << c.firstPart;
     }
+#endif
 }
 
 TEST(JoinPlan, RefusesMissingRepeatedAndStrayPartNumbers)
@@ -133,30 +172,30 @@ TEST(JoinPlan, RefusesMissingRepeatedAndStrayPartNumbers)
     const auto check = [&](const QStringList& names) {
         QStringList workList;
         for (const QString& name : names)
-            workList << QStringLiteral("/v/") + name;
+            workList << QStringLiteral(V_FOLDER) + name;
         return CheckJoin(workList, base, output).value_or(QStringLiteral("<joins>"));
     };
     EXPECT_EQ(check({}), QStringLiteral("File Not Found..!"));
-    EXPECT_EQ(check({"movie.avi.001", "movie.avi.002", "movie.avi.004"}), MissingPartText("/v/movie.avi.003"));
-    EXPECT_EQ(check({"movie.avi.002", "movie.avi.003"}), MissingPartText("/v/movie.avi.001"));
-    EXPECT_EQ(MissingPartText("/v/movie.avi.003"),
-              QStringLiteral("Part \"/v/movie.avi.003\" is missing.\r\nThe parts were not joined."));
-    EXPECT_EQ(LeftOverPartText("/v/movie.avi.002", 1),
-              QStringLiteral("Part \"/v/movie.avi.002\" is left from an earlier split: the set has 1 part.\r\n"
+    EXPECT_EQ(check({"movie.avi.001", "movie.avi.002", "movie.avi.004"}), MissingPartText(V_FOLDER "movie.avi.003"));
+    EXPECT_EQ(check({"movie.avi.002", "movie.avi.003"}), MissingPartText(V_FOLDER "movie.avi.001"));
+    EXPECT_EQ(MissingPartText(V_FOLDER "movie.avi.003"),
+              QStringLiteral("Part \"" V_FOLDER "movie.avi.003\" is missing.\r\nThe parts were not joined."));
+    EXPECT_EQ(LeftOverPartText(V_FOLDER "movie.avi.002", 1),
+              QStringLiteral("Part \"" V_FOLDER "movie.avi.002\" is left from an earlier split: the set has 1 part.\r\n"
                              "The parts were not joined."));
-    EXPECT_EQ(check({"MOVIE.AVI.001", "movie.avi.001", "movie.avi.002"}), OutOfSequenceText("/v/movie.avi.001"));
-    EXPECT_EQ(check({"movie.avi.000", "movie.avi.001"}), OutOfSequenceText("/v/movie.avi.000"));
+    EXPECT_EQ(check({"MOVIE.AVI.001", "movie.avi.001", "movie.avi.002"}), OutOfSequenceText(V_FOLDER "movie.avi.001"));
+    EXPECT_EQ(check({"movie.avi.000", "movie.avi.001"}), OutOfSequenceText(V_FOLDER "movie.avi.000"));
     EXPECT_EQ(check({"movie.avi.001", "movie.avi.99999999999999999999999"}),
-              MissingPartText("/v/movie.avi.002"));
+              MissingPartText(V_FOLDER "movie.avi.002"));
 
     // A name that is no part of the base name cannot stand in for one.
-    EXPECT_EQ(check({"movie.avi.001", "movie.avi.x86"}), OutOfSequenceText("/v/movie.avi.x86"));
+    EXPECT_EQ(check({"movie.avi.001", "movie.avi.x86"}), OutOfSequenceText(V_FOLDER "movie.avi.x86"));
     EXPECT_EQ(check({"movie.avi.001", "MOVIE.AVI.002"}), QStringLiteral("<joins>"));
     // The chosen first part must be the set's part 1 by its name.
-    for (const char* chosen : {"/v/movie.avi.001.bak", "/v/movie.avi.0012"})
-        EXPECT_EQ(CheckJoin({"/v/movie.avi.001"}, base, output, QString::fromUtf8(chosen)),
+    for (const char* chosen : {V_FOLDER "movie.avi.001.bak", V_FOLDER "movie.avi.0012"})
+        EXPECT_EQ(CheckJoin({V_FOLDER "movie.avi.001"}, base, output, QString::fromUtf8(chosen)),
                   NotAFirstPartText(QString::fromUtf8(chosen)));
-    EXPECT_EQ(CheckJoin({"/v/movie.avi.001"}, base, output, QStringLiteral("/v/movie.avi.001")), std::nullopt);
+    EXPECT_EQ(CheckJoin({V_FOLDER "movie.avi.001"}, base, output, QStringLiteral(V_FOLDER "movie.avi.001")), std::nullopt);
     QStringList many;
     for (int k = 1; k <= 1200; ++k)
         many << base + split::PartSuffix(k);
@@ -168,18 +207,27 @@ TEST(JoinPlan, RefusesAnOutputThatIsOnePartHoweverItIsSpelled)
     TempFolder dir;
     const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {10, 10, 10}, QStringLiteral("movie.avi"));
     const QString second = parts[1];
-    QFile::link(second, dir(QStringLiteral("link")));
-    ASSERT_EQ(::link(QFile::encodeName(second).constData(), QFile::encodeName(dir(QStringLiteral("hard"))).constData()), 0);
+    ASSERT_TRUE(HardLink(second, dir(QStringLiteral("hard"))));
     const QString saved = QDir::currentPath();
     QDir::setCurrent(dir.Path());
-
-    for (const QString& output : {second, dir.Path() + QStringLiteral("//movie.avi.002"),
-                                  dir.Path() + QStringLiteral("/./movie.avi.002"), QStringLiteral("movie.avi.002"),
-                                  dir(QStringLiteral("link")), dir(QStringLiteral("hard"))})
-        EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), OutputIsAPartText(output)) << qPrintable(output);
+#ifdef _WIN32
+    // Names differ in case only in their spelling: the part itself.
+    const QStringList spellings{second, dir.Path() + QStringLiteral("\\\\movie.avi.002"),
+                                dir.Path() + QStringLiteral("\\.\\movie.avi.002"), QStringLiteral("movie.avi.002"),
+                                dir(QStringLiteral("MOVIE.AVI.002")), dir(QStringLiteral("hard"))};
+    const QStringList others{dir(QStringLiteral("movie.avi")), dir(QStringLiteral("out"))};
+#else
+    QFile::link(second, dir(QStringLiteral("link")));
+    const QStringList spellings{second, dir.Path() + QStringLiteral("//movie.avi.002"),
+                                dir.Path() + QStringLiteral("/./movie.avi.002"), QStringLiteral("movie.avi.002"),
+                                dir(QStringLiteral("link")), dir(QStringLiteral("hard"))};
     // Another file, a name that differs in case, or the unsplit file itself may be written.
-    for (const QString& output : {dir(QStringLiteral("MOVIE.AVI.002")), dir(QStringLiteral("movie.avi")),
-                                  dir(QStringLiteral("out"))})
+    const QStringList others{dir(QStringLiteral("MOVIE.AVI.002")), dir(QStringLiteral("movie.avi")),
+                             dir(QStringLiteral("out"))};
+#endif
+    for (const QString& output : spellings)
+        EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), OutputIsAPartText(output)) << qPrintable(output);
+    for (const QString& output : others)
         EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), std::nullopt) << qPrintable(output);
     QDir::setCurrent(saved);
 }
@@ -294,10 +342,9 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
         {"no record, a longer last part", {1000, 1000, 1740}, {}, joins},
         {"one part", {5}, {}, joins},
         {"a hard link of one part named as another", {1000, 1000},
-         [&](auto& d) {
-             ASSERT_EQ(::link(QFile::encodeName(part(d, 2)).constData(), QFile::encodeName(part(d, 3)).constData()), 0);
-         },
+         [&](auto& d) { ASSERT_TRUE(HardLink(part(d, 2), part(d, 3))); },
          [&](auto& d) { return SamePartTwiceText(part(d, 3), part(d, 2)); }},
+#ifndef _WIN32 // symbolic links need a privilege on Windows
         {"a soft link of one part named as another", {1000, 1000, 1000},
          [&](auto& d) {
              QFile::remove(part(d, 2));
@@ -306,6 +353,7 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
          [&](auto& d) { return SamePartTwiceText(part(d, 3), part(d, 2)); }},
         {"a soft link to a file of its own", {1000, 1000},
          [&](auto& d) { QFile::link(d.MakeFile(QStringLiteral("elsewhere"), 1000), part(d, 3)); }, joins},
+#endif
     };
     for (const Case& c : cases) {
         TempFolder dir;
@@ -335,6 +383,6 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
     // A part gone since the listing was read cannot be checked: the platform's error, nothing written.
     QFile::remove(found.WorkList[1]);
     EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out"))); }),
-              platform::CannotOpenFileText(found.WorkList[1], ENOENT));
+              platform::CannotOpenFileText(found.WorkList[1], platform::ErrorNotFound));
     EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
 }

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace join;
 using platform::CopyBufferSize;
@@ -81,12 +83,15 @@ TEST_P(JoinRunTest, APartRemovedAfterTheListingEndsTheRunAndKeepsEarlierParts)
             QFile::remove(parts[1]);
     };
     EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel()); }),
-              QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(parts[1]));
+              platform::CannotOpenFileText(parts[1], platform::ErrorNotFound));
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out"))), PatternBytes(0, 1000));
 }
 
 TEST_P(JoinRunTest, APartShrunkDuringTheRunIsAReadError)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a part is read with share mode none: no other program can shrink it meanwhile";
+#else
     const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {1000, 3 << 20, 1000});
     RecordedJoin join;
     int pumpsInSecondPart = 0;
@@ -100,10 +105,14 @@ TEST_P(JoinRunTest, APartShrunkDuringTheRunIsAReadError)
     const QByteArray kept = ReadWholeFile(dir(QStringLiteral("out")));
     EXPECT_GE(kept.size(), 1000 + CopyBufferSize);
     EXPECT_EQ(kept, PatternBytes(0, kept.size()));
+#endif
 }
 
 TEST_P(JoinRunTest, AWriteThatStoresLessIsAWriteError)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/full and RLIMIT_FSIZE are Linux only; WindowsFileStream fails a write at the stream";
+#else
     const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {4000, 4000, 4000});
     RecordedJoin join;
     EXPECT_EQ(ErrorText<platform::EWriteError>([&] { join.Run(parts, QStringLiteral("/dev/full"), Kernel()); }),
@@ -114,16 +123,19 @@ TEST_P(JoinRunTest, AWriteThatStoresLessIsAWriteError)
                   QStringLiteral("Stream write error on \"%1\". File too large").arg(dir(QStringLiteral("out"))));
     }
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out"))), PatternBytes(0, 4096 + 50));
+#endif
 }
 
 TEST_P(JoinRunTest, AnOutputHeldByAnotherProgramIsNotTouched)
 {
     const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {10, 10});
     const QString output = dir.MakeFile(QStringLiteral("out"), 100, 5);
-    HeldLock lock(output);
     RecordedJoin join;
-    EXPECT_EQ(ErrorText<platform::EFCreateError>([&] { join.Run(parts, output, Kernel()); }),
-              QStringLiteral("Cannot create file \"%1\". The file is being used by another process").arg(output));
+    {
+        HeldLock lock(output);
+        EXPECT_EQ(ErrorText<platform::EFCreateError>([&] { join.Run(parts, output, Kernel()); }),
+                  platform::CannotCreateFileText(output, platform::ErrorSharingViolation));
+    }
     EXPECT_EQ(ReadWholeFile(output), PatternBytes(0, 100, 5));
     EXPECT_TRUE(join.events.isEmpty());
 }
@@ -154,6 +166,7 @@ TEST_P(JoinRunTest, AStopAtAnyPumpLeavesNoUnfinishedOutput)
             break;
     }
 
+#ifndef _WIN32 // named pipes among files and symbolic links are Linux's
     const QString pipe = dir(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString link = dir(QStringLiteral("link"));
@@ -164,6 +177,7 @@ TEST_P(JoinRunTest, AStopAtAnyPumpLeavesNoUnfinishedOutput)
         EXPECT_THROW(join.Run(parts, output, Kernel()), platform::ERunStopped);
         EXPECT_TRUE(QFileInfo(output).exists() || QFileInfo(output).isSymLink()) << output.toStdString();
     }
+#endif
 }
 
 // What the checks saw and the record's MD5s are held against the parts as they
@@ -279,6 +293,9 @@ TEST(JoinRoundTrip, RefusedJoinsWriteNothing)
 
 TEST(JoinRoundTrip, PartsMadeByGnuSplitJoinBack)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no GNU split on Windows";
+#else
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("backup.tar"), 123457);
     for (const char* bytes : {"1000", "65536", "200000"}) {
@@ -292,6 +309,7 @@ TEST(JoinRoundTrip, PartsMadeByGnuSplitJoinBack)
         EXPECT_TRUE(DiscoverAndJoin(parts(QStringLiteral("backup.tar.001")), output).startsWith(u"joined")) << bytes;
         EXPECT_TRUE(ConcatenationEquals({output}, source)) << bytes;
     }
+#endif
 }
 
 // Parts above 2 GiB, made sparse so that they cost no disk; the output is real.

@@ -94,6 +94,9 @@ TEST(PartListing, ListsEveryKindOfEntryThatMatches)
     EXPECT_TRUE(ReadListing(dir(QStringLiteral("missing")), QStringLiteral("*.*")).isEmpty());
 }
 
+// The process's current folder with the system's delimiters, as the listing reports it.
+QString CurrentPath() { return QDir::toNativeSeparators(QDir::currentPath()); }
+
 class ListBoxTest : public ::testing::Test {
 protected:
     ~ListBoxTest() override { QDir::setCurrent(saved_); }
@@ -105,7 +108,7 @@ private:
 
 TEST_F(ListBoxTest, FillsLazilyAndEveryReadingEntersItsFolder)
 {
-    const QString startFolder = QDir::currentPath();
+    const QString startFolder = CurrentPath();
     PartListing list;
     EXPECT_EQ(list.Directory(), startFolder);
     EXPECT_EQ(list.Mask(), QStringLiteral("*.*"));
@@ -121,7 +124,7 @@ TEST_F(ListBoxTest, FillsLazilyAndEveryReadingEntersItsFolder)
 
     // The first use reads the folder and mask current then, and enters the folder.
     EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(QDir::currentPath(), dir(QStringLiteral("sub")));
+    EXPECT_EQ(CurrentPath(), dir(QStringLiteral("sub")));
     list.ApplyFilePath(dir.Path() + u'/');
     EXPECT_EQ(list.Items(), QStringList{"a.001"});
 
@@ -132,7 +135,7 @@ TEST_F(ListBoxTest, FillsLazilyAndEveryReadingEntersItsFolder)
     list.Update();
     EXPECT_EQ(list.Items(), (QStringList{"a.001", "a.002"}));
     EXPECT_EQ(list.Item(1), QStringLiteral("a.002"));
-    EXPECT_EQ(QDir::currentPath(), dir.Path());
+    EXPECT_EQ(CurrentPath(), dir.Path());
     list.SetMask(QStringLiteral("*.002"));
     EXPECT_EQ(list.Items(), QStringList{"a.002"});
 }
@@ -150,13 +153,16 @@ TEST_F(ListBoxTest, AFolderThatCannotBeEnteredChangesNothing)
         list.ApplyFilePath(missing);
         ADD_FAILURE() << "no error";
     } catch (const platform::EInOutError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Cannot open folder \"%1\". No such file or directory").arg(missing));
+        EXPECT_EQ(e.Message(), QStringLiteral("Cannot open folder \"%1\". %2")
+                                   .arg(missing, platform::SysErrorMessage(platform::ErrorNotFound)));
     }
     EXPECT_EQ(list.Directory(), dir.Path());
     EXPECT_EQ(list.Items(), QStringList{"kept.001"});
 
+#ifndef _WIN32 // Windows keeps a current folder from being removed
     // A listing folder removed meanwhile lists nothing.
     QDir(dir.Path()).removeRecursively();
     list.Update();
     EXPECT_EQ(list.Count(), 0);
+#endif
 }

@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 #include <optional>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace platform;
 
 TEST(FileStream, OpenFailuresCarryThePathAndTheSystemsReason)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux texts, flock and FIFOs; WindowsFileStream has the share modes and the system texts";
+#else
     TempFolder dir;
     const QString missing = dir(QStringLiteral("missing.bin"));
     EXPECT_EQ(ErrorText<EFOpenError>([&] { FileStream s(missing, FileMode::OpenRead); }),
@@ -31,10 +36,14 @@ TEST(FileStream, OpenFailuresCarryThePathAndTheSystemsReason)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_EQ(ErrorText<EFOpenError>([&] { FileStream s(pipe, FileMode::OpenRead); }),
               QStringLiteral("Cannot open file \"%1\". It is a pipe, not a file").arg(pipe));
+#endif
 }
 
 TEST(FileStream, CreateFailuresLeaveExistingFilesUntouched)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Linux texts and flock; WindowsFileStream has the share modes and the system texts";
+#else
     TempFolder dir;
     const QString inMissingFolder = dir(QStringLiteral("no/such.bin"));
     EXPECT_EQ(ErrorText<EFCreateError>([&] { FileStream s(inMissingFolder, FileMode::CreateReadWrite); }),
@@ -56,6 +65,7 @@ TEST(FileStream, CreateFailuresLeaveExistingFilesUntouched)
     }
     { FileStream emptied(held, FileMode::CreateReadWrite); }
     EXPECT_EQ(FileSize(held), 0);
+#endif
 }
 
 TEST(FileStream, ReadingAndWritingAFileMeanwhileIsRefused)
@@ -64,7 +74,12 @@ TEST(FileStream, ReadingAndWritingAFileMeanwhileIsRefused)
     const QString path = dir.MakeFile(QStringLiteral("a.bin"), 10);
     {
         FileStream reader(path, FileMode::OpenRead);
+#ifdef _WIN32
+        // Share mode none keeps out a second reader as well.
+        EXPECT_THROW(FileStream secondReader(path, FileMode::OpenRead), EFOpenError);
+#else
         FileStream secondReader(path, FileMode::OpenRead);
+#endif
         EXPECT_THROW(FileStream writer(path, FileMode::CreateReadWrite), EFCreateError);
     }
     FileStream writer(path, FileMode::CreateReadWrite);
@@ -75,6 +90,9 @@ TEST(FileStream, ReadingAndWritingAFileMeanwhileIsRefused)
 // replaced file loses what it has beyond them and never gains any.
 TEST(FileStream, CreatedFilesAreNeverWiderThanTheBitsGiven)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits and the umask are Linux only";
+#else
     struct Case {
         const char* name;
         int existing;  // -1: no file yet
@@ -105,12 +123,16 @@ TEST(FileStream, CreatedFilesAreNeverWiderThanTheBitsGiven)
         EXPECT_EQ(PermissionBits(path), c.expected) << c.name;
         EXPECT_EQ(FileSize(path), 0) << c.name;
     }
+#endif
 }
 
 // A file that must lose bits its owner alone may take away is refused before a
 // byte of it is lost.
 TEST(FileStream, AFileThatCannotBeNarrowedIsNotEmptied)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "file owners and permission bits are Linux only";
+#else
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can give a file to another user";
     TempFolder dir;
@@ -130,6 +152,7 @@ TEST(FileStream, AFileThatCannotBeNarrowedIsNotEmptied)
     UmaskScope noMask(0);
     { FileStream s(path, FileMode::CreateReadWrite, 0666); }
     EXPECT_EQ(FileSize(path), 0);
+#endif
 }
 
 TEST(FileStream, ReadBufferRequiresEveryByte)
@@ -142,7 +165,11 @@ TEST(FileStream, ReadBufferRequiresEveryByte)
     EXPECT_EQ(s.Position(), 6);
     EXPECT_EQ(s.Size(), 10);
     EXPECT_EQ(ErrorText<EReadError>([&] { s.ReadBuffer(buffer, 5); }),
+#ifdef _WIN32
+              QStringLiteral("Stream read error on \"%1\". %2").arg(path, SystemReason(ERROR_HANDLE_EOF)));
+#else
               QStringLiteral("Stream read error on \"%1\". The file ended before the bytes expected").arg(path));
+#endif
 }
 
 // Every copy path, at every boundary of a deliberately small buffer.
@@ -156,11 +183,13 @@ TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("src.bin"), 1000);
     for (int64_t count : {0, 1, 99, 100, 101, 500, 1000}) {
-        FileStream from(source, FileMode::OpenRead);
-        from.SetPosition(1000 - count);
-        FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
         int pumps = 0;
-        CopyBytes(from, to, count, [&] { ++pumps; }, Options(100));
+        {
+            FileStream from(source, FileMode::OpenRead);
+            from.SetPosition(1000 - count);
+            FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
+            CopyBytes(from, to, count, [&] { ++pumps; }, Options(100));
+        }
         EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(1000 - count, count)) << count;
         if (!GetParam())
             EXPECT_EQ(pumps, (count + 99) / 100) << count;
@@ -172,10 +201,12 @@ TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
 TEST_P(CopyBytesTest, ASourceThatEndsEarlyIsAReadError)
 {
     TempFolder dir;
-    FileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
-    FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
-    EXPECT_EQ(ErrorText<EReadError>([&] { CopyBytes(from, to, 300, {}, Options(100)); }),
-              ReadErrorText(dir(QStringLiteral("src.bin")), ErrorEndOfFile));
+    {
+        FileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
+        FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
+        EXPECT_EQ(ErrorText<EReadError>([&] { CopyBytes(from, to, 300, {}, Options(100)); }),
+                  ReadErrorText(dir(QStringLiteral("src.bin")), ErrorEndOfFile));
+    }
     // What was copied before the end stays: whole steps, at least up to the last full buffer.
     const QByteArray kept = ReadWholeFile(dir(QStringLiteral("dst.bin")));
     EXPECT_GE(kept.size(), 200);
@@ -184,15 +215,22 @@ TEST_P(CopyBytesTest, ASourceThatEndsEarlyIsAReadError)
 
 TEST_P(CopyBytesTest, AFullDeviceIsAWriteError)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/full is Linux only; WindowsFileStream fails a write at the stream";
+#else
     TempFolder dir;
     FileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
     FileStream full(QStringLiteral("/dev/full"), FileMode::CreateReadWrite);
     EXPECT_EQ(ErrorText<EWriteError>([&] { CopyBytes(from, full, 250, {}, Options(100)); }),
               QStringLiteral("Stream write error on \"/dev/full\". No space left on device"));
+#endif
 }
 
 TEST_P(CopyBytesTest, AFileSizeLimitMidwayIsAWriteErrorAndKeepsWhatFit)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "RLIMIT_FSIZE is Linux only; WindowsFileStream fails a write at the stream";
+#else
     TempFolder dir;
     FileStream from(dir.MakeFile(QStringLiteral("src.bin"), 10000), FileMode::OpenRead);
     FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
@@ -202,6 +240,7 @@ TEST_P(CopyBytesTest, AFileSizeLimitMidwayIsAWriteErrorAndKeepsWhatFit)
                   QStringLiteral("Stream write error on \"%1\". File too large").arg(dir(QStringLiteral("dst.bin"))));
     }
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(0, 4096 + 50));
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, CopyBytesTest, ::testing::Bool(),

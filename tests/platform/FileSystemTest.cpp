@@ -1,14 +1,19 @@
 // Names as the system's bytes: the round trip through text, what text cannot
 // show, a dialog's text that reads as another entry, and relative paths when
-// the current folder is gone.
+// the current folder is gone. All Linux: Windows names are UTF-16 text, and
+// Windows keeps a process's current folder from being removed.
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "support/Faults.h"
 #include "support/TempFolder.h"
 
+#ifndef _WIN32
+
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace platform;
 
@@ -113,3 +118,5 @@ TEST(NativeNames, ARelativePathNeedsTheRealCurrentFolder)
     EXPECT_EQ(AbsolutePath(QString()), QString());
     ASSERT_TRUE(QDir::setCurrent(saved));
 }
+
+#endif // _WIN32

@@ -66,6 +66,9 @@ TEST(SetRecord, NamesAreEscapedAsMd5sumEscapesThem)
 
 TEST(SetRecord, Md5sumChecksTheDigestLinesAndPassesOverTheFacts)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "no md5sum on Windows";
+#else
     TempFolder dir;
     dir.MakeFile(QStringLiteral("f.bin.001"), QByteArray("abc"));
     dir.MakeFile(QStringLiteral("f.bin"), QByteArray("abc"));
@@ -84,6 +87,7 @@ TEST(SetRecord, Md5sumChecksTheDigestLinesAndPassesOverTheFacts)
     ASSERT_TRUE(md5sum.waitForFinished());
     EXPECT_EQ(md5sum.exitCode(), 0) << md5sum.readAllStandardError().toStdString();
     EXPECT_EQ(md5sum.readAllStandardOutput(), QByteArray("f.bin.001: OK\nf.bin: OK\n"));
+#endif
 }
 
 TEST(SetRecord, TellsDamagedAndForeignFilesApart)

@@ -1,3 +1,5 @@
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 #include "platform/Fonts.h"
 #include "split/SplitPlan.h"
 #include "support/Faults.h"
@@ -5,7 +7,9 @@
 
 #include <QTimer>
 #include <csignal>
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
+#endif
 
 using platform::MsgDlgType;
 
@@ -43,7 +47,7 @@ QStringList Parts(const QString& folder, const QString& name, int count)
 {
     QStringList parts;
     for (int k = 1; k <= count; ++k)
-        parts << folder + u'/' + name + split::PartSuffix(k);
+        parts << platform::IncludeTrailingPathDelimiter(folder) + name + split::PartSuffix(k);
     return parts;
 }
 
@@ -65,7 +69,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.split.sourceButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.FileDialogs.at(0).filter, QStringLiteral("All Files|*.*|Kestrin Split|*.001"));
         QCOMPARE(f.split.sourceEdit->text(), exact);
-        QCOMPARE(f.split.outputFolderEdit->text(), h.dir.Path() + u'/');
+        QCOMPARE(f.split.outputFolderEdit->text(), platform::IncludeTrailingPathDelimiter(h.dir.Path()));
         QCOMPARE(f.split.fileSizeLabel->text(), QStringLiteral("1,048,576"));
         QCOMPARE(f.split.page->sourceFileSize(), int64_t(1048576));
         QCOMPARE(f.split.partCountSpin->MinValue, 1);
@@ -87,7 +91,7 @@ private Q_SLOTS:
         f.split.outputFolderEdit->setText(QStringLiteral("elsewhere"));
         f.split.partCountSpin->SetText(QStringLiteral("9"));
         QVERIFY(f.split.page->loadSource(f.split.sourceEdit->text()));
-        QCOMPARE(f.split.outputFolderEdit->text(), h.dir.Path() + u'/');
+        QCOMPARE(f.split.outputFolderEdit->text(), platform::IncludeTrailingPathDelimiter(h.dir.Path()));
         QCOMPARE(f.split.partCountSpin->Text(), QStringLiteral("3"));
         QVERIFY(h.dialogs.Messages.empty());
     }
@@ -110,11 +114,14 @@ private Q_SLOTS:
         } refused[] = {
             {small, TooSmall, platform::mbOK | platform::mbCancel},
             {h.dir.Path(), TooSmall, platform::mbOK | platform::mbCancel},
-            {missing, QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(missing), platform::mbOK},
+            {missing, QStringLiteral("Cannot open file \"%1\". %2.").arg(missing, platform::SysErrorMessage(platform::ErrorNotFound)),
+             platform::mbOK},
+#ifndef Q_OS_WIN // devices have no path of a file there
             {QStringLiteral("/dev/zero"),
              QStringLiteral("\"/dev/zero\" has no size to split by: it is a device, a pipe or a file that the "
                             "system makes up as it is read."),
              platform::mbOK},
+#endif
         };
         for (const auto& [path, text, buttons] : refused) {
             for (int answer : {platform::mrOk, platform::mrCancel}) {
@@ -144,7 +151,7 @@ private Q_SLOTS:
         QTest::keyClicks(f.split.sourceEdit, ten);
         QCOMPARE(f.split.page->sourceFileSize(), int64_t(10));
         QCOMPARE(f.split.fileSizeLabel->text(), QStringLiteral("      10"));
-        QCOMPARE(f.split.outputFolderEdit->text(), h.dir.Path() + u'/');
+        QCOMPARE(f.split.outputFolderEdit->text(), platform::IncludeTrailingPathDelimiter(h.dir.Path()));
         QCOMPARE(f.split.partCountSpin->MinValue, 1);
         QCOMPARE(f.split.partCountSpin->Text(), QStringLiteral("2"));
 
@@ -152,7 +159,7 @@ private Q_SLOTS:
             f.split.sourceEdit->setText(path);
             QCOMPARE(f.split.page->sourceFileSize(), int64_t(0));
             QCOMPARE(f.split.fileSizeLabel->text(), QStringLiteral("      10"));
-            QCOMPARE(f.split.outputFolderEdit->text(), h.dir.Path() + u'/');
+            QCOMPARE(f.split.outputFolderEdit->text(), platform::IncludeTrailingPathDelimiter(h.dir.Path()));
         }
     }
 
@@ -299,12 +306,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("report");
         QTest::addColumn<int>("bytesKept");
         QTest::newRow("empty source field") << "empty" << "Please Select a File..!" << 0;
-        QTest::newRow("source gone") << "gone" << "Cannot open file \"%source\". No such file or directory." << 0;
-        QTest::newRow("source locked") << "locked" << "Cannot open file \"%source\". The file is being used by another process." << 0;
-        QTest::newRow("folder parent missing") << "noparent" << "Cannot create folder \"%out\". No such file or directory." << 0;
-        QTest::newRow("part read-only") << "readonly" << "Cannot create file \"%out/s.bin.002\". Permission denied." << (1 << 20);
+        // The system's own reasons.
+        using platform::SysErrorMessage;
+#ifdef Q_OS_WIN
+        const QString folderNotFound = SysErrorMessage(3); // ERROR_PATH_NOT_FOUND
+#else
+        const QString folderNotFound = SysErrorMessage(platform::ErrorNotFound);
+#endif
+        QTest::newRow("source gone") << "gone" << "Cannot open file \"%source\". " + SysErrorMessage(platform::ErrorNotFound) + '.' << 0;
+        QTest::newRow("source locked") << "locked" << "Cannot open file \"%source\". " + SysErrorMessage(platform::ErrorSharingViolation) + '.' << 0;
+        QTest::newRow("folder parent missing") << "noparent" << "Cannot create folder \"%out\". " + folderNotFound + '.' << 0;
+        QTest::newRow("part read-only") << "readonly" << "Cannot create file \"%out%/s.bin.002\". " + SysErrorMessage(platform::ErrorAccessDenied) + '.' << (1 << 20);
+#ifndef Q_OS_WIN
+        // Windows keeps other programs from changing a source the split holds
+        // open without sharing, and has no per-process file-size limit; its
+        // write errors are tested at the stream (platform_tests).
         QTest::newRow("source shrinks") << "shrinks" << "Stream read error on \"%source\". The file ended before the bytes expected." << (1 << 20);
         QTest::newRow("medium full") << "full" << "Stream write error on \"%out/s.bin.001\". File too large." << (1 << 19);
+#endif
         QTest::newRow("volume not a number") << "volume abc" << "'abc000000' is not a valid integer value." << 0;
         QTest::newRow("volume zero") << "volume 0 " << "'0 MB' is not a valid volume size." << 0;
     }
@@ -323,8 +342,10 @@ private Q_SLOTS:
         f.split.partCountSpin->SetText(QStringLiteral("3"));
         std::unique_ptr<HeldLock> lock;
         std::unique_ptr<RunWatcher> watcher;
+#ifndef Q_OS_WIN
         rlimit saved {};
         getrlimit(RLIMIT_FSIZE, &saved);
+#endif
         if (fault == QLatin1String("empty")) {
             f.split.sourceEdit->clear();
         } else if (fault == QLatin1String("gone")) {
@@ -342,10 +363,12 @@ private Q_SLOTS:
                 if (f.split.progressBar->value() == 1)
                     QFile::resize(source, (1 << 20) + 1000);
             };
+#ifndef Q_OS_WIN
         } else if (fault == QLatin1String("full")) {
             rlimit lowered = saved;
             lowered.rlim_cur = 1 << 19;
             setrlimit(RLIMIT_FSIZE, &lowered);
+#endif
         } else if (fault.startsWith(QLatin1String("volume "))) {
             QTest::mouseClick(f.split.volumeRadio, Qt::LeftButton);
             f.split.volumeCombo->lineEdit()->setText(fault.mid(7));
@@ -353,9 +376,12 @@ private Q_SLOTS:
         }
         f.split.outputFolderEdit->setText(out);
         QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
+#ifndef Q_OS_WIN
         setrlimit(RLIMIT_FSIZE, &saved);
+#endif
 
-        report.replace(QLatin1String("%source"), source).replace(QLatin1String("%out"), out);
+        report.replace(QLatin1String("%source"), source).replace(QLatin1String("%out"), out)
+            .replace(QLatin1String("%/"), QString(platform::PathDelim));
         QCOMPARE(h.dialogs.Texts(), QStringList{report});
         QVERIFY(f.split.splitButton->isEnabled());
         QVERIFY(f.window.cursor().shape() != Qt::WaitCursor);

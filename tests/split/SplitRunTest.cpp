@@ -7,10 +7,12 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <csignal>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace split;
 using platform::CopyOptions;
@@ -49,11 +51,13 @@ SplitJob Job(const TempFolder& dir, const QString& source, int64_t size, SplitPl
 
 // Dates the file back, so that any write from now on shows in its time
 // (the system's clock moves in steps of a few milliseconds).
+#ifndef _WIN32 // only a test that Windows' share modes make moot dates a file back
 void Backdate(const QString& path)
 {
     const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
 }
+#endif
 
 QStringList Entries(const QString& folder)
 {
@@ -162,6 +166,7 @@ TEST_P(SplitRunTest, RecordedDigestsAreMd5sumsThatMd5sumChecks)
         EXPECT_EQ(record.PartDigests[size_t(k - 1)],
                   Md5sumUpper(dir(QStringLiteral("sum.bin") + PartSuffix(k))).toLower().toLatin1());
     EXPECT_EQ(record.SourceDigest, Md5sumUpper(source).toLower().toLatin1());
+#ifndef _WIN32 // no md5sum on Windows
     QProcess md5sum;
     md5sum.setWorkingDirectory(dir.Path());
     md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("-c"), QStringLiteral("sum.bin.parcelon")});
@@ -169,11 +174,15 @@ TEST_P(SplitRunTest, RecordedDigestsAreMd5sumsThatMd5sumChecks)
     EXPECT_EQ(md5sum.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(md5sum.readAllStandardOutput()),
               QStringLiteral("sum.bin.001: OK\nsum.bin.002: OK\nsum.bin.003: OK\nsum.bin: OK\n"));
+#endif
 }
 
 // A source written to during the run gives parts of two different files.
 TEST_P(SplitRunTest, ASourceChangedDuringTheRunFailsItAndTheRecordStaysUnfinished)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the source is held with share mode none: no other program can write it during the run";
+#else
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("live.bin"), 6000);
     Backdate(source);
@@ -195,10 +204,14 @@ TEST_P(SplitRunTest, ASourceChangedDuringTheRunFailsItAndTheRecordStaysUnfinishe
     const ReadRecord record = ReadSetRecord(dir(QStringLiteral("out/live.bin.parcelon")));
     ASSERT_EQ(record.Kind, RecordFileKind::Record);
     EXPECT_FALSE(record.Record.Complete);
+#endif
 }
 
 TEST_P(SplitRunTest, ASourceThatShrinksMidRunIsAReadErrorAndEarlierPartsStay)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the source is held with share mode none: no other program can shrink it during the run";
+#else
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("shrink.bin"), 4000);
     Recorder recorder;
@@ -214,10 +227,14 @@ TEST_P(SplitRunTest, ASourceThatShrinksMidRunIsAReadErrorAndEarlierPartsStay)
     const QByteArray second = ReadWholeFile(dir(QStringLiteral("out/shrink.bin.002")));
     EXPECT_LE(second.size(), 500);
     EXPECT_EQ(second, PatternBytes(2000, second.size()));
+#endif
 }
 
 TEST_P(SplitRunTest, AFullMediumIsAWriteErrorAfterTheWholePartsBeforeIt)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "RLIMIT_FSIZE is Linux only; WindowsFileStream fails a write at the stream";
+#else
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("big.bin"), 30000);
     std::signal(SIGXFSZ, SIG_IGN);
@@ -234,6 +251,7 @@ TEST_P(SplitRunTest, AFullMediumIsAWriteErrorAfterTheWholePartsBeforeIt)
     EXPECT_EQ(kept, PatternBytes(0, 12000));
     EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out/big.bin.002"))));
     EXPECT_FALSE(ReadSetRecord(dir(QStringLiteral("out/big.bin.parcelon"))).Record.Complete);
+#endif
 }
 
 // Stopped at any pump, the run leaves only whole parts, numbered from 1 on.
@@ -285,13 +303,13 @@ TEST_P(SplitRunTest, OpenAndCreateFailuresNameTheFile)
     {
         HeldLock lock(source);
         EXPECT_EQ(ErrorOf<platform::EFOpenError>([&] { RunSplit(job, {}); }),
-                  QStringLiteral("Cannot open file \"%1\". The file is being used by another process").arg(source));
+                  platform::CannotOpenFileText(source, platform::ErrorSharingViolation));
     }
     // A read-only file where the second part goes: the first part is written, the run stops there.
     const QString blocker = dir.MakeFile(QStringLiteral("out/s.bin.002"), QByteArray("keep me"));
     QFile::setPermissions(blocker, QFile::ReadOwner);
     EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }),
-              QStringLiteral("Cannot create file \"%1\". Permission denied").arg(blocker));
+              platform::CannotCreateFileText(blocker, platform::ErrorAccessDenied));
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out/s.bin.001"))), PatternBytes(0, 1000));
     EXPECT_EQ(ReadWholeFile(blocker), QByteArray("keep me"));
     // Any other file of a part's name is replaced.
@@ -305,6 +323,9 @@ INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, SplitRunTest, ::testing::Bool(),
 
 TEST(SplitRun, PartPathsTolerateATrailingDelimiter)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "\"/\" paths and symbolic links; WindowsPaths has the drive paths";
+#else
     EXPECT_EQ(PartPath(QStringLiteral("/d/out"), QStringLiteral("a.001")), QStringLiteral("/d/out/a.001"));
     EXPECT_EQ(PartPath(QStringLiteral("/d/out/"), QStringLiteral("a.001")), QStringLiteral("/d/out/a.001"));
     EXPECT_EQ(FirstPartName(QStringLiteral("/d/movie.iso")), QStringLiteral("movie.iso.001"));
@@ -314,11 +335,42 @@ TEST(SplitRun, PartPathsTolerateATrailingDelimiter)
     EXPECT_EQ(ProbeFileSize(dir(QStringLiteral("missing"))), 0);
     QFile::link(dir(QStringLiteral("ten")), dir(QStringLiteral("link")));
     EXPECT_EQ(ProbeFileSize(dir(QStringLiteral("link"))), 10);
+#endif
+}
+
+// A caller that holds the source open since its checks hands it to the run,
+// which reads through it: a second open of a file held without sharing fails
+// on Windows. A held source of another size than chosen is refused unsplit.
+TEST(SplitRun, TheRunReadsTheSourceItsCallerHolds)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("held.bin"), 3000);
+    SplitJob job = Job(dir, source, 3000, PlanEqualParts(3000, 3), 1000, true);
+    {
+        SplitSource held(source);
+        job.HeldSource = &held;
+        RunSplit(job, {});
+    }
+    EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("held.bin"), 3), source));
+
+    QDir(dir(QStringLiteral("out"))).removeRecursively();
+    SplitSource held(source);
+    job.HeldSource = &held;
+    job.SourceFileSize = 2000;
+    job.Plan = PlanEqualParts(2000, 2);
+    EXPECT_EQ(ErrorOf<platform::Exception>([&] { RunSplit(job, {}); }),
+              QStringLiteral("The file \"%1\" changed after it was chosen (2000 bytes then, 3000 now).\r\n"
+                             "The file was not split; please choose it again.")
+                  .arg(source));
+    EXPECT_FALSE(QFileInfo::exists(dir(QStringLiteral("out/held.bin.001"))));
 }
 
 // Parts and record are as private as the source, whatever was there before.
 TEST(SplitRun, PartsTakeTheSourcesPermissionBits)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits and the umask are Linux only";
+#else
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("key.pem"), 3000);
     ::chmod(QFile::encodeName(source).constData(), 0600);
@@ -330,6 +382,7 @@ TEST(SplitRun, PartsTakeTheSourcesPermissionBits)
     for (const QString& name : {QStringLiteral("key.pem.001"), QStringLiteral("key.pem.002"),
                                 QStringLiteral("key.pem.003"), QStringLiteral("key.pem.parcelon")})
         EXPECT_EQ(PermissionBits(dir(QStringLiteral("out/") + name)), 0600) << name.toStdString();
+#endif
 }
 
 // Only regular files named exactly as parts numbered above the new last part
@@ -346,15 +399,18 @@ TEST(SplitRun, StalePartsAreFoundExactlyAndRemovedOnlyWhenAsked)
         dir.MakeFile(QStringLiteral("out/") + name, 5);
     QDir(out).mkdir(QStringLiteral("x.bin.006"));
     const QString target = dir.MakeFile(QStringLiteral("elsewhere.bin"), 5);
+#ifndef _WIN32 // Qt makes a shortcut file of a link on Windows
     QFile::link(target, out + QStringLiteral("/x.bin.007"));
+#endif
     dir.MakeFile(QStringLiteral("out/x.bin.004"), 5);
     dir.MakeFile(QStringLiteral("out/x.bin.1000"), 5);
     dir.MakeFile(QStringLiteral("out/x.bin.10000000000000000000000"), 5);
 
-    const QStringList stale{out + QStringLiteral("/x.bin.004"), out + QStringLiteral("/x.bin.1000"),
-                            out + QStringLiteral("/x.bin.10000000000000000000000")};
+    const QString slash(platform::PathDelim);
+    const QStringList stale{out + slash + QStringLiteral("x.bin.004"), out + slash + QStringLiteral("x.bin.1000"),
+                            out + slash + QStringLiteral("x.bin.10000000000000000000000")};
     EXPECT_EQ(FindStaleParts(out, QStringLiteral("x.bin"), 3), stale);
-    EXPECT_EQ(FindStaleParts(out + u'/', QStringLiteral("x.bin"), 1000), stale.mid(2));
+    EXPECT_EQ(FindStaleParts(out + slash, QStringLiteral("x.bin"), 1000), stale.mid(2));
     EXPECT_EQ(FindStaleParts(dir(QStringLiteral("missing")), QStringLiteral("x.bin"), 3), QStringList());
 
     const QStringList before = Entries(out);
@@ -370,12 +426,17 @@ TEST(SplitRun, StalePartsAreFoundExactlyAndRemovedOnlyWhenAsked)
     RunSplit(job, {});
     for (const QString& path : stale)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+#ifdef _WIN32
+    for (const QString& name : others + QStringList{"x.bin.006"})
+#else
     for (const QString& name : others + QStringList{"x.bin.006", "x.bin.007"})
-        EXPECT_TRUE(QFileInfo(out + u'/' + name).exists() || QFileInfo(out + u'/' + name).isSymLink()) << name.toStdString();
+#endif
+        EXPECT_TRUE(QFileInfo(out + slash + name).exists() || QFileInfo(out + slash + name).isSymLink()) << name.toStdString();
     EXPECT_EQ(ReadWholeFile(target), PatternBytes(0, 5));
     EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("x.bin"), 3), source));
-    EXPECT_EQ(StalePartsText(QStringLiteral("/o"), {QStringLiteral("/o/a.004")}),
-              QStringLiteral("Parts of an earlier split are in \"/o\": \"a.004\".\r\nThey would be joined with the new parts."));
+    const QString o = QStringLiteral("o").prepend(platform::PathDelim);
+    EXPECT_EQ(StalePartsText(o, {o + platform::PathDelim + QStringLiteral("a.004")}),
+              QStringLiteral("Parts of an earlier split are in \"%1\": \"a.004\".\r\nThey would be joined with the new parts.").arg(o));
 }
 
 // Refusals that come before anything is created: nothing new in the folder.
@@ -389,16 +450,18 @@ TEST(SplitRun, RefusalsBeforeTheFirstPartCreateNothing)
     const QString source = dir.MakeFile(QStringLiteral("notes.txt"), 3000);
     dir.MakeFile(QStringLiteral("out/notes.txt.parcelon"), QByteArray("my own notes"));
     const SplitJob job = Job(dir, source, 3000, PlanEqualParts(3000, 3), 1000, true);
-    EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }), ForeignRecordText(out + QStringLiteral("/notes.txt.parcelon")));
+    const QString record = dir(QStringLiteral("out/notes.txt.parcelon"));
+    EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }), ForeignRecordText(record));
     EXPECT_EQ(Entries(out), QStringList{QStringLiteral("notes.txt.parcelon")});
-    EXPECT_EQ(ReadWholeFile(out + QStringLiteral("/notes.txt.parcelon")), QByteArray("my own notes"));
+    EXPECT_EQ(ReadWholeFile(record), QByteArray("my own notes"));
 
     // A name that fits up to .999 but not at .1000.
     const QString longName = QString(251, u'n');
     const QString longSource = dir.MakeFile(longName, 2000);
     EXPECT_EQ(ErrorOf<platform::EFCreateError>(
                   [&] { RunSplit(Job(dir, longSource, 2000, PlanEqualParts(2000, 1000), 1000, true), {}); }),
-              platform::CannotCreateFileText(out + u'/' + longName + QStringLiteral(".1000"), ENAMETOOLONG));
+              platform::CannotCreateFileText(out + platform::PathDelim + longName + QStringLiteral(".1000"),
+                                             platform::ErrorNameTooLong));
     EXPECT_EQ(Entries(out), QStringList{QStringLiteral("notes.txt.parcelon")});
 }
 
@@ -407,12 +470,17 @@ TEST(SplitRun, RefusalsBeforeTheFirstPartCreateNothing)
 TEST(SplitRun, DevicesPipesAndMadeUpFilesAreNoSources)
 {
     TempFolder dir;
+#ifdef _WIN32
+    // Windows has devices by name; no named pipes among files, nor files made up as they are read.
+    for (const QString& path : {QStringLiteral("NUL"), QStringLiteral("\\\\.\\NUL")}) {
+#else
     const QString pipe = dir(QStringLiteral("pipe"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     for (const QString& path : {QStringLiteral("/dev/zero"), QStringLiteral("/proc/cpuinfo"), pipe,
                                 QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")}) {
         if (!QFileInfo::exists(path))
             continue;
+#endif
         const QString refusal = QStringLiteral("\"%1\" has no size to split by: it is a device, a pipe or a file "
                                                "that the system makes up as it is read.").arg(path);
         EXPECT_EQ(SplitSourceRefusal(path), refusal);
@@ -421,7 +489,7 @@ TEST(SplitRun, DevicesPipesAndMadeUpFilesAreNoSources)
         EXPECT_FALSE(QFileInfo::exists(dir(QStringLiteral("out"))));
     }
     EXPECT_EQ(SplitSourceRefusal(dir(QStringLiteral("missing"))),
-              platform::CannotOpenFileText(dir(QStringLiteral("missing")), ENOENT));
+              platform::CannotOpenFileText(dir(QStringLiteral("missing")), platform::ErrorNotFound));
     EXPECT_EQ(SplitSourceRefusal(dir.Path()), std::nullopt);
     const QString empty = dir.MakeFile(QStringLiteral("empty"), QByteArray());
     EXPECT_EQ(SplitSourceRefusal(empty), std::nullopt);

@@ -5,11 +5,15 @@
 #include <QString>
 #include <csignal>
 #include <cstdlib>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 // The message of the error of type Error that the action throws, or "<no error>".
 template <typename Error, typename Action>
@@ -22,6 +26,26 @@ QString ErrorText(Action&& action)
     }
     return QStringLiteral("<no error>");
 }
+
+#ifdef _WIN32
+// The system's text for one of its error codes, as FormatMessageW gives it,
+// less the blanks and the full stop at its end: the reason the program's
+// messages carry.
+inline QString SystemReason(unsigned long code)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    QString reason = length ? QString::fromWCharArray(text, length) : QString();
+    ::LocalFree(text);
+    while (!reason.isEmpty() && (reason.back().isSpace() || reason.back() == u'.'))
+        reason.chop(1);
+    return reason;
+}
+#else
+// Resource limits, capabilities, the umask and /proc are Linux's: Windows
+// tests have counterparts of their own where Windows has one.
 
 // Lowers the file-size limit for one scope, as a quota or a full medium would.
 class FileSizeLimit {
@@ -91,6 +115,8 @@ inline QStringList OpenFilesUnder(const QString& folder)
             open << target;
     return open;
 }
+
+#endif // _WIN32
 
 // Tests over multi-GiB files also run in a CTest entry of their own, labelled
 // "large"; the suite's main entry (which sets PARCELON_SKIP_LARGE) skips them.

@@ -1,0 +1,20 @@
+#pragma once
+// What parcelon-cli takes from the system before any command runs.
+#include <QStringList>
+
+namespace cli {
+
+// The arguments after the program's name, each whole: the system's bytes here
+// (a name need not be UTF-8), the wide command line on Windows.
+QStringList CommandArguments(int argc, char* argv[]);
+
+// A path typed on the command line, with the system's delimiters: Windows
+// takes "/" as well as "\", and the path rules know only "\" there.
+// Unchanged elsewhere.
+QString SystemPathText(const QString& path);
+
+// Settings of the process for the whole run: a write beyond a file-size limit
+// fails as an error instead of ending the process.
+void PrepareProcess();
+
+} // namespace cli

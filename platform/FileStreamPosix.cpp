@@ -1,0 +1,180 @@
+#include "platform/FileStream.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+int OpenNoInterrupt(const QByteArray& path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Takes the advisory lock that stands in for "no sharing"; returns 0 or an error code.
+int LockNoSharing(int fd, bool exclusive)
+{
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+        return 0;
+    if (errno == EWOULDBLOCK)
+        return ErrorSharingViolation;
+    return 0; // file systems without locks: open without one, as the original does on them
+}
+
+// A named pipe would hold the window until some other program opened its other
+// end, and a pipe has no size to cut or show progress by: it is opened without
+// waiting and refused, unless the caller reads it to its end like a filter.
+bool IsPipe(const struct stat& st) { return S_ISFIFO(st.st_mode); }
+
+void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+
+// A file without any write permission stands for the read-only attribute,
+// which stops even an administrator from replacing it.
+bool IsReadOnlyFile(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+} // namespace
+
+FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions) : fileName_(path)
+{
+    const QByteArray native = NativePath(path);
+    struct stat st {};
+    if (mode == FileMode::OpenRead || mode == FileMode::OpenReadWaiting) {
+        handle_ = OpenNoInterrupt(native, mode == FileMode::OpenRead ? O_RDONLY | O_NONBLOCK : O_RDONLY);
+        // A file under another program's lease answers a non-blocking open at
+        // once; it is opened as usual, waiting for the lease to be broken.
+        if (handle_ < 0 && errno == EWOULDBLOCK)
+            handle_ = OpenNoInterrupt(native, O_RDONLY);
+        int error = handle_ < 0 ? errno : 0;
+        if (!error && ::fstat(handle_, &st) != 0)
+            error = errno;
+        if (!error && S_ISDIR(st.st_mode))
+            error = EISDIR;
+        if (!error && mode == FileMode::OpenRead && IsPipe(st))
+            error = ErrorIsPipe;
+        // Reads of a stored file never wait, whatever the flag says: only other
+        // kinds of file need it cleared.
+        if (!error && mode == FileMode::OpenRead && !S_ISREG(st.st_mode))
+            ClearNonBlocking(handle_);
+        if (!error && S_ISREG(st.st_mode))
+            error = LockNoSharing(handle_, false);
+        if (error) {
+            if (handle_ >= 0)
+                ::close(handle_);
+            handle_ = -1;
+            throw EFOpenError(CannotOpenFileText(path, error));
+        }
+        sizeAtOpen_ = S_ISREG(st.st_mode) ? st.st_size : -1;
+        return;
+    }
+
+    // Create: open what exists without emptying it yet, so that a file held by
+    // another program is refused before a byte of it is lost.
+    bool created = false;
+    handle_ = OpenNoInterrupt(native, O_RDWR);
+    int error = handle_ < 0 ? errno : 0;
+    if (error == ENOENT) {
+        handle_ = OpenNoInterrupt(native, O_RDWR | O_CREAT | O_EXCL, permissions ? *permissions & 0777 : 0666);
+        error = handle_ < 0 ? errno : 0;
+        created = handle_ >= 0;
+    }
+    if (!error && ::fstat(handle_, &st) != 0)
+        error = errno;
+    // Devices (such as /dev/null) are shared by nature: only files are locked.
+    if (!error && S_ISREG(st.st_mode) && !created && IsReadOnlyFile(st))
+        error = EACCES;
+    if (!error && S_ISREG(st.st_mode))
+        error = LockNoSharing(handle_, true);
+    // Narrowed before it is emptied: a file that cannot be narrowed keeps its bytes.
+    if (!error && !created && S_ISREG(st.st_mode) && permissions) {
+        const mode_t allowed = *permissions & 0777 & ~CurrentUmask();
+        if ((st.st_mode & 07777 & ~allowed) != 0 && ::fchmod(handle_, st.st_mode & allowed) != 0)
+            error = errno;
+    }
+    if (!error && !created && S_ISREG(st.st_mode) && ::ftruncate(handle_, 0) != 0)
+        error = errno;
+    if (error) {
+        if (handle_ >= 0)
+            ::close(handle_);
+        handle_ = -1;
+        if (created)
+            ::unlink(native.constData());
+        throw EFCreateError(CannotCreateFileText(path, error));
+    }
+}
+
+FileStream::FileStream(NativeHandle handle, const QString& name) : fileName_(name)
+{
+    handle_ = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    if (handle_ < 0)
+        throw EFOpenError(CannotOpenFileText(name, errno));
+}
+
+FileStream::~FileStream()
+{
+    if (handle_ >= 0)
+        ::close(handle_);
+}
+
+void FileStream::CloseAndRemove()
+{
+    if (handle_ < 0)
+        return;
+    struct stat opened {}, named {};
+    const QByteArray native = NativePath(fileName_);
+    const bool same = ::fstat(handle_, &opened) == 0 && ::lstat(native.constData(), &named) == 0
+        && S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    ::close(handle_);
+    handle_ = -1;
+    if (same)
+        ::unlink(native.constData());
+}
+
+int64_t FileStream::Read(void* buffer, int64_t count)
+{
+    ssize_t n;
+    do
+        n = ::read(handle_, buffer, static_cast<size_t>(count));
+    while (n < 0 && errno == EINTR);
+    // A failed read is an error, never a silent end of the file.
+    if (n < 0)
+        throw EReadError(ReadErrorText(fileName_, errno));
+    return n;
+}
+
+int64_t FileStream::Write(const void* buffer, int64_t count)
+{
+    ssize_t n;
+    do
+        n = ::write(handle_, buffer, static_cast<size_t>(count));
+    while (n < 0 && errno == EINTR);
+    return n; // -1 leaves the reason in errno
+}
+
+int64_t FileStream::Seek(int64_t offset, int origin)
+{
+    const off_t result = ::lseek(handle_, offset, origin);
+    if (result < 0)
+        throw EStreamError(ReadErrorText(fileName_, errno));
+    return result;
+}
+
+int64_t FileStream::Size()
+{
+    struct stat st {};
+    if (::fstat(handle_, &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_size;
+    return Stream::Size();
+}
+
+} // namespace platform
