@@ -34,9 +34,10 @@ mkdir windows-parts
 win split "$name" --volume 1MB --out windows-parts --md5
 [ -f "windows-parts/$name.004" ] && [ ! -e "windows-parts/$name.005" ] ||
   fail "the Windows split did not write four parts: $(ls windows-parts)"
-lin join "windows-parts/$name.001" --out joined-on-linux.bin
-cmp "$name" joined-on-linux.bin || fail "the Linux join of the Windows parts differs from the source"
-(cd windows-parts && md5sum --quiet -c "$name.parcelon") || fail "md5sum rejects the record the Windows split wrote"
+# Joined beside the parts, where the record's last line finds the whole file.
+lin join "windows-parts/$name.001" --out "windows-parts/$name"
+cmp "$name" "windows-parts/$name" || fail "the Linux join of the Windows parts differs from the source"
+(cd windows-parts && md5sum --quiet --strict -c "$name.parcelon") || fail "md5sum rejects the record the Windows split wrote"
 checked "split on Windows, joined on Linux, record checked by md5sum"
 
 # Split on Linux, join on Windows.
