@@ -3,7 +3,8 @@
 # starts an elevated copy with /adminoption), then PROGRAM /adminoption by
 # itself, each from a registry without the entries; every value is compared
 # key by key, name by name, with its type and data. A second /adminoption
-# must leave the entries as they were.
+# must leave the entries as they were. Then, with Wine reporting a Windows
+# before version 6, /register must register in place without the HKLM values.
 #
 #   WINEPREFIX=DIR [WINEPATH=...] check-registration.sh [--present | --absent] PROGRAM.exe
 #
@@ -59,19 +60,29 @@ values_of() {
                      print name "|" $2 "|" data }' || true
 }
 
+# check_values WHAT [TABLE [ABSENT]]: each value of TABLE (by default the
+# whole table) as it says, and none of the values of ABSENT.
 check_values() {
-  local what="$1" failures=0 key name type data found
+  local what="$1" table="${2:-$expected}" absent="${3:-}" failures=0 key name type data found
   while IFS='|' read -r key name type data; do
     found="$(values_of "$key" | awk -F '|' -v n="$name" '$1 == n' | cut -d'|' -f2-)"
     if [ "$found" != "$type|$data" ]; then
       echo "FAIL ($what): $key value '${name:-(default)}': expected $type '$data', found '${found:-nothing}'" >&2
       failures=$((failures + 1))
     fi
-  done <<<"$expected"
+  done <<<"$table"
+  while IFS='|' read -r key name type data; do
+    [ -n "$key" ] || continue
+    found="$(values_of "$key" | awk -F '|' -v n="$name" '$1 == n' | cut -d'|' -f2-)"
+    if [ -n "$found" ]; then
+      echo "FAIL ($what): $key value '${name:-(default)}' was written: '$found'" >&2
+      failures=$((failures + 1))
+    fi
+  done <<<"$absent"
   if ((failures)); then
     return 1
   fi
-  echo "registration ($what): $(wc -l <<<"$expected") values as expected"
+  echo "registration ($what): $(wc -l <<<"$table") values as expected${absent:+, $(wc -l <<<"$absent") left out}"
 }
 
 snapshot() {
@@ -150,3 +161,12 @@ if [ "$(snapshot)" != "$before" ]; then
   exit 1
 fi
 echo "registration: a second run leaves the entries as they were"
+
+# Before version 6 (Wine made to report Windows XP x64, 5.2), "/register"
+# registers in the process it was started in, without the machine-wide
+# capability entries (the HKLM values).
+wine reg add 'HKCU\Software\Wine' /v Version /d winxp64 /f >/dev/null 2>&1 </dev/null
+remove_registration
+run /register
+check_values "/register before version 6" "$(grep -v '^HKLM' <<<"$expected")" "$(grep '^HKLM' <<<"$expected")"
+wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 </dev/null
