@@ -17,4 +17,8 @@ QString SystemPathText(const QString& path);
 // fails as an error instead of ending the process.
 void PrepareProcess();
 
+// True when standard error is a terminal that can show the progress line,
+// whose escape sequences a Windows console takes only once asked to.
+bool ErrorIsProgressTerminal();
+
 } // namespace cli

@@ -18,4 +18,6 @@ QString SystemPathText(const QString& path) { return path; }
 
 void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
 
+bool ErrorIsProgressTerminal() { return platform::IsTerminal(platform::StandardError()); }
+
 } // namespace cli

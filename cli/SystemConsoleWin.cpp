@@ -24,4 +24,15 @@ QString SystemPathText(const QString& path) { return QString(path).replace(u'/',
 
 void PrepareProcess() {}
 
+bool ErrorIsProgressTerminal()
+{
+    HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (!err || err == INVALID_HANDLE_VALUE || !::GetConsoleMode(err, &mode))
+        return false;
+    // Without virtual terminal processing the line's escapes would show as text.
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)
+        || ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
 } // namespace cli

@@ -15,7 +15,7 @@ int main(int argc, char* argv[])
     QCoreApplication application(qtArgc, argv);
     cli::SystemTextStream out(platform::StandardOutput());
     cli::SystemTextStream err(platform::StandardError());
-    int status = cli::Execute(arguments, {out.Stream(), err.Stream(), platform::IsTerminal(platform::StandardError())});
+    int status = cli::Execute(arguments, {out.Stream(), err.Stream(), cli::ErrorIsProgressTerminal()});
     // Results that did not reach their file (a full disk, a closed pipe) are a failure.
     if (const int error = out.Finish()) {
         err.Stream() << "parcelon-cli: " << platform::WriteErrorText(QStringLiteral("standard output"), error) << '\n';
