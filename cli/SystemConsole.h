@@ -4,10 +4,6 @@
 
 namespace cli {
 
-// The arguments after the program's name, each whole: the system's bytes here
-// (a name need not be UTF-8), the wide command line on Windows.
-QStringList CommandArguments(int argc, char* argv[]);
-
 // A path typed on the command line, with the system's delimiters: Windows
 // takes "/" as well as "\", and the path rules know only "\" there.
 // Unchanged elsewhere.

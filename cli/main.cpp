@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/SystemConsole.h"
 #include "cli/SystemTextStreams.h"
+#include "platform/CommandLine.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 
@@ -10,7 +11,7 @@
 int main(int argc, char* argv[])
 {
     cli::PrepareProcess();
-    const QStringList arguments = cli::CommandArguments(argc, argv);
+    const QStringList arguments = platform::SystemArguments(argc, argv).mid(1);
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
     cli::SystemTextStream out(platform::StandardOutput());
