@@ -4,10 +4,6 @@
 
 namespace cli {
 
-// The arguments after the program's name, each whole: the system's bytes here
-// (a name need not be UTF-8), the wide command line on Windows.
-QStringList CommandArguments(int argc, char* argv[]);
-
 // A path typed on the command line, with the system's delimiters: Windows
 // takes "/" as well as "\", and the path rules know only "\" there.
 // Unchanged elsewhere.
@@ -16,5 +12,9 @@ QString SystemPathText(const QString& path);
 // Settings of the process for the whole run: a write beyond a file-size limit
 // fails as an error instead of ending the process.
 void PrepareProcess();
+
+// True when standard error is a terminal that can show the progress line,
+// whose escape sequences a Windows console takes only once asked to.
+bool ErrorIsProgressTerminal();
 
 } // namespace cli

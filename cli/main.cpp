@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/SystemConsole.h"
 #include "cli/SystemTextStreams.h"
+#include "platform/CommandLine.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 
@@ -10,12 +11,12 @@
 int main(int argc, char* argv[])
 {
     cli::PrepareProcess();
-    const QStringList arguments = cli::CommandArguments(argc, argv);
+    const QStringList arguments = platform::SystemArguments(argc, argv).mid(1);
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
     cli::SystemTextStream out(platform::StandardOutput());
     cli::SystemTextStream err(platform::StandardError());
-    int status = cli::Execute(arguments, {out.Stream(), err.Stream(), platform::IsTerminal(platform::StandardError())});
+    int status = cli::Execute(arguments, {out.Stream(), err.Stream(), cli::ErrorIsProgressTerminal()});
     // Results that did not reach their file (a full disk, a closed pipe) are a failure.
     if (const int error = out.Finish()) {
         err.Stream() << "parcelon-cli: " << platform::WriteErrorText(QStringLiteral("standard output"), error) << '\n';

@@ -17,10 +17,13 @@ inline constexpr QChar PathDelim = u'\\';
 inline const QString PathAndDriveDelimiters = QStringLiteral("\\/:");
 // A HANDLE, without bringing <windows.h> into every unit.
 using NativeHandle = void*;
+// How the file system compares names: "X.BIN.001" is the file "x.bin.001".
+inline constexpr Qt::CaseSensitivity NameCase = Qt::CaseInsensitive;
 #else
 inline constexpr QChar PathDelim = u'/';
 inline const QString PathAndDriveDelimiters = QStringLiteral("/");
 using NativeHandle = int;
+inline constexpr Qt::CaseSensitivity NameCase = Qt::CaseSensitive;
 #endif
 
 #ifdef _WIN32

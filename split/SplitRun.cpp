@@ -154,7 +154,9 @@ QStringList FindStaleParts(const QString& outputFolder, const QString& sourceNam
     std::vector<std::pair<int64_t, QString>> found;
     for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
         // Only a name that comes back to its very bytes may be removed by it.
-        if (!entry.exactName || !entry.name.startsWith(prefix))
+        // Named as the file system names: on Windows the parts of "x.bin" are
+        // also "X.BIN.004", which its file system takes for "x.bin.004".
+        if (!entry.exactName || !entry.name.startsWith(prefix, platform::NameCase))
             continue;
         const auto number = CanonicalPartNumber(entry.name.mid(prefix.size()));
         const QString path = folder + entry.name;

@@ -15,7 +15,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <functional>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 using join::UnevenPart;
 
@@ -73,9 +77,15 @@ QStringList Names(const QString& base, int count)
     return names;
 }
 
+// A second name for the same file (a hard link).
 void Link(const QString& target, const QString& name)
 {
+#ifdef Q_OS_WIN
+    QVERIFY(::CreateHardLinkW(reinterpret_cast<const wchar_t*>(name.utf16()),
+                              reinterpret_cast<const wchar_t*>(target.utf16()), nullptr));
+#else
     QVERIFY(::link(QFile::encodeName(target).constData(), QFile::encodeName(name).constData()) == 0);
+#endif
 }
 
 enum class Verdict {
@@ -166,12 +176,14 @@ const std::vector<Row>& Rows()
              Link(d("f.bin.003"), d("f.bin.004"));
          },
          Verdict::Refused, {}, [](auto& d) { return join::SamePartTwiceText(d("f.bin.004"), d("f.bin.003")); }},
+#ifndef Q_OS_WIN // QFile::link makes a shortcut file there, a file of its own
         {"a soft link of one part named as the next", "f.bin.001", "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000});
              QFile::link("f.bin.003", d("f.bin.004"));
          },
          Verdict::Refused, {}, [](auto& d) { return join::SamePartTwiceText(d("f.bin.004"), d("f.bin.003")); }},
+#endif
         // 7: what only the record can tell.
         {"the last part missing", "f.bin.001", "f.bin",
          [](auto& d) {

@@ -10,6 +10,8 @@
 // (ChecksumPageTest).
 #include "join/JoinPlan.h"
 #include "join/PartFiles.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 #include "platform/Fonts.h"
 #include "split/SplitPlan.h"
 #include "support/Faults.h"
@@ -25,7 +27,7 @@ namespace {
 
 const QString SplitCompleted = QStringLiteral("Split Completed");
 const QString JoinCompleted = QStringLiteral("Join Completed");
-const QString InUse = QStringLiteral("The file is being used by another process.");
+const QString InUse = platform::SysErrorMessage(platform::ErrorSharingViolation) + u'.';
 const QString AbcDigest = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
 
 // The window, and files in a folder of their own for the nested actions.
@@ -326,7 +328,7 @@ private Q_SLOTS:
         s.dialogs.FileAnswers.push_back(s.runningParts[0]);
         QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         // The fields edited by hand to paths relative to the listing's folder.
-        QCOMPARE(QDir::currentPath(), s.dir(QStringLiteral("parts")));
+        QCOMPARE(platform::CurrentFolder(), s.dir(QStringLiteral("parts")));
         f.join.firstPartEdit->setText(QStringLiteral("src.bin.001"));
         f.join.outputEdit->setText(QStringLiteral("joined.bin"));
         s.running = s.dir(QStringLiteral("parts/joined.bin"));

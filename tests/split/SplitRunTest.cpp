@@ -439,6 +439,25 @@ TEST(SplitRun, StalePartsAreFoundExactlyAndRemovedOnlyWhenAsked)
               QStringLiteral("Parts of an earlier split are in \"%1\": \"a.004\".\r\nThey would be joined with the new parts.").arg(o));
 }
 
+// Windows names ignore case, as the join does when it takes parts: an earlier
+// split's "X.BIN.004" beside the new parts of "x.bin" is one of its stale parts.
+TEST(SplitRun, StalePartsAreFoundWhateverTheCaseOfTheirNameOnWindows)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "Linux names are case-sensitive";
+#else
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("x.bin"), 3000);
+    QDir().mkpath(dir(QStringLiteral("out")));
+    const QString stale = dir.MakeFile(QStringLiteral("out/X.BIN.004"), 5);
+    EXPECT_EQ(FindStaleParts(dir(QStringLiteral("out")), QStringLiteral("x.bin"), 3), QStringList{stale});
+    SplitJob job = Job(dir, source, 3000, PlanEqualParts(3000, 3), 1000, true);
+    job.RemoveStaleParts = true;
+    RunSplit(job, {});
+    EXPECT_FALSE(QFileInfo::exists(stale));
+#endif
+}
+
 // Refusals that come before anything is created: nothing new in the folder.
 TEST(SplitRun, RefusalsBeforeTheFirstPartCreateNothing)
 {

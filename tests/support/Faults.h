@@ -1,6 +1,7 @@
 #pragma once
 // Fault injection and error capture for the file tests.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <csignal>
@@ -43,6 +44,26 @@ inline QString SystemReason(unsigned long code)
         reason.chop(1);
     return reason;
 }
+
+// Files open under a folder, as Windows tells: a file that some handle holds
+// open without sharing (every file stream of this program) cannot be opened
+// again, not even for reading its attributes' owner.
+inline QStringList OpenFilesUnder(const QString& folder)
+{
+    QStringList open;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = QDir::toNativeSeparators(entries.next());
+        const HANDLE probe = ::CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ, 0, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (probe != INVALID_HANDLE_VALUE)
+            ::CloseHandle(probe);
+        else if (::GetLastError() == ERROR_SHARING_VIOLATION)
+            open << path;
+    }
+    return open;
+}
+
 #else
 // Resource limits, capabilities, the umask and /proc are Linux's: Windows
 // tests have counterparts of their own where Windows has one.
