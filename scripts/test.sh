@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test, three ways:
+# Installs what is missing, builds everything and runs every test, four ways:
 # the plain build with every test (and the Debian package built, installed and
 # removed again); the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer with checked standard containers (the tests over
-# multi-GiB files, label "large", are left to the plain build); and each fuzz
-# target for a bounded time from its seed corpus.
+# multi-GiB files, label "large", are left to the plain build); each fuzz
+# target for a bounded time from its seed corpus; and the Windows build with
+# every test under Wine, round trips with the Linux parcelon-cli, the shell
+# registration and the zip (scripts/windows/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -33,3 +35,5 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
   -DPARCELON_WERROR=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target parcelon_fuzzers
 (cd build-fuzz && env "${sanitizer_env[@]}" ctest --output-on-failure -j"$jobs" -L fuzz)
+
+scripts/windows/test.sh

@@ -6,7 +6,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 qt_version="$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/+.*//')"
-recipe_hash="$(sha256sum "$here/build-qt.sh" "$here/mingw-toolchain.cmake" | sha256sum | cut -c1-12)"
+# The recipe's contents alone, not where it lies: every checkout finds the same build.
+recipe_hash="$(cat "$here/build-qt.sh" "$here/mingw-toolchain.cmake" | sha256sum | cut -c1-12)"
 cache_root="${PARCELON_CACHE:-/var/cache/parcelon}"
 prefix="$cache_root/qt-$qt_version-windows-x64-$recipe_hash"
 if [ -f "$prefix/.complete" ]; then

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what only the Windows pass needs, when it is missing: the mingw-w64
+# posix-threads cross compilers, what builds Qt for Windows from Debian's
+# source, Wine to run the programs and tests, zip and NSIS for the packages,
+# and a private X server with the tools that find and photograph a window.
+set -euo pipefail
+packages=(
+  g++-mingw-w64-x86-64-posix ninja-build dpkg-dev xz-utils
+  wine wine64
+  zip unzip nsis
+  xvfb xauth xdotool imagemagick
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The Windows pass, run by scripts/test.sh after the Linux build (build-test/,
+# whose parcelon-cli the round trips use): builds for Windows (build-windows/,
+# Qt for Windows built once per machine), runs every test under Wine, joins on
+# one system what the other split, checks the shell registration in Wine's
+# registry, the zip in a new prefix, where the window is opened, photographed
+# (build-windows/window-windows.png) and closed, and the installer and its
+# uninstaller in another. Each step's time is printed.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+# step LABEL COMMAND...: runs the command and tells how long it took.
+step() {
+  local label="$1" started=$SECONDS
+  shift
+  "$@"
+  echo "windows pass: $label took $((SECONDS - started)) s"
+}
+
+step "installing" scripts/windows/install-deps.sh
+step "Qt for Windows" scripts/windows/build-qt.sh
+qt="$(scripts/windows/build-qt.sh | tail -n 1)"
+step "the Windows build" scripts/windows/build.sh
+prefix="$PWD/build-windows/wine"
+step "the Wine prefix" scripts/windows/wine-prefix.sh "$prefix"
+
+run_tests() { (cd build-windows && ctest --output-on-failure --timeout 900 -j"$(nproc)"); }
+step "the tests under Wine" run_tests
+step "the command-line round trips" scripts/windows/check-cli.sh build-windows/cli/parcelon-cli.exe build-test/cli/parcelon-cli \
+  build-windows/cli-check -- "$PWD/scripts/windows/wine-run.sh" --prefix "$prefix" --qt "$qt"
+WINEPREFIX="$prefix" wineserver --wait
+
+step "the zip and the installer" scripts/package-windows.sh
+zip_file="$(ls parcelon-*-windows-x64.zip)"
+setup="$(ls parcelon-*-windows-x64-setup.exe)"
+step "the zip's check" scripts/windows/with-xvfb.sh scripts/windows/check-zip.sh "$zip_file" build-windows/zip-check \
+  build-windows/window-windows.png
+step "the installer's check" scripts/windows/with-xvfb.sh scripts/windows/check-installer.sh "$setup" "$zip_file" \
+  build-windows/installer-check
