@@ -86,7 +86,8 @@ void SortListing(QStringList& items)
     for (QString& name : items)
         keyed.push_back({OrderKey(name), std::move(name)});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.key != b.key ? a.key < b.key : a.name < b.name;
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
     });
     for (qsizetype i = 0; i < items.size(); ++i)
         items[i] = std::move(keyed[size_t(i)].name);

@@ -84,7 +84,9 @@ TEST(PartListing, ReadListingSortsAsListingLess)
         "\U0001e900.001", "\U0001e922.001", "\uff21.001", "\uff41.001", "z", "_.001", "~.001", "0.001", "9.001"};
     for (const QString& name : names)
         dir.MakeFile(name, 1);
-    QStringList expected = names;
+    // Names that differ only in case are one file where names are compared so.
+    QStringList expected = QDir(dir.Path()).entryList(QDir::Files);
+    ASSERT_GE(expected.size(), 20);
     std::sort(expected.begin(), expected.end(), ListingLess);
     EXPECT_EQ(ReadListing(dir.Path(), QStringLiteral("*")), expected);
 }
