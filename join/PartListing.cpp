@@ -4,6 +4,8 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace join {
 
@@ -54,6 +56,43 @@ void AddMatches(const QString& folder, const QString& namePattern, QStringList& 
     }
 }
 
+// A name as a case-insensitive comparison sees it, unit by unit: each UTF-16
+// unit replaced by that unit of its character's case folding (a pair's high
+// surrogate as it stands, its low one from the pair's folding).
+std::u16string OrderKey(const QString& name)
+{
+    std::u16string key(name.size(), u'\0');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t unit = name[i].unicode();
+        if (QChar::isLowSurrogate(unit) && i > 0 && QChar::isHighSurrogate(name[i - 1].unicode()))
+            key[size_t(i)] = QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(name[i - 1].unicode(), unit)));
+        else if (QChar::isSurrogate(unit))
+            key[size_t(i)] = unit;
+        else
+            key[size_t(i)] = char16_t(QChar::toCaseFolded(char32_t(unit)));
+    }
+    return key;
+}
+
+// ListingLess's order, each name's key made once rather than at every comparison.
+void SortListing(QStringList& items)
+{
+    struct Keyed {
+        std::u16string key;
+        QString name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (QString& name : items)
+        keyed.push_back({OrderKey(name), std::move(name)});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = std::move(keyed[size_t(i)].name);
+}
+
 } // namespace
 
 bool MatchesPattern(const QString& name, const QString& pattern)
@@ -82,7 +121,7 @@ QStringList ReadListing(const QString& folder, const QString& mask)
                                                            : platform::IncludeTrailingPathDelimiter(folder) + patternFolder;
         AddMatches(searched, platform::ExtractFileName(pattern), items);
     }
-    std::sort(items.begin(), items.end(), ListingLess);
+    SortListing(items);
     return items;
 }
 

@@ -72,6 +72,25 @@ TEST(PartListing, OrderIgnoresCaseComparesDigitsAsCharactersAndPutsPrefixesFirst
     EXPECT_FALSE(ListingLess(QStringLiteral("a.001"), QStringLiteral("A.001")));
 }
 
+// The listing is sorted by keys made once per name; they must give exactly
+// the order of the case-insensitive comparison, letters that fold, pairs of
+// surrogates and all.
+TEST(PartListing, ReadListingSortsAsListingLess)
+{
+    TempFolder dir;
+    const QStringList names{
+        "b.001", "B.002", "a.001", "A.001", "\u00c4.001", "\u00e4.001", "\u00df.001", "SS.001", "\u0130.001",
+        "i.001", "\u03a3.001", "\u03c3.001", "\u03c2.001", "\U00010400.001", "\U00010428.001",
+        "\U0001e900.001", "\U0001e922.001", "\uff21.001", "\uff41.001", "z", "_.001", "~.001", "0.001", "9.001"};
+    for (const QString& name : names)
+        dir.MakeFile(name, 1);
+    // Names that differ only in case are one file where names are compared so.
+    QStringList expected = QDir(dir.Path()).entryList(QDir::Files);
+    ASSERT_GE(expected.size(), 20);
+    std::sort(expected.begin(), expected.end(), ListingLess);
+    EXPECT_EQ(ReadListing(dir.Path(), QStringLiteral("*")), expected);
+}
+
 TEST(PartListing, ListsEveryKindOfEntryThatMatches)
 {
     TempFolder dir;

@@ -50,10 +50,14 @@ TEST(ErrorReport, ExceptionsReadInPlainWords)
         return QString();
     };
     EXPECT_EQ(textOf([] { throw std::bad_alloc(); }), QStringLiteral("Out of memory"));
-    EXPECT_EQ(textOf([] { throw EReadError(ReadErrorText(QStringLiteral("/p"), EIO)); }),
-              QStringLiteral("Stream read error on \"/p\". Input/output error"));
+    EXPECT_EQ(textOf([] { throw EReadError(ReadErrorText(QStringLiteral("/p"), platform::ErrorInputOutput)); }),
+              QStringLiteral("Stream read error on \"/p\". ") + SysErrorMessage(platform::ErrorInputOutput));
     EXPECT_EQ(textOf([] { throw std::runtime_error("plain"); }), QStringLiteral("plain"));
     EXPECT_EQ(textOf([] { throw 1; }), QStringLiteral("Unknown error"));
     // A stream without a name says what happened all the same.
-    EXPECT_EQ(WriteErrorText(QString(), ENOSPC), QStringLiteral("Stream write error. No space left on device"));
+    EXPECT_EQ(WriteErrorText(QString(), platform::ErrorDiskFull),
+              QStringLiteral("Stream write error. ") + SysErrorMessage(platform::ErrorDiskFull));
+#ifndef _WIN32
+    EXPECT_EQ(SysErrorMessage(ENOSPC), QStringLiteral("No space left on device"));
+#endif
 }
