@@ -23,6 +23,14 @@ step "the Windows build" scripts/windows/build.sh
 prefix="$PWD/build-windows/wine"
 step "the Wine prefix" scripts/windows/wine-prefix.sh "$prefix"
 
+# One Wine server for all the tests, with Wine's own background programs
+# started once here, away from any test's output: otherwise they would hold
+# the output pipe of the program that started them open until the server
+# ends, a few seconds after every last program.
+WINEPREFIX="$prefix" wineserver --kill 2>/dev/null || true
+WINEPREFIX="$prefix" wineserver --persistent
+WINEPREFIX="$prefix" WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
+trap 'WINEPREFIX="$prefix" wineserver --kill 2>/dev/null || true' EXIT
 run_tests() { (cd build-windows && ctest --output-on-failure --timeout 900 -j"$(nproc)"); }
 step "the tests under Wine" run_tests
 # Windows' own dropped-file message, posted to a real window of Qt's Windows
@@ -34,7 +42,8 @@ shell_drops() {
 step "the shell's drops on a real window" shell_drops
 step "the command-line round trips" scripts/windows/check-cli.sh build-windows/cli/parcelon-cli.exe build-test/cli/parcelon-cli \
   build-windows/cli-check -- "$PWD/scripts/windows/wine-run.sh" --prefix "$prefix" --qt "$qt"
-WINEPREFIX="$prefix" wineserver --wait
+WINEPREFIX="$prefix" wineserver --kill || true
+trap - EXIT
 
 step "the zip and the installer" scripts/package-windows.sh
 zip_file="$(ls parcelon-*-windows-x64.zip)"
