@@ -23,6 +23,16 @@ QString IncludeTrailingPathDelimiter(const QString& path)
     return ends ? path : path + PathDelim;
 }
 
+bool IsFolderEntry(const QString& folder, const FolderEntry& entry)
+{
+    if (entry.kind == EntryKind::Folder)
+        return true;
+    if (entry.kind != EntryKind::Link && entry.kind != EntryKind::Missing)
+        return false;
+    // A link, or an entry the listing could not tell: where it leads decides.
+    return EntryOf(IncludeTrailingPathDelimiter(folder) + entry.name).kind == EntryKind::Folder;
+}
+
 bool FileExists(const QString& path)
 {
     const EntryInfo entry = EntryOf(path);

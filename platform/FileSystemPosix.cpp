@@ -264,15 +264,6 @@ std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
     return entries;
 }
 
-bool IsFolderEntry(const QString& folder, const FolderEntry& entry)
-{
-    if (entry.kind == EntryKind::Folder)
-        return true;
-    if (entry.kind != EntryKind::Link && entry.kind != EntryKind::Missing)
-        return false;
-    struct stat st {};
-    return ::stat((NativePath(folder) + '/' + NativePath(entry.name)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 int RemoveFile(const QString& path) { return ::unlink(NativePath(path).constData()) == 0 ? 0 : errno; }
 

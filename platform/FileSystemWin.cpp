@@ -161,14 +161,6 @@ std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
     return entries;
 }
 
-bool IsFolderEntry(const QString& folder, const FolderEntry& entry)
-{
-    if (entry.kind == EntryKind::Folder)
-        return true;
-    if (entry.kind != EntryKind::Link && entry.kind != EntryKind::Missing)
-        return false;
-    return EntryOf(IncludeTrailingPathDelimiter(folder) + entry.name).kind == EntryKind::Folder;
-}
 
 int RemoveFile(const QString& path)
 {

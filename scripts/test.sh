@@ -14,7 +14,6 @@ jobs="$(nproc)"
 
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_BUILD_TESTS=ON -DPARCELON_WERROR=ON >/dev/null
 cmake --build build-test -j"$jobs"
-scripts/cross-check-windows.sh build-test/windows
 (cd build-test && ctest --output-on-failure --timeout 900 -j"$jobs")
 
 # The Debian package: built, checked by lintian, installed on this machine,

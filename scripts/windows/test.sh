@@ -33,6 +33,13 @@ WINEPREFIX="$prefix" WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'WINEPREFIX="$prefix" wineserver --kill 2>/dev/null || true' EXIT
 run_tests() { (cd build-windows && ctest --output-on-failure --timeout 900 -j"$(nproc)"); }
 step "the tests under Wine" run_tests
+# Windows' own dropped-file message, posted to a real window of Qt's Windows
+# platform (the suite above sends it through the native filters offscreen).
+shell_drops() {
+  QT_QPA_PLATFORM=windows QT_FORCE_STDERR_LOGGING=1 scripts/windows/with-xvfb.sh scripts/windows/wine-run.sh \
+    --prefix "$prefix" --qt "$qt" build-windows/tests/app/startup_and_drop_tests.exe shellDropMessagesTakeTheDropRoad
+}
+step "the shell's drops on a real window" shell_drops
 step "the command-line round trips" scripts/windows/check-cli.sh build-windows/cli/parcelon-cli.exe build-test/cli/parcelon-cli \
   build-windows/cli-check -- "$PWD/scripts/windows/wine-run.sh" --prefix "$prefix" --qt "$qt"
 WINEPREFIX="$prefix" wineserver --kill || true

@@ -94,13 +94,15 @@ HGLOBAL ShellDropFiles(const QPoint& clientPoint, const QStringList& files)
 // handle on the Windows platform, where DragAcceptFiles has made the window
 // a drop target; through the application's native event filters elsewhere
 // (offscreen windows have no handle of the system's).
-void SendShellDrop(const WindowView& form, const QPoint& clientPoint, const QStringList& files)
+// arrived tells when the posted message has been taken.
+void SendShellDrop(const WindowView& form, const QPoint& clientPoint, const QStringList& files,
+                   const std::function<bool()>& arrived)
 {
     const auto window = reinterpret_cast<HWND>(form.window.winId());
     HGLOBAL drop = ShellDropFiles(clientPoint, files);
     if (QGuiApplication::platformName() == QStringLiteral("windows")) {
         QVERIFY(PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0));
-        QTRY_VERIFY(!form.split.sourceEdit->text().isEmpty() || !form.checksum.fileEdit->text().isEmpty());
+        QTRY_VERIFY(arrived());
     } else {
         MSG message {};
         message.hwnd = window;
@@ -247,12 +249,12 @@ private Q_SLOTS:
         const WindowView f = h.View();
         const QString big = QDir::toNativeSeparators(h.dir.MakeFile(QStringLiteral("big.bin"), 2 << 20));
         const QString other = QDir::toNativeSeparators(h.dir.MakeFile(QStringLiteral("other.bin"), 3 << 20));
-        SendShellDrop(f, Show(f, f.split.sourceEdit), {big, other});
+        SendShellDrop(f, Show(f, f.split.sourceEdit), {big, other}, [&] { return !f.split.sourceEdit->text().isEmpty(); });
         QCOMPARE(f.split.sourceEdit->text(), big);
         QCOMPARE(f.split.page->sourceFileSize(), int64_t(2 << 20));
 
         const QString digested = QDir::toNativeSeparators(h.dir.MakeFile(QStringLiteral("abc.txt"), QByteArray("abc")));
-        SendShellDrop(f, Show(f, f.checksum.fileEdit), {digested});
+        SendShellDrop(f, Show(f, f.checksum.fileEdit), {digested}, [&] { return !f.checksum.digestEdit->text().isEmpty(); });
         QCOMPARE(f.checksum.fileEdit->text(), digested);
         QCOMPARE(f.checksum.digestEdit->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
         QVERIFY(h.dialogs.Messages.empty());

@@ -104,3 +104,10 @@ bool ConcatenationEquals(const QStringList& parts, const QString& reference)
     return expected.atEnd();
 }
 
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file;
+    if (!OpenForReading(file, path))
+        throw std::runtime_error("cannot read a test file");
+    return file.readAll();
+}

@@ -83,14 +83,6 @@ QByteArrayList TempFolder::NativeSnapshot() const
     return entries;
 }
 
-QByteArray ReadWholeFile(const QString& path)
-{
-    QFile file;
-    if (!OpenForReading(file, path))
-        throw std::runtime_error("cannot read a test file");
-    return file.readAll();
-}
-
 int64_t FileSize(const QString& path)
 {
     struct stat st {};
