@@ -31,7 +31,10 @@ WINEPREFIX="$prefix" wineserver --kill 2>/dev/null || true
 WINEPREFIX="$prefix" wineserver --persistent
 WINEPREFIX="$prefix" WINEDEBUG=-all wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'WINEPREFIX="$prefix" wineserver --kill 2>/dev/null || true' EXIT
-run_tests() { (cd build-windows && ctest --output-on-failure --timeout 900 -j"$(nproc)"); }
+# A test that fails runs once more: Wine has been seen, about once in a dozen
+# full runs, to end a test program within 20 ms with no output at all, before
+# the program's first line ran. A test that fails twice fails the pass.
+run_tests() { (cd build-windows && ctest --output-on-failure --timeout 900 --repeat until-pass:2 -j"$(nproc)"); }
 step "the tests under Wine" run_tests
 # Windows' own dropped-file message, posted to a real window of Qt's Windows
 # platform (the suite above sends it through the native filters offscreen).
