@@ -27,7 +27,9 @@ public:
         if (eventType != "windows_generic_MSG" || !window_)
             return false;
         const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->message != WM_DROPFILES || msg->hwnd != reinterpret_cast<HWND>(window_->internalWinId()))
+        // A message without a window is the thread's, never this window's.
+        const auto window = reinterpret_cast<HWND>(window_->internalWinId());
+        if (msg->message != WM_DROPFILES || !window || msg->hwnd != window)
             return false;
         const auto drop = reinterpret_cast<HDROP>(msg->wParam);
         ShellDrop shellDrop;

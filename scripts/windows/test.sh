@@ -36,17 +36,21 @@ trap 'WINEPREFIX="$prefix" wineserver --kill 2>/dev/null || true' EXIT
 # the program's first line ran. A test that fails twice fails the pass.
 run_tests() { (cd build-windows && ctest --output-on-failure --timeout 900 --repeat until-pass:2 -j"$(nproc)"); }
 step "the tests under Wine" run_tests
-# Windows' own dropped-file message, posted to a real window of Qt's Windows
-# platform (the suite above sends it through the native filters offscreen).
-shell_drops() {
-  QT_QPA_PLATFORM=windows QT_FORCE_STDERR_LOGGING=1 scripts/windows/with-xvfb.sh scripts/windows/wine-run.sh \
-    --prefix "$prefix" --qt "$qt" build-windows/tests/app/startup_and_drop_tests.exe shellDropMessagesTakeTheDropRoad
-}
-step "the shell's drops on a real window" shell_drops
 step "the command-line round trips" scripts/windows/check-cli.sh build-windows/cli/parcelon-cli.exe build-test/cli/parcelon-cli \
   build-windows/cli-check -- "$PWD/scripts/windows/wine-run.sh" --prefix "$prefix" --qt "$qt"
 WINEPREFIX="$prefix" wineserver --kill || true
 trap - EXIT
+
+# Windows' own dropped-file message, posted to a real window of Qt's Windows
+# platform (the suite above sends it through the native filters offscreen). It
+# runs with a Wine server of its own, started under the X server: the tests'
+# server has no display, and no window can be made there.
+shell_drops() {
+  QT_QPA_PLATFORM=windows QT_FORCE_STDERR_LOGGING=1 scripts/windows/with-xvfb.sh scripts/windows/wine-run.sh \
+    --prefix "$prefix" --qt "$qt" build-windows/tests/app/startup_and_drop_tests.exe shellDropMessagesTakeTheDropRoad
+  WINEPREFIX="$prefix" wineserver --kill || true
+}
+step "the shell's drops on a real window" shell_drops
 
 step "the zip and the installer" scripts/package-windows.sh
 zip_file="$(ls parcelon-*-windows-x64.zip)"

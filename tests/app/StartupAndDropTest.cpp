@@ -99,8 +99,10 @@ void SendShellDrop(const WindowView& form, const QPoint& clientPoint, const QStr
                    const std::function<bool()>& arrived)
 {
     const auto window = reinterpret_cast<HWND>(form.window.winId());
+    QVERIFY(window);
     HGLOBAL drop = ShellDropFiles(clientPoint, files);
     if (QGuiApplication::platformName() == QStringLiteral("windows")) {
+        QVERIFY(IsWindow(window));
         QVERIFY(PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0));
         QTRY_VERIFY(arrived());
     } else {
