@@ -4,9 +4,9 @@
 
 namespace cli {
 
-// A path typed on the command line, with the system's delimiters: Windows
-// takes "/" as well as "\", and the path rules know only "\" there.
-// Unchanged elsewhere.
+// A path typed on the command line, with the system's own delimiter: on
+// Windows a "/" typed becomes "\", so that messages and names show the
+// path as the system writes it. Unchanged elsewhere.
 QString SystemPathText(const QString& path);
 
 // Settings of the process for the whole run: a write beyond a file-size limit
