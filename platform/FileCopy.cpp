@@ -3,20 +3,26 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
 #ifdef _WIN32
 #include <malloc.h>
 #else
 #include <unistd.h>
 #endif
 #ifdef __linux__
+#include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #endif
 
 namespace platform {
@@ -25,11 +31,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Kernel copy steps adapt to keep each between these durations.
+// Kernel steps (range copy, splice) adapt to keep each between these durations.
 constexpr auto FastStep = std::chrono::milliseconds(2);
 constexpr auto SlowStep = std::chrono::milliseconds(8);
 constexpr int64_t FirstKernelStep = 1 << 20;
 constexpr int64_t LargestKernelStep = 64 << 20;
+// Copies longer than this reserve their room on the disk first: below it, the
+// system call costs more than the allocation in one piece saves.
+constexpr int64_t LongCopy = 8 << 20;
 
 #ifdef __linux__
 constexpr bool KernelCopyAvailable = true;
@@ -44,10 +53,126 @@ int64_t KernelCopy(NativeHandle in, NativeHandle out, int64_t count)
     while (n < 0 && errno == EINTR);
     return n;
 }
+
+// Moves bytes from one file's position to another's through a pipe: splicing
+// pages in and out copies them once, in batches of the pipe's size.
+class SplicePipe {
+public:
+    SplicePipe() = default;
+    SplicePipe(const SplicePipe&) = delete;
+    SplicePipe& operator=(const SplicePipe&) = delete;
+    ~SplicePipe() { Close(); }
+
+    // Returns the bytes moved (both positions stand after them), 0 at the
+    // source's end, or -1 when a call failed before any byte passed. Whatever a
+    // failed write leaves in the pipe goes back to the source, so that the
+    // buffered path starts where the destination stands and names the error.
+    int64_t Move(NativeHandle in, NativeHandle out, int64_t count)
+    {
+        if (!Open())
+            return -1;
+        int64_t moved = 0;
+        while (moved < count) {
+            const ssize_t got = Retried([&] {
+                return ::splice(in, nullptr, ends_[1], nullptr, static_cast<size_t>(std::min(count - moved, capacity_)),
+                                SPLICE_F_MOVE);
+            });
+            if (got <= 0)
+                return moved > 0 ? moved : got;
+            int64_t inPipe = got;
+            while (inPipe > 0) {
+                const ssize_t put = Retried([&] {
+                    return ::splice(ends_[0], nullptr, out, nullptr, static_cast<size_t>(inPipe), SPLICE_F_MOVE);
+                });
+                if (put <= 0) {
+                    ::lseek(in, -inPipe, SEEK_CUR);
+                    Close(); // and with it what the pipe held
+                    return moved > 0 ? moved : -1;
+                }
+                inPipe -= put;
+                moved += put;
+            }
+        }
+        return moved;
+    }
+
+private:
+    // The size measured fastest on ext4 against 64 KiB (the range copy's own
+    // batch), 1 MiB and 4 MiB.
+    static constexpr int WantedCapacity = 256 << 10;
+
+    template <typename Call>
+    static ssize_t Retried(const Call& call)
+    {
+        ssize_t n;
+        do
+            n = call();
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    bool Open()
+    {
+        if (ends_[0] >= 0)
+            return true;
+        if (::pipe2(ends_.data(), O_CLOEXEC) != 0)
+            return false;
+        // A user over the system's share of pipe memory keeps the default size.
+        const int capacity = ::fcntl(ends_[1], F_SETPIPE_SZ, WantedCapacity);
+        capacity_ = capacity > 0 ? capacity : ::fcntl(ends_[1], F_GETPIPE_SZ);
+        if (capacity_ <= 0)
+            capacity_ = 4096;
+        return true;
+    }
+
+    void Close()
+    {
+        for (int& end : ends_)
+            if (end >= 0)
+                ::close(std::exchange(end, -1));
+    }
+
+    std::array<int, 2> ends_{-1, -1};
+    int64_t capacity_ = 0;
+};
+
+// Sets aside the room a copy is about to fill, without changing the file's
+// size, so that the file system allocates it in one piece. Only a hint: where
+// the file system cannot, or the disk is too full, the writes find out as
+// before. A copy that fails gives back what it did not fill.
+class Reservation {
+public:
+    Reservation(NativeHandle fd, int64_t offset, int64_t length)
+        : fd_(fd), held_(::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) == 0) {}
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    ~Reservation()
+    {
+        // Cutting a file to its own size frees what lies beyond its end and nothing else.
+        struct stat status;
+        if (held_ && !filled_ && ::fstat(fd_, &status) == 0)
+            (void)::ftruncate(fd_, status.st_size);
+    }
+    void Filled() { filled_ = true; }
+
+private:
+    NativeHandle fd_;
+    bool held_;
+    bool filled_ = false;
+};
 #else
-// Windows has no range copy that keeps the pump's cadence: the buffer only.
+// Windows has no range copy or splice that keeps the pump's cadence: the buffer only.
 constexpr bool KernelCopyAvailable = false;
 int64_t KernelCopy(NativeHandle, NativeHandle, int64_t) { return -1; }
+class SplicePipe {
+public:
+    int64_t Move(NativeHandle, NativeHandle, int64_t) { return -1; }
+};
+class Reservation {
+public:
+    Reservation(NativeHandle, int64_t, int64_t) {}
+    void Filled() {}
+};
 #endif
 
 // True when the file system made the range of fd a clone: every extent of it
@@ -114,34 +239,77 @@ private:
     std::unique_ptr<char, Free> buffer_;
 };
 
-// Which way the next step goes. While both are on trial they take turns, each
-// timed; then the faster of their best rates goes on alone.
+// Which way the next step goes. While ways are on trial they take turns, each
+// timed; then the fastest of their best rates goes on alone.
 class MethodChoice {
 public:
-    MethodChoice(bool kernelAllowed, int64_t count, int64_t bufferSize)
-        : kernel_(kernelAllowed), trialsLeft_(kernelAllowed && count > TrialSteps * bufferSize ? TrialSteps : 0) {}
+    MethodChoice(const CopyOptions& options, int64_t count)
+    {
+        const bool kernel = KernelCopyAvailable && options.kernelCopy && !options.observe;
+        if (options.only)
+            chosen_ = options.observe ? CopyMethod::Buffer : *options.only;
+        else if (!kernel)
+            chosen_ = CopyMethod::Buffer;
+        else if (count <= TrialRounds * options.bufferSize * int64_t(Ways.size()))
+            chosen_ = CopyMethod::RangeCopy;
+        else
+            for (int round = 0; round < TrialRounds; ++round)
+                trials_.insert(trials_.end(), Ways.begin(), Ways.end());
+    }
 
-    bool Kernel() const { return kernel_ && (trialsLeft_ == 0 || trialsLeft_ % 2 == 0); }
-    bool OnTrial() const { return trialsLeft_ > 0; }
-    void KernelFailed() { kernel_ = false; trialsLeft_ = 0; }
-    // A clone is faster than any buffer at any rate: no more trials.
-    void KernelCloned() { trialsLeft_ = 0; }
+    CopyMethod Next() const { return OnTrial() ? trials_[next_] : chosen_; }
+    bool OnTrial() const { return next_ < trials_.size(); }
 
-    void Timed(bool kernel, int64_t bytes, Clock::duration took)
+    // A way that failed (or does not work between these files) is not taken again.
+    void Failed(CopyMethod way)
+    {
+        if (!OnTrial()) {
+            chosen_ = CopyMethod::Buffer;
+            return;
+        }
+        rates_[Index(way)] = -1;
+        trials_.erase(std::remove(trials_.begin() + std::ptrdiff_t(next_), trials_.end(), way), trials_.end());
+        if (!OnTrial())
+            Decide();
+    }
+
+    // A clone is faster than any copy at any rate: no more trials.
+    void Cloned()
+    {
+        trials_.clear();
+        next_ = 0;
+        chosen_ = CopyMethod::RangeCopy;
+    }
+
+    void Timed(CopyMethod way, int64_t bytes, Clock::duration took)
     {
         const double rate = static_cast<double>(bytes) / std::max<double>(1, double(took.count()));
-        double& best = kernel ? kernelRate_ : bufferRate_;
+        double& best = rates_[Index(way)];
         best = std::max(best, rate);
-        if (--trialsLeft_ == 0)
-            kernel_ = kernelRate_ > bufferRate_;
+        if (++next_ == trials_.size())
+            Decide();
     }
 
 private:
-    // Two steps each: the first of each may pay for faults the second does not.
-    static constexpr int TrialSteps = 4;
-    bool kernel_;
-    int trialsLeft_;
-    double kernelRate_ = 0, bufferRate_ = 0;
+    // Two steps of each: the first of each may pay for faults the second does not.
+    static constexpr int TrialRounds = 2;
+    static constexpr std::array<CopyMethod, 3> Ways{CopyMethod::RangeCopy, CopyMethod::Splice, CopyMethod::Buffer};
+
+    static size_t Index(CopyMethod way) { return static_cast<size_t>(way); }
+
+    void Decide()
+    {
+        // The buffer always works: it is the way left when the others failed.
+        chosen_ = CopyMethod::Buffer;
+        for (CopyMethod way : Ways)
+            if (rates_[Index(way)] > rates_[Index(chosen_)])
+                chosen_ = way;
+    }
+
+    std::vector<CopyMethod> trials_;
+    size_t next_ = 0;
+    CopyMethod chosen_ = CopyMethod::Buffer;
+    std::array<double, 3> rates_{};
 };
 
 } // namespace
@@ -150,42 +318,55 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
 {
     int64_t remaining = count;
     BufferedCopy buffered(from, to, std::min(remaining, options.bufferSize), options);
-    MethodChoice choice(KernelCopyAvailable && options.kernelCopy && !options.observe, count, options.bufferSize);
+    SplicePipe pipe;
+    std::optional<Reservation> reservation;
+    MethodChoice choice(options, count);
     int64_t kernelStep = FirstKernelStep;
+    bool cloned = false;
     while (remaining > 0) {
-        const bool kernel = choice.Kernel();
+        const CopyMethod way = choice.Next();
+        const bool kernel = way != CopyMethod::Buffer;
         // Steps on trial are of one size, so that their times compare.
         const int64_t step = std::min(remaining, kernel && !choice.OnTrial() ? kernelStep : options.bufferSize);
-        const bool firstKernelTrial = kernel && choice.OnTrial() && remaining == count;
-        const int64_t destinationAt = firstKernelTrial ? to.Position() : 0;
+        const bool firstStep = remaining == count;
+        const int64_t destinationAt = firstStep ? to.Position() : 0;
         const auto started = Clock::now();
         int64_t moved = -1;
         if (kernel) {
-            moved = KernelCopy(from.Handle(), to.Handle(), step);
-            // An error or an early end: the buffered path finds out which side
-            // failed and reports it in the platform's words.
-            if (moved <= 0) {
-                choice.KernelFailed();
-                moved = -1;
-            } else if (firstKernelTrial && RangeIsShared(to.Handle(), destinationAt, moved)) {
-                choice.KernelCloned();
+            moved = way == CopyMethod::RangeCopy ? KernelCopy(from.Handle(), to.Handle(), step)
+                                                 : pipe.Move(from.Handle(), to.Handle(), step);
+            if (moved > 0 && firstStep && way == CopyMethod::RangeCopy && choice.OnTrial()
+                && RangeIsShared(to.Handle(), destinationAt, moved)) {
+                cloned = true;
+                choice.Cloned();
             }
         }
-        if (moved < 0) {
+        // An error or an early end: the buffered path finds out which side
+        // failed and reports it in the platform's words.
+        const bool failed = kernel && moved <= 0;
+        if (failed)
+            choice.Failed(way);
+        if (moved <= 0) {
             moved = std::min(remaining, options.bufferSize);
             buffered.Step(moved);
         }
         const auto took = Clock::now() - started;
-        if (choice.OnTrial())
-            choice.Timed(kernel, moved, took);
-        else if (kernel && moved > 0 && took < FastStep)
+        if (!failed && choice.OnTrial()) {
+            choice.Timed(way, moved, took);
+        } else if (kernel && !failed && took < FastStep) {
             kernelStep = std::min(kernelStep * 2, LargestKernelStep);
-        else if (kernel && took > SlowStep)
+        } else if (kernel && !failed && took > SlowStep) {
             kernelStep = std::max(kernelStep / 2, options.bufferSize);
+        }
         remaining -= moved;
+        // A clone takes no room of its own: only a copy reserves what is left.
+        if (firstStep && !cloned && count > LongCopy && remaining > 0)
+            reservation.emplace(to.Handle(), to.Position(), remaining);
         if (pump)
             pump();
     }
+    if (reservation)
+        reservation->Filled();
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -15,28 +16,40 @@ using Pump = std::function<void()>;
 // processor's caches, smaller ones cost more system calls).
 inline constexpr int64_t CopyBufferSize = 1 << 20;
 
+// The ways a copy can move bytes: the kernel's range copy, which passes nothing
+// through this process and clones shared extents where the file system can
+// (btrfs, XFS); a pipe the kernel splices pages through, one copy and larger
+// batches than the range copy takes on file systems that cannot clone; and
+// one page-aligned buffer in this process.
+enum class CopyMethod { RangeCopy, Splice, Buffer };
+
 struct CopyOptions {
     int64_t bufferSize = CopyBufferSize;
-    // Let the kernel move the bytes (copy_file_range) where both ends allow it
-    // and it measures faster than the buffer. Its steps grow or shrink so that
-    // the pump still runs every few milliseconds. Linux only: elsewhere the
-    // bytes always pass through the buffer.
+    // Let the kernel move the bytes (range copy or splice) where both ends
+    // allow it and it measures faster than the buffer. Its steps grow or
+    // shrink so that the pump still runs every few milliseconds. Linux only:
+    // elsewhere the bytes always pass through the buffer.
     bool kernelCopy = true;
     // Sees every byte as it passes (a digest of the copy, say); set, the bytes
     // go through the buffer, never through the kernel.
     std::function<void(const char* data, int64_t count)> observe;
+    // One way for every step instead of the measured choice, so that each
+    // meets every boundary in tests. A way that fails still hands over to the
+    // buffer, which reports the error.
+    std::optional<CopyMethod> only;
 };
 
 // Copies exactly count bytes. A source that ends early throws "Stream read
 // error"; a destination that stores fewer bytes than given throws "Stream write
 // error". pump runs after every step.
 //
-// Two ways move the bytes: the kernel's range copy, which passes nothing
-// through this process and clones shared extents where the file system can
-// (btrfs, XFS), and one page-aligned buffer. Neither wins everywhere: on ext4
-// the kernel's copy between offsets that are not page-aligned alike costs half
-// as much again as the buffer. A long copy therefore times a step of each and
-// goes on with the faster; a copy of one buffer or less is one kernel call.
+// No way wins everywhere: on ext4 the range copy moves pages through a small
+// pipe of its own, splicing them in larger batches costs less, and the buffer
+// costs a second copy; on btrfs the range copy clones. A long copy therefore
+// times steps of each and goes on with the fastest; a copy of one buffer or
+// less is one kernel call. A long copy also reserves its room on the disk
+// first (given back if the copy fails), so that the file system allocates it
+// in one piece instead of step by step.
 void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump,
                const CopyOptions& options = {});
 

@@ -4,6 +4,8 @@
 #include "support/Faults.h"
 #include "support/TempFolder.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <optional>
 #ifndef _WIN32
@@ -172,10 +174,21 @@ TEST(FileStream, ReadBufferRequiresEveryByte)
 #endif
 }
 
-// Every copy path, at every boundary of a deliberately small buffer.
-class CopyBytesTest : public ::testing::TestWithParam<bool> {
+// Every copy path, at every boundary of a deliberately small buffer: each way
+// alone, and the choice among them that measures.
+enum class Ways { Chosen, RangeCopy, Splice, Buffer };
+
+class CopyBytesTest : public ::testing::TestWithParam<Ways> {
 protected:
-    CopyOptions Options(int64_t bufferSize) const { return {bufferSize, GetParam(), {}}; }
+    CopyOptions Options(int64_t bufferSize) const
+    {
+        CopyOptions options{bufferSize, GetParam() != Ways::Buffer, {}, {}};
+        if (GetParam() == Ways::RangeCopy)
+            options.only = CopyMethod::RangeCopy;
+        if (GetParam() == Ways::Splice)
+            options.only = CopyMethod::Splice;
+        return options;
+    }
 };
 
 TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
@@ -191,7 +204,7 @@ TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
             CopyBytes(from, to, count, [&] { ++pumps; }, Options(100));
         }
         EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(1000 - count, count)) << count;
-        if (!GetParam())
+        if (GetParam() == Ways::Buffer)
             EXPECT_EQ(pumps, (count + 99) / 100) << count;
         else
             EXPECT_EQ(pumps > 0, count > 0) << count;
@@ -243,5 +256,39 @@ TEST_P(CopyBytesTest, AFileSizeLimitMidwayIsAWriteErrorAndKeepsWhatFit)
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, CopyBytesTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Kernel" : "Buffered"; });
+// A long copy reserves its room on the disk ahead of the bytes; one that fails
+// must not leave that room held beyond the file's end.
+TEST(CopyBytes, ALongCopyThatFailsGivesBackTheRoomItReserved)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "disk reservations are made on Linux only";
+#else
+    TempFolder dir;
+    const int64_t sourceSize = 12 << 20;
+    const QString destination = dir(QStringLiteral("dst.bin"));
+    const auto bytesHeld = [&] {
+        struct stat status {};
+        ::stat(QFile::encodeName(destination).constData(), &status);
+        return int64_t(status.st_blocks) * 512;
+    };
+    int64_t mostHeld = 0;
+    {
+        FileStream from(dir.MakeSparseFile(QStringLiteral("src.bin"), sourceSize, 1 << 20), FileMode::OpenRead);
+        FileStream to(destination, FileMode::CreateReadWrite);
+        EXPECT_THROW(CopyBytes(from, to, 20 << 20, [&] { mostHeld = std::max(mostHeld, bytesHeld()); }), EReadError);
+    }
+    if (mostHeld < (19 << 20))
+        GTEST_SKIP() << "this file system reserves no room ahead of the writes";
+    EXPECT_EQ(QFileInfo(destination).size(), sourceSize);
+    EXPECT_LE(bytesHeld(), sourceSize + (64 << 10));
+#endif
+}
+
+std::string WayName(const ::testing::TestParamInfo<Ways>& info)
+{
+    constexpr const char* names[] = {"Chosen", "RangeCopy", "Splice", "Buffer"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, CopyBytesTest,
+                         ::testing::Values(Ways::Chosen, Ways::RangeCopy, Ways::Splice, Ways::Buffer), WayName);

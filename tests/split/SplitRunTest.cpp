@@ -46,7 +46,7 @@ struct Recorder {
 SplitJob Job(const TempFolder& dir, const QString& source, int64_t size, SplitPlan plan, int64_t bufferSize, bool kernel)
 {
     QDir(dir.Path()).mkpath(QStringLiteral("out"));
-    return {source, dir(QStringLiteral("out")), size, plan, CopyOptions{bufferSize, kernel, {}}};
+    return {source, dir(QStringLiteral("out")), size, plan, CopyOptions{bufferSize, kernel, {}, {}}};
 }
 
 // Dates the file back, so that any write from now on shows in its time
