@@ -40,7 +40,10 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
     // Only a record with MD5s sends the bytes through a buffer to be seen.
     TinyHash::Md5 outputDigest;
     std::unique_ptr<TinyHash::Md5> partDigest;
+    platform::CopyHistory copyHistory;
     platform::CopyOptions copy = job.Copy;
+    if (!copy.history)
+        copy.history = &copyHistory;
     if (digests)
         copy.observe = [&](const char* data, int64_t count) {
             partDigest->Update(data, count);

@@ -199,6 +199,18 @@ bool RangeIsShared(NativeHandle fd, int64_t offset, int64_t length)
 #endif
 }
 
+// The file system a file lives on, as the history tells them apart.
+uint64_t DeviceOf(NativeHandle fd)
+{
+#ifdef __linux__
+    struct stat status;
+    return ::fstat(fd, &status) == 0 ? uint64_t(status.st_dev) : 0;
+#else
+    (void)fd;
+    return 0;
+#endif
+}
+
 class BufferedCopy {
 public:
     BufferedCopy(FileStream& from, FileStream& to, int64_t bufferSize, const CopyOptions& options)
@@ -273,12 +285,13 @@ public:
             Decide();
     }
 
-    // A clone is faster than any copy at any rate: no more trials.
-    void Cloned()
+    // No more trials: a clone is faster than any copy at any rate, and a way
+    // an earlier copy measured is taken as it stands.
+    void Settle(CopyMethod way)
     {
         trials_.clear();
         next_ = 0;
-        chosen_ = CopyMethod::RangeCopy;
+        chosen_ = way;
     }
 
     void Timed(CopyMethod way, int64_t bytes, Clock::duration took)
@@ -314,6 +327,20 @@ private:
 
 } // namespace
 
+std::optional<CopyHistory::Verdict> CopyHistory::Find(uint64_t fromDevice, uint64_t toDevice) const
+{
+    if (verdict_ && fromDevice == fromDevice_ && toDevice == toDevice_)
+        return verdict_;
+    return std::nullopt;
+}
+
+void CopyHistory::Remember(uint64_t fromDevice, uint64_t toDevice, std::optional<Verdict> verdict)
+{
+    fromDevice_ = fromDevice;
+    toDevice_ = toDevice;
+    verdict_ = verdict;
+}
+
 void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump, const CopyOptions& options)
 {
     int64_t remaining = count;
@@ -323,6 +350,16 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
     MethodChoice choice(options, count);
     int64_t kernelStep = FirstKernelStep;
     bool cloned = false;
+    bool anyFailed = false;
+    // Only a copy long enough to be timed asks what an earlier one measured.
+    const bool timed = options.history && choice.OnTrial();
+    const uint64_t fromDevice = timed ? DeviceOf(from.Handle()) : 0;
+    const uint64_t toDevice = timed ? DeviceOf(to.Handle()) : 0;
+    const std::optional<CopyHistory::Verdict> known = timed ? options.history->Find(fromDevice, toDevice) : std::nullopt;
+    if (known) {
+        choice.Settle(known->way);
+        cloned = known->cloned;
+    }
     while (remaining > 0) {
         const CopyMethod way = choice.Next();
         const bool kernel = way != CopyMethod::Buffer;
@@ -338,7 +375,7 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
             if (moved > 0 && firstStep && way == CopyMethod::RangeCopy && choice.OnTrial()
                 && RangeIsShared(to.Handle(), destinationAt, moved)) {
                 cloned = true;
-                choice.Cloned();
+                choice.Settle(CopyMethod::RangeCopy);
             }
         }
         // An error or an early end: the buffered path finds out which side
@@ -346,6 +383,7 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
         const bool failed = kernel && moved <= 0;
         if (failed)
             choice.Failed(way);
+        anyFailed = anyFailed || failed;
         if (moved <= 0) {
             moved = std::min(remaining, options.bufferSize);
             buffered.Step(moved);
@@ -367,6 +405,10 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
     }
     if (reservation)
         reservation->Filled();
+    // A way that failed on the way may fail for a reason that passes: the next copy measures again.
+    if (timed)
+        options.history->Remember(fromDevice, toDevice,
+                                  anyFailed ? std::nullopt : std::optional(CopyHistory::Verdict{choice.Next(), cloned}));
 }
 
 } // namespace platform

@@ -23,6 +23,23 @@ inline constexpr int64_t CopyBufferSize = 1 << 20;
 // one page-aligned buffer in this process.
 enum class CopyMethod { RangeCopy, Splice, Buffer };
 
+// What a run's earlier copies measured: later long copies between the same two
+// file systems go straight to the way found fastest instead of timing each
+// again. One per run, kept by whoever runs the copies.
+class CopyHistory {
+public:
+    struct Verdict {
+        CopyMethod way;
+        bool cloned; // the range copy shared extents
+    };
+    std::optional<Verdict> Find(uint64_t fromDevice, uint64_t toDevice) const;
+    void Remember(uint64_t fromDevice, uint64_t toDevice, std::optional<Verdict> verdict);
+
+private:
+    uint64_t fromDevice_ = 0, toDevice_ = 0;
+    std::optional<Verdict> verdict_;
+};
+
 struct CopyOptions {
     int64_t bufferSize = CopyBufferSize;
     // Let the kernel move the bytes (range copy or splice) where both ends
@@ -37,6 +54,9 @@ struct CopyOptions {
     // meets every boundary in tests. A way that fails still hands over to the
     // buffer, which reports the error.
     std::optional<CopyMethod> only;
+    // Where a run keeps its measurements from copy to copy; none, each long
+    // copy measures for itself.
+    CopyHistory* history = nullptr;
 };
 
 // Copies exactly count bytes. A source that ends early throws "Stream read

@@ -222,7 +222,10 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
 
     TinyHash::Md5 wholeDigest;
     std::optional<TinyHash::Md5> partDigest;
+    platform::CopyHistory copyHistory;
     platform::CopyOptions copy = job.Copy;
+    if (!copy.history)
+        copy.history = &copyHistory;
     if (job.RecordDigests)
         copy.observe = [&](const char* data, int64_t count) {
             wholeDigest.Update(data, count);

@@ -256,6 +256,29 @@ TEST_P(CopyBytesTest, AFileSizeLimitMidwayIsAWriteErrorAndKeepsWhatFit)
 #endif
 }
 
+// A run's later copies take the way its first one measured, and still move every byte.
+TEST(CopyBytes, LaterCopiesOfARunTakeTheMeasuredWay)
+{
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("src.bin"), 9000);
+    CopyHistory history;
+    CopyOptions options{100, true, {}, {}, &history};
+    FileStream from(source, FileMode::OpenRead);
+    for (int k = 0; k < 3; ++k) {
+        {
+            FileStream to(dir(QStringLiteral("part%1").arg(k)), FileMode::CreateReadWrite);
+            CopyBytes(from, to, 3000, {}, options);
+        }
+        EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("part%1").arg(k))), PatternBytes(3000 * k, 3000)) << k;
+    }
+#ifdef __linux__
+    struct stat status {};
+    ASSERT_EQ(::fstat(from.Handle(), &status), 0);
+    EXPECT_TRUE(history.Find(status.st_dev, status.st_dev).has_value());
+    EXPECT_FALSE(history.Find(status.st_dev, status.st_dev + 1).has_value());
+#endif
+}
+
 // A long copy reserves its room on the disk ahead of the bytes; one that fails
 // must not leave that room held beyond the file's end.
 TEST(CopyBytes, ALongCopyThatFailsGivesBackTheRoomItReserved)
