@@ -69,7 +69,7 @@ public:
     // buffered path starts where the destination stands and names the error.
     int64_t Move(NativeHandle in, NativeHandle out, int64_t count)
     {
-        if (!Open())
+        if (!Open(in))
             return -1;
         int64_t moved = 0;
         while (moved < count) {
@@ -111,10 +111,13 @@ private:
         return n;
     }
 
-    bool Open()
+    bool Open(NativeHandle in)
     {
         if (ends_[0] >= 0)
             return true;
+        // What a failed write leaves in the pipe must be able to go back.
+        if (::lseek(in, 0, SEEK_CUR) < 0)
+            return false;
         if (::pipe2(ends_.data(), O_CLOEXEC) != 0)
             return false;
         // A user over the system's share of pipe memory keeps the default size.
