@@ -3,6 +3,7 @@
 // progress line a terminal shows.
 #include <QString>
 #include <QTextStream>
+#include <chrono>
 
 namespace cli {
 
@@ -26,6 +27,19 @@ public:
     explicit Progress(Console& console) : console_(console) {}
     ~Progress() { Clear(); }
     bool Enabled() const { return console_.errIsTerminal; }
+    // Whether a step's line is worth making: only on a terminal, there at most
+    // ten times a second (runs of many small parts pass thousands a second),
+    // and always for the last step.
+    bool Due(bool last)
+    {
+        if (!Enabled())
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!last && shown_ && now - shownAt_ < std::chrono::milliseconds(100))
+            return false;
+        shownAt_ = now;
+        return true;
+    }
     void Show(const QString& text)
     {
         if (!Enabled())
@@ -46,6 +60,7 @@ public:
 private:
     Console& console_;
     bool shown_ = false;
+    std::chrono::steady_clock::time_point shownAt_;
 };
 
 } // namespace cli

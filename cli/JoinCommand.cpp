@@ -47,7 +47,8 @@ int Join(const QStringList& arguments, Console& console)
     join::JoinEvents events;
     events.Pump = StopOnSignals::Pump;
     events.PartJoined = [&](int k, const QString&) {
-        progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(found.WorkList.size()));
+        if (progress.Due(k == found.WorkList.size()))
+            progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(found.WorkList.size()));
     };
     join::JoinJob job;
     job.Parts = found.WorkList;

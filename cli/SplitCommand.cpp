@@ -103,7 +103,8 @@ int Split(const QStringList& arguments, Console& console)
     split::SplitEvents events;
     events.Pump = StopOnSignals::Pump;
     events.PartStarting = [&](int32_t k, const QString& name) {
-        progress.Show(QStringLiteral("%1: writing %2 (%3 of %4)").arg(ProgramName, name).arg(k).arg(job.Plan.PartCount));
+        if (progress.Due(k == job.Plan.PartCount))
+            progress.Show(QStringLiteral("%1: writing %2 (%3 of %4)").arg(ProgramName, name).arg(k).arg(job.Plan.PartCount));
     };
     split::RunSplit(job, events);
     return Success;

@@ -8,8 +8,10 @@
 #include "split/SplitPlan.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace join {
 
@@ -27,7 +29,8 @@ const QString NotJoinedTail = QStringLiteral("\r\nThe parts were not joined.");
 std::optional<int64_t> PartNumberOf(const QString& name, const QString& baseName)
 {
     const qsizetype digitsAt = baseName.size() + 1;
-    if (name.size() < digitsAt + PaddedDigits || !name.startsWith(baseName + u'.', Qt::CaseInsensitive))
+    if (name.size() < digitsAt + PaddedDigits || name[digitsAt - 1] != u'.'
+        || !name.startsWith(baseName, Qt::CaseInsensitive))
         return std::nullopt;
     const QStringView digits = QStringView(name).mid(digitsAt);
     if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
@@ -183,8 +186,16 @@ QStringList BuildWorkList(const QStringList& listing, const QString& baseName, c
     for (const QString& name : listing)
         if (PartNumberOf(name, baseName))
             names << name;
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    // The listing's order among these names, whatever order they came in:
+    // their bases are one name in any case, so equal lengths go by their
+    // digits, and names of one number by listing order.
+    const qsizetype digitsAt = baseName.size() + 1;
+    std::sort(names.begin(), names.end(), [digitsAt](const QString& a, const QString& b) {
+        if (a.size() != b.size())
+            return a.size() < b.size();
+        const int digits = QStringView(a).sliced(digitsAt).compare(QStringView(b).sliced(digitsAt));
+        return digits != 0 ? digits < 0 : ListingLess(a, b);
+    });
     QStringList workList;
     for (const QString& name : names)
         workList << partFolder + name;
@@ -223,13 +234,33 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
 
 namespace {
 
-// Links are followed: the identity is that of the file the join would read.
-platform::EntryInfo StatPart(const QString& path)
+// From this many parts on, half of them are looked at on a second thread: a
+// look-up is mostly waiting on the system, and 20,000 of them take a quarter of
+// such a join.
+constexpr qsizetype ManyParts = 2000;
+
+// What the disk says of each part, in work-list order; the first part that
+// cannot be looked at throws. Links are followed: the identity is that of the
+// file the join would read.
+std::vector<platform::EntryInfo> StatParts(const QStringList& workList)
 {
-    const platform::EntryInfo part = platform::EntryOf(path);
-    if (!part.Exists())
-        throw platform::EFOpenError(platform::CannotOpenFileText(path, part.error));
-    return part;
+    const platform::HeldFolder folder(platform::ExtractFilePath(workList.front()));
+    std::vector<platform::EntryInfo> parts(size_t(workList.size()));
+    const auto look = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            parts[size_t(i)] = folder.EntryOf(workList[i]);
+    };
+    const qsizetype half = workList.size() >= ManyParts ? workList.size() / 2 : workList.size();
+    std::future<void> later;
+    if (half < workList.size())
+        later = std::async(std::launch::async, look, half, workList.size());
+    look(0, half);
+    if (later.valid())
+        later.get();
+    for (qsizetype i = 0; i < workList.size(); ++i)
+        if (!parts[size_t(i)].Exists())
+            throw platform::EFOpenError(platform::CannotOpenFileText(workList[i], parts[size_t(i)].error));
+    return parts;
 }
 
 std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const QString& recordPath,
@@ -262,15 +293,25 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
         return verdict;
 
     std::vector<int64_t>& sizes = verdict.Expected.Sizes;
-    std::map<platform::FileIdentity, QString> seen;
-    for (const QString& path : workList) {
-        const platform::EntryInfo part = StatPart(path);
-        const auto [earlier, first] = seen.emplace(part.identity, path);
-        if (!first) {
-            verdict.Refusal = SamePartTwiceText(path, earlier->second);
-            return verdict;
-        }
+    sizes.reserve(size_t(workList.size()));
+    // Each identity with its place in the work list; sorted, a file named twice
+    // lies next to itself.
+    std::vector<std::pair<platform::FileIdentity, qsizetype>> identities;
+    identities.reserve(size_t(workList.size()));
+    for (const platform::EntryInfo& part : StatParts(workList)) {
+        identities.emplace_back(part.identity, qsizetype(sizes.size()));
         sizes.push_back(part.size);
+    }
+    std::sort(identities.begin(), identities.end());
+    // The later name of the first file found twice, against its earlier one.
+    std::optional<std::pair<qsizetype, qsizetype>> twice;
+    for (size_t i = 1; i < identities.size(); ++i)
+        if (identities[i].first == identities[i - 1].first
+            && (!twice || identities[i].second < twice->first))
+            twice = std::pair(identities[i].second, identities[i - 1].second);
+    if (twice) {
+        verdict.Refusal = SamePartTwiceText(workList[twice->first], workList[twice->second]);
+        return verdict;
     }
 
     const QString recordPath = split::SetRecordPath(platform::ExtractFilePath(workList.front()), baseName);
@@ -307,7 +348,8 @@ PartDiscovery DiscoverParts(const QString& firstPartPath)
     PartDiscovery found;
     found.BaseName = names.BaseName;
     found.OutputPath = names.OutputName();
-    found.WorkList = BuildWorkList(ReadListing(names.Folder, names.Mask()), names.BaseName, names.Folder);
+    // The work list puts the names in order itself.
+    found.WorkList = BuildWorkList(ReadUnorderedListing(names.Folder, names.Mask()), names.BaseName, names.Folder);
     return found;
 }
 

@@ -67,8 +67,9 @@ QString PartMask(const QString& firstPartPath);
 // its number as the split writes it: decimal digits, at least three, no zero
 // before a fourth ("movie.avi.001", "movie.avi.1000"). So "movie.avi.x86",
 // "movie.avi.$1F", "movie.avi.001.bak", "movie.avi.0002" and the parts of
-// "movie.avi.old" are never taken. Entries are ordered by name length, shorter
-// first, equal lengths in listing order: for such names, number order.
+// "movie.avi.old" are never taken. The listing may come in any order: the
+// entries are put in listing order (PartListing.h), which for such names is
+// number order.
 QStringList BuildWorkList(const QStringList& listing, const QString& baseName, const QString& partFolder);
 
 // The warning that refuses this join by its names, or nothing when it may

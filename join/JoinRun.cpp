@@ -49,13 +49,15 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
             partDigest->Update(data, count);
             outputDigest.Update(data, count);
         };
+    // Parts usually share one folder: each is opened from it by name.
+    const platform::HeldFolder partFolder(platform::ExtractFilePath(job.Parts.value(0)));
     int partNumber = 0;
     try {
         for (const QString& path : job.Parts) {
             pump();
             {
                 // Freshly opened, at its start: its size from the open, no more calls.
-                FileStream part(path, FileMode::OpenRead);
+                FileStream part(partFolder, path);
                 const int64_t size = part.SizeAtOpen() >= 0 ? part.SizeAtOpen() : part.Size();
                 if (!expected.Sizes.empty() && size != expected.Sizes[static_cast<size_t>(partNumber)])
                     RemoveAndFail(output, PartChangedText(path));

@@ -112,6 +112,13 @@ bool ListingLess(const QString& a, const QString& b)
 
 QStringList ReadListing(const QString& folder, const QString& mask)
 {
+    QStringList items = ReadUnorderedListing(folder, mask);
+    SortListing(items);
+    return items;
+}
+
+QStringList ReadUnorderedListing(const QString& folder, const QString& mask)
+{
     QStringList items;
     for (const QString& pattern : mask.split(u';')) {
         const QString patternFolder = platform::ExtractFilePath(pattern);
@@ -121,7 +128,6 @@ QStringList ReadListing(const QString& folder, const QString& mask)
                                                            : platform::IncludeTrailingPathDelimiter(folder) + patternFolder;
         AddMatches(searched, platform::ExtractFileName(pattern), items);
     }
-    SortListing(items);
     return items;
 }
 

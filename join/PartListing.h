@@ -27,6 +27,8 @@ bool ListingLess(const QString& a, const QString& b);
 // files included; folders as "[name]", anything else by its bare name. A folder
 // that cannot be read lists nothing.
 QStringList ReadListing(const QString& folder, const QString& mask);
+// The same entries in the system's order, for a reader that orders them itself.
+QStringList ReadUnorderedListing(const QString& folder, const QString& mask);
 
 class PartListing {
 public:

@@ -263,7 +263,7 @@ public:
         const bool kernel = KernelCopyAvailable && options.kernelCopy && !options.observe;
         if (options.only)
             chosen_ = options.observe ? CopyMethod::Buffer : *options.only;
-        else if (!kernel)
+        else if (!kernel || (count < SmallestKernelCopy && count <= options.bufferSize))
             chosen_ = CopyMethod::Buffer;
         else if (count <= TrialRounds * options.bufferSize * int64_t(Ways.size()))
             chosen_ = CopyMethod::RangeCopy;
@@ -307,6 +307,10 @@ public:
     }
 
 private:
+    // For one step of less than a page, setting up a range copy costs more
+    // than copying the bytes twice: joining 20,000 parts of 1,000 bytes took a
+    // quarter less processor time through the buffer.
+    static constexpr int64_t SmallestKernelCopy = 4096;
     // Two steps of each: the first of each may pay for faults the second does not.
     static constexpr int TrialRounds = 2;
     static constexpr std::array<CopyMethod, 3> Ways{CopyMethod::RangeCopy, CopyMethod::Splice, CopyMethod::Buffer};
@@ -369,14 +373,15 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
         // Steps on trial are of one size, so that their times compare.
         const int64_t step = std::min(remaining, kernel && !choice.OnTrial() ? kernelStep : options.bufferSize);
         const bool firstStep = remaining == count;
-        const int64_t destinationAt = firstStep ? to.Position() : 0;
+        // Only a first range copy on trial asks whether it cloned, and where.
+        const bool askIfCloned = firstStep && way == CopyMethod::RangeCopy && choice.OnTrial();
+        const int64_t destinationAt = askIfCloned ? to.Position() : 0;
         const auto started = Clock::now();
         int64_t moved = -1;
         if (kernel) {
             moved = way == CopyMethod::RangeCopy ? KernelCopy(from.Handle(), to.Handle(), step)
                                                  : pipe.Move(from.Handle(), to.Handle(), step);
-            if (moved > 0 && firstStep && way == CopyMethod::RangeCopy && choice.OnTrial()
-                && RangeIsShared(to.Handle(), destinationAt, moved)) {
+            if (moved > 0 && askIfCloned && RangeIsShared(to.Handle(), destinationAt, moved)) {
                 cloned = true;
                 choice.Settle(CopyMethod::RangeCopy);
             }

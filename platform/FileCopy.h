@@ -67,7 +67,8 @@ struct CopyOptions {
 // pipe of its own, splicing them in larger batches costs less, and the buffer
 // costs a second copy; on btrfs the range copy clones. A long copy therefore
 // times steps of each and goes on with the fastest; a copy of one buffer or
-// less is one kernel call. A long copy also reserves its room on the disk
+// less is one kernel call, and one of less than a page, where the kernel's
+// set-up costs more than the bytes, goes through the buffer. A long copy also reserves its room on the disk
 // first (given back if the copy fails), so that the file system allocates it
 // in one piece instead of step by step.
 void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump,

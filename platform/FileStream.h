@@ -55,6 +55,8 @@ public:
     // it never stays readable by more users than these bits allow. Windows
     // files have no such bits: ignored there.
     FileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions = std::nullopt);
+    // Opens path for reading (OpenRead) from folder, where it lies there.
+    FileStream(const HeldFolder& folder, const QString& path);
     // Reads a handle the process already has (standard input), from where it
     // stands, through a duplicate of its own; name is what messages call it.
     FileStream(NativeHandle handle, const QString& name);

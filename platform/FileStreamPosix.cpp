@@ -13,11 +13,12 @@ namespace platform {
 
 namespace {
 
-int OpenNoInterrupt(const QByteArray& path, int flags, mode_t mode = 0)
+// at: the folder a relative path starts from.
+int OpenNoInterrupt(const QByteArray& path, int flags, mode_t mode = 0, int at = AT_FDCWD)
 {
     int fd;
     do
-        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+        fd = ::openat(at, path.constData(), flags | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -43,41 +44,64 @@ void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_N
 // which stops even an administrator from replacing it.
 bool IsReadOnlyFile(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
+// Opens an existing file for reading: its handle and, for a stored file, its size.
+struct OpenedForReading {
+    int handle;
+    int64_t size;
+};
+
+OpenedForReading OpenForReading(const QString& path, const QByteArray& native, FileMode mode, int at = AT_FDCWD)
+{
+    struct stat st {};
+    int handle = OpenNoInterrupt(native, mode == FileMode::OpenRead ? O_RDONLY | O_NONBLOCK : O_RDONLY, 0, at);
+    // A file under another program's lease answers a non-blocking open at
+    // once; it is opened as usual, waiting for the lease to be broken.
+    if (handle < 0 && errno == EWOULDBLOCK)
+        handle = OpenNoInterrupt(native, O_RDONLY, 0, at);
+    int error = handle < 0 ? errno : 0;
+    if (!error && ::fstat(handle, &st) != 0)
+        error = errno;
+    if (!error && S_ISDIR(st.st_mode))
+        error = EISDIR;
+    if (!error && mode == FileMode::OpenRead && IsPipe(st))
+        error = ErrorIsPipe;
+    // Reads of a stored file never wait, whatever the flag says: only other
+    // kinds of file need it cleared.
+    if (!error && mode == FileMode::OpenRead && !S_ISREG(st.st_mode))
+        ClearNonBlocking(handle);
+    if (!error && S_ISREG(st.st_mode))
+        error = LockNoSharing(handle, false);
+    if (error) {
+        if (handle >= 0)
+            ::close(handle);
+        throw EFOpenError(CannotOpenFileText(path, error));
+    }
+    return {handle, S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1};
+}
+
 } // namespace
+
+FileStream::FileStream(const HeldFolder& folder, const QString& path) : fileName_(path)
+{
+    const QByteArray name = folder.NameOf(path);
+    const OpenedForReading opened = name.isEmpty()
+        ? OpenForReading(path, NativePath(path), FileMode::OpenRead)
+        : OpenForReading(path, name, FileMode::OpenRead, folder.Handle());
+    handle_ = opened.handle;
+    sizeAtOpen_ = opened.size;
+}
 
 FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions) : fileName_(path)
 {
     const QByteArray native = NativePath(path);
-    struct stat st {};
     if (mode == FileMode::OpenRead || mode == FileMode::OpenReadWaiting) {
-        handle_ = OpenNoInterrupt(native, mode == FileMode::OpenRead ? O_RDONLY | O_NONBLOCK : O_RDONLY);
-        // A file under another program's lease answers a non-blocking open at
-        // once; it is opened as usual, waiting for the lease to be broken.
-        if (handle_ < 0 && errno == EWOULDBLOCK)
-            handle_ = OpenNoInterrupt(native, O_RDONLY);
-        int error = handle_ < 0 ? errno : 0;
-        if (!error && ::fstat(handle_, &st) != 0)
-            error = errno;
-        if (!error && S_ISDIR(st.st_mode))
-            error = EISDIR;
-        if (!error && mode == FileMode::OpenRead && IsPipe(st))
-            error = ErrorIsPipe;
-        // Reads of a stored file never wait, whatever the flag says: only other
-        // kinds of file need it cleared.
-        if (!error && mode == FileMode::OpenRead && !S_ISREG(st.st_mode))
-            ClearNonBlocking(handle_);
-        if (!error && S_ISREG(st.st_mode))
-            error = LockNoSharing(handle_, false);
-        if (error) {
-            if (handle_ >= 0)
-                ::close(handle_);
-            handle_ = -1;
-            throw EFOpenError(CannotOpenFileText(path, error));
-        }
-        sizeAtOpen_ = S_ISREG(st.st_mode) ? st.st_size : -1;
+        const OpenedForReading opened = OpenForReading(path, native, mode);
+        handle_ = opened.handle;
+        sizeAtOpen_ = opened.size;
         return;
     }
 
+    struct stat st {};
     // Create: open what exists without emptying it yet, so that a file held by
     // another program is refused before a byte of it is lost.
     bool created = false;

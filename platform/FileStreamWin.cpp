@@ -81,6 +81,8 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
     handle_ = handle;
 }
 
+FileStream::FileStream(const HeldFolder&, const QString& path) : FileStream(path, FileMode::OpenRead) {}
+
 FileStream::FileStream(NativeHandle handle, const QString& name) : fileName_(name)
 {
     HANDLE duplicate = nullptr;

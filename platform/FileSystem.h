@@ -110,6 +110,30 @@ std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened = nullpt
 // True when the entry of a listing is a folder, links followed.
 bool IsFolderEntry(const QString& folder, const FolderEntry& entry);
 
+// A folder kept open while many files in it are reached: each look-up starts
+// from it instead of walking the whole path again, which is most of the cost
+// of opening a small file. Paths outside it, and every path where no folder
+// can be held (Windows, a folder that cannot be opened), go the usual way.
+class HeldFolder {
+public:
+    // folder: a path ending with the delimiter, as ExtractFilePath gives it.
+    explicit HeldFolder(const QString& folder);
+    ~HeldFolder();
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // The system's form of a path directly in this folder, relative to it; empty
+    // for any other path, or when no folder is held.
+    QByteArray NameOf(const QString& path) const;
+    NativeHandle Handle() const { return handle_; }
+    // EntryOf(path), from the folder where it lies there.
+    EntryInfo EntryOf(const QString& path) const;
+
+private:
+    QString folder_;
+    NativeHandle handle_;
+};
+
 // Removes a file (not a folder); 0 or the system's reason.
 int RemoveFile(const QString& path);
 // Puts the file at from in place of whatever to names, in one step; 0 or the

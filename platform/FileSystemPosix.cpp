@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -87,13 +88,25 @@ void AppendUtf8(QByteArray& bytes, char32_t code)
     }
 }
 
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
 QByteArray NativePath(const QString& path)
 {
-    QByteArray bytes;
-    bytes.reserve(path.size());
-    for (qsizetype i = 0; i < path.size(); ++i) {
+    // Most paths are ASCII, whose bytes are their characters: one pass, no decoding.
+    QByteArray bytes(path.size(), Qt::Uninitialized);
+    char* out = bytes.data();
+    qsizetype ascii = 0;
+    for (; ascii < path.size() && path[ascii].unicode() < 0x80; ++ascii)
+        out[ascii] = char(path[ascii].unicode());
+    if (ascii == path.size())
+        return bytes;
+    bytes.truncate(ascii);
+    for (qsizetype i = ascii; i < path.size(); ++i) {
         const QChar c = path[i];
         if (c.isHighSurrogate() && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
             AppendUtf8(bytes, QChar::surrogateToUcs4(c, path[++i]));
@@ -109,6 +122,8 @@ QByteArray NativePath(const QString& path)
 
 QString PathFromNative(const QByteArray& native)
 {
+    if (IsAscii(native))
+        return QString::fromLatin1(native);
     QString text;
     text.reserve(native.size());
     const auto* bytes = reinterpret_cast<const unsigned char*>(native.constData());
@@ -251,7 +266,8 @@ std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
             continue;
         FolderEntry item;
         item.name = PathFromNative(name);
-        item.exactName = NativePath(item.name) == name;
+        // ASCII comes back as it went.
+        item.exactName = IsAscii(name) || NativePath(item.name) == name;
         switch (entry->d_type) {
         case DT_REG: item.kind = EntryKind::File; break;
         case DT_DIR: item.kind = EntryKind::Folder; break;
@@ -264,6 +280,34 @@ std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
     return entries;
 }
 
+HeldFolder::HeldFolder(const QString& folder) : folder_(folder), handle_(-1)
+{
+    if (folder.endsWith(PathDelim))
+        handle_ = ::open(NativePath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+HeldFolder::~HeldFolder()
+{
+    if (handle_ >= 0)
+        ::close(handle_);
+}
+
+QByteArray HeldFolder::NameOf(const QString& path) const
+{
+    if (handle_ < 0 || path.size() <= folder_.size() || !path.startsWith(folder_)
+        || path.indexOf(PathDelim, folder_.size()) >= 0)
+        return {};
+    return NativePath(path.sliced(folder_.size()));
+}
+
+EntryInfo HeldFolder::EntryOf(const QString& path) const
+{
+    const QByteArray name = NameOf(path);
+    if (name.isEmpty())
+        return platform::EntryOf(path);
+    struct stat st {};
+    return InfoOf(::fstatat(handle_, name.constData(), &st, 0), st);
+}
 
 int RemoveFile(const QString& path) { return ::unlink(NativePath(path).constData()) == 0 ? 0 : errno; }
 

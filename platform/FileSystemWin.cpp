@@ -129,6 +129,15 @@ EntryInfo LinkEntryOf(const QString& path)
 
 EntryInfo EntryOf(NativeHandle handle) { return InfoOfOpened(Win(handle)); }
 
+// Windows opens files by their full paths: nothing is held.
+HeldFolder::HeldFolder(const QString& folder) : folder_(folder), handle_(nullptr) {}
+
+HeldFolder::~HeldFolder() = default;
+
+QByteArray HeldFolder::NameOf(const QString&) const { return {}; }
+
+EntryInfo HeldFolder::EntryOf(const QString& path) const { return platform::EntryOf(path); }
+
 std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
 {
     std::vector<FolderEntry> entries;

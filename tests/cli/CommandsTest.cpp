@@ -454,6 +454,14 @@ TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
     o = Execute({"split", "big", "--parts", "2"}, true);
     EXPECT_EQ(o.err, QStringLiteral("\rparcelon-cli: writing big.001 (1 of 2)\x1b[K\rparcelon-cli: writing big.002 (2 of 2)\x1b[K\r\x1b[K"));
     EXPECT_EQ(Execute({"split", "big", "--parts", "2"}, false).err, QString());
+
+    // Hundreds of parts a second: a few lines, the last one always.
+    ASSERT_TRUE(QDir().mkdir("many"));
+    ASSERT_EQ(Execute({"split", "big", "--volume", "1000", "--out", "many"}).status, cli::Success);
+    o = Execute({"join", "many/big.001", "--out", "joined"}, true);
+    EXPECT_EQ(o.status, cli::Success) << o;
+    EXPECT_TRUE(o.err.endsWith(QStringLiteral("\rparcelon-cli: joined 197 of 197 parts\x1b[K\r\x1b[K"))) << o;
+    EXPECT_LT(o.err.count(QStringLiteral("joined ")), 50) << o;
 }
 
 // The real executable, as scripts run it.

@@ -113,9 +113,16 @@ TEST(JoinPlan, WorkListTakesOnlyTheBaseNamesNumberedPartsInNumberOrder)
                               "movie.avi.0002", "movie.avi.001", "movie.avi.001.bak", "movie.avi.01",
                               "MOVIE.AVI.002", "movie.avi.099", "movie.avi.1000", "movie.avi.101", "movie.avi.md5",
                               "movie.avi.old.001", "movie.avi.parcelon", "movie.avi.x86", "movie.avi.-01"};
-    EXPECT_EQ(BuildWorkList(listing, QStringLiteral("Movie.AVI"), QStringLiteral("/v/")),
-              (QStringList{"/v/movie.avi.001", "/v/MOVIE.AVI.002", "/v/movie.avi.099", "/v/movie.avi.101",
-                           "/v/movie.avi.1000"}));
+    const QStringList expected{"/v/movie.avi.001", "/v/MOVIE.AVI.002", "/v/movie.avi.099", "/v/movie.avi.101",
+                               "/v/movie.avi.1000"};
+    EXPECT_EQ(BuildWorkList(listing, QStringLiteral("Movie.AVI"), QStringLiteral("/v/")), expected);
+    // A folder read in the system's order gives the same list; names of one
+    // number keep listing order, which the checks then refuse by name.
+    QStringList reversed(listing.rbegin(), listing.rend());
+    EXPECT_EQ(BuildWorkList(reversed, QStringLiteral("Movie.AVI"), QStringLiteral("/v/")), expected);
+    for (const QStringList& twice : {QStringList{"movie.avi.001", "MOVIE.AVI.001"}, QStringList{"MOVIE.AVI.001", "movie.avi.001"}})
+        EXPECT_EQ(BuildWorkList(twice, QStringLiteral("movie.avi"), QStringLiteral("/v/")),
+                  (QStringList{"/v/MOVIE.AVI.001", "/v/movie.avi.001"}));
 
     // Neighbours' sets in one folder: each takes its own parts only.
     const QStringList neighbours{"data.tar",        "data.tar.001",     "data.tar.002",    "data.tar.gz.001",
@@ -261,6 +268,34 @@ TEST(JoinPlan, DiscoversTwelveHundredPartsInNumberOrder)
     EXPECT_EQ(relative.OutputPath, dir(QStringLiteral("disc.001/movie.avi")));
     EXPECT_EQ(relative.WorkList, inner);
     QDir::setCurrent(saved);
+}
+
+// Thousands of parts are looked at two halves at a time: what is found must be
+// what one look at a time finds, the earliest fault in work-list order first.
+TEST(JoinPlan, ManyPartsAreCheckedInWorkListOrder)
+{
+    TempFolder dir;
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), std::vector<int64_t>(2400, 1));
+    const auto verify = [&] { return VerifyJoin(parts, QStringLiteral("movie.avi"), dir(QStringLiteral("out"))); };
+    const JoinVerdict whole = verify();
+    EXPECT_EQ(whole.Refusal, std::nullopt);
+    EXPECT_EQ(whole.Expected.Sizes, std::vector<int64_t>(2400, 1));
+
+    // Three names of part 1300 (the last two far apart) and two of part 50.
+    const auto linkAs = [&](int target, int name) {
+        QFile::remove(parts[name - 1]);
+        ASSERT_TRUE(HardLink(parts[target - 1], parts[name - 1]));
+    };
+    linkAs(1300, 2300);
+    linkAs(50, 2100);
+    linkAs(1300, 2000);
+    EXPECT_EQ(verify().Refusal, SamePartTwiceText(parts[1999], parts[1299]));
+
+    // Parts gone in both halves: the earlier one is named.
+    QFile::remove(parts[2199]);
+    EXPECT_EQ(ErrorText<platform::EFOpenError>(verify), platform::CannotOpenFileText(parts[2199], platform::ErrorNotFound));
+    QFile::remove(parts[9]);
+    EXPECT_EQ(ErrorText<platform::EFOpenError>(verify), platform::CannotOpenFileText(parts[9], platform::ErrorNotFound));
 }
 
 namespace {

@@ -88,6 +88,40 @@ TEST(FileStream, ReadingAndWritingAFileMeanwhileIsRefused)
     EXPECT_THROW(FileStream reader(path, FileMode::OpenRead), EFOpenError);
 }
 
+// A held folder opens the files directly in it by name, and every other path
+// as a path: nothing read through it may differ from what the path names.
+TEST(FileStream, AHeldFolderReachesItsOwnFilesAndLeavesOtherPathsAlone)
+{
+    TempFolder dir;
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral("sub")) && QDir(dir.Path()).mkdir(QStringLiteral("subway")));
+    const QString in = dir.MakeFile(QStringLiteral("in.bin"), 10, 1);
+    const QString below = dir.MakeFile(QStringLiteral("sub/below.bin"), 20, 2);
+    const QString beside = dir.MakeFile(QStringLiteral("subway/beside.bin"), 30, 3);
+    const HeldFolder folder(dir(QStringLiteral("sub")) + PathDelim);
+    for (const QString& path : {below, beside, in}) {
+        FileStream stream(folder, path);
+        EXPECT_EQ(stream.SizeAtOpen(), FileSize(path)) << qPrintable(path);
+        QByteArray bytes(int(FileSize(path)), '\0');
+        stream.ReadBuffer(bytes.data(), bytes.size());
+        EXPECT_EQ(bytes, ReadWholeFile(path)) << qPrintable(path);
+        const EntryInfo entry = folder.EntryOf(path);
+        EXPECT_EQ(entry.kind, EntryKind::File) << qPrintable(path);
+        EXPECT_EQ(entry.size, FileSize(path)) << qPrintable(path);
+    }
+    // Missing names and locked files fail as they do by path.
+    const QString missing = dir(QStringLiteral("sub/missing.bin"));
+    EXPECT_EQ(ErrorText<EFOpenError>([&] { FileStream s(folder, missing); }),
+              ErrorText<EFOpenError>([&] { FileStream s(missing, FileMode::OpenRead); }));
+    EXPECT_TRUE(folder.EntryOf(missing).NamesNothing());
+    {
+        FileStream writer(below, FileMode::CreateReadWrite);
+        EXPECT_THROW(FileStream s(folder, below), EFOpenError);
+    }
+    // A folder that cannot be held sends every path the usual way.
+    const HeldFolder none(dir(QStringLiteral("no-such-folder")) + PathDelim);
+    EXPECT_EQ(FileStream(none, beside).SizeAtOpen(), 30);
+}
+
 // The bits a created file may have: a new file takes them less the umask; a
 // replaced file loses what it has beyond them and never gains any.
 TEST(FileStream, CreatedFilesAreNeverWiderThanTheBitsGiven)
