@@ -235,8 +235,8 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
 namespace {
 
 // From this many parts on, half of them are looked at on a second thread: a
-// look-up is mostly waiting on the system, and 20,000 of them take a quarter of
-// such a join.
+// look-up is the system's work, which a second processor can share, and for
+// 20,000 small parts the look-ups took a quarter of the join.
 constexpr qsizetype ManyParts = 2000;
 
 // What the disk says of each part, in work-list order; the first part that
