@@ -102,15 +102,15 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
     }
 
     struct stat st {};
-    // Create: open what exists without emptying it yet, so that a file held by
+    // Create: a new file in one call (the usual case: every part of a split);
+    // what exists is opened without emptying it yet, so that a file held by
     // another program is refused before a byte of it is lost.
-    bool created = false;
-    handle_ = OpenNoInterrupt(native, O_RDWR);
+    handle_ = OpenNoInterrupt(native, O_RDWR | O_CREAT | O_EXCL, permissions ? *permissions & 0777 : 0666);
     int error = handle_ < 0 ? errno : 0;
-    if (error == ENOENT) {
-        handle_ = OpenNoInterrupt(native, O_RDWR | O_CREAT | O_EXCL, permissions ? *permissions & 0777 : 0666);
+    const bool created = handle_ >= 0;
+    if (error == EEXIST) {
+        handle_ = OpenNoInterrupt(native, O_RDWR);
         error = handle_ < 0 ? errno : 0;
-        created = handle_ >= 0;
     }
     if (!error && ::fstat(handle_, &st) != 0)
         error = errno;

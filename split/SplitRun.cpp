@@ -183,13 +183,6 @@ QString StalePartsText(const QString& outputFolder, const QStringList& stalePart
         .arg(outputFolder, named);
 }
 
-void CopyPartRange(FileStream& source, FileStream& part, int64_t offset, int64_t length, const platform::Pump& pump,
-                   const platform::CopyOptions& options)
-{
-    source.SetPosition(offset);
-    platform::CopyBytes(source, part, length, pump, options);
-}
-
 void RunSplit(const SplitJob& job, const SplitEvents& events)
 {
     const QString sourceName = platform::ExtractFileName(job.SourcePath);
@@ -232,7 +225,9 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             partDigest->Update(data, count);
         };
 
-    int64_t offset = 0;
+    // The parts follow each other in the source, and a copy ends exactly
+    // where it was asked to or throws: one position for the whole run.
+    source.Stream().SetPosition(0);
     for (int32_t k = 1; k <= job.Plan.PartCount; ++k) {
         const QString partName = sourceName + PartSuffix(k);
         pump();
@@ -244,7 +239,7 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
         const int64_t length = record.PartSizes[size_t(k - 1)];
         partDigest.emplace();
         try {
-            CopyPartRange(source.Stream(), part, offset, length, events.Pump, copy);
+            platform::CopyBytes(source.Stream(), part, length, events.Pump, copy);
         } catch (const platform::ERunStopped&) {
             // A part cut short by a stop must not pass for a whole one; the
             // parts before it are whole and stay.
@@ -257,7 +252,6 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             record.PartDigests.push_back(HexOf(*partDigest));
         if (events.PartWritten)
             events.PartWritten(k);
-        offset += length;
     }
     if (job.RecordDigests)
         record.SourceDigest = HexOf(wholeDigest);

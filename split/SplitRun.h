@@ -92,8 +92,4 @@ QString StalePartsText(const QString& outputFolder, const QStringList& stalePart
 // it cut short.
 void RunSplit(const SplitJob& job, const SplitEvents& events);
 
-// Copies length bytes of source from offset on into part, pumping after every step.
-void CopyPartRange(platform::FileStream& source, platform::FileStream& part, int64_t offset, int64_t length,
-                   const platform::Pump& pump, const platform::CopyOptions& options = {});
-
 } // namespace split
