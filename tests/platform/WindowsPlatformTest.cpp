@@ -125,7 +125,7 @@ TEST(WindowsFileStream, AWriteTheSystemRefusesIsAWriteError)
     {
         FileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
         FileStream to(readOnly, target);
-        EXPECT_EQ(ErrorText<EWriteError>([&] { CopyBytes(from, to, 250, {}, {100, true, {}}); }),
+        EXPECT_EQ(ErrorText<EWriteError>([&] { CopyBytes(from, to, 250, {}, {100, true, {}, {}}); }),
                   QStringLiteral("Stream write error on \"%1\". %2").arg(target, SystemReason(ERROR_ACCESS_DENIED)));
     }
     ::CloseHandle(readOnly);
