@@ -99,11 +99,15 @@ TEST(FileStream, AHeldFolderReachesItsOwnFilesAndLeavesOtherPathsAlone)
     const QString beside = dir.MakeFile(QStringLiteral("subway/beside.bin"), 30, 3);
     const HeldFolder folder(dir(QStringLiteral("sub")) + PathDelim);
     for (const QString& path : {below, beside, in}) {
-        FileStream stream(folder, path);
-        EXPECT_EQ(stream.SizeAtOpen(), FileSize(path)) << qPrintable(path);
-        QByteArray bytes(int(FileSize(path)), '\0');
-        stream.ReadBuffer(bytes.data(), bytes.size());
-        EXPECT_EQ(bytes, ReadWholeFile(path)) << qPrintable(path);
+        const QByteArray expected = ReadWholeFile(path);
+        {
+            // Windows keeps every other reader out meanwhile.
+            FileStream stream(folder, path);
+            EXPECT_EQ(stream.SizeAtOpen(), expected.size()) << qPrintable(path);
+            QByteArray bytes(expected.size(), '\0');
+            stream.ReadBuffer(bytes.data(), bytes.size());
+            EXPECT_EQ(bytes, expected) << qPrintable(path);
+        }
         const EntryInfo entry = folder.EntryOf(path);
         EXPECT_EQ(entry.kind, EntryKind::File) << qPrintable(path);
         EXPECT_EQ(entry.size, FileSize(path)) << qPrintable(path);
