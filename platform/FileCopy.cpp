@@ -1,6 +1,7 @@
 #include "platform/FileCopy.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <array>
@@ -43,15 +44,22 @@ constexpr int64_t LongCopy = 8 << 20;
 #ifdef __linux__
 constexpr bool KernelCopyAvailable = true;
 
+// A system call that a signal interrupted is made again.
+template <typename Call>
+ssize_t Retried(const Call& call)
+{
+    ssize_t n;
+    do
+        n = call();
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
 // Returns the bytes the kernel moved, 0 at the source's end, or -1 when this
 // pair of files (or this error) needs the buffered path to speak for it.
 int64_t KernelCopy(NativeHandle in, NativeHandle out, int64_t count)
 {
-    ssize_t n;
-    do
-        n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(count), 0);
-    while (n < 0 && errno == EINTR);
-    return n;
+    return Retried([&] { return ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(count), 0); });
 }
 
 // Moves bytes from one file's position to another's through a pipe: splicing
@@ -100,16 +108,6 @@ private:
     // The size measured fastest on ext4 against 64 KiB (the range copy's own
     // batch), 1 MiB and 4 MiB.
     static constexpr int WantedCapacity = 256 << 10;
-
-    template <typename Call>
-    static ssize_t Retried(const Call& call)
-    {
-        ssize_t n;
-        do
-            n = call();
-        while (n < 0 && errno == EINTR);
-        return n;
-    }
 
     bool Open(NativeHandle in)
     {
@@ -199,18 +197,6 @@ bool RangeIsShared(NativeHandle fd, int64_t offset, int64_t length)
 #else
     (void)fd, (void)offset, (void)length;
     return false;
-#endif
-}
-
-// The file system a file lives on, as the history tells them apart.
-uint64_t DeviceOf(NativeHandle fd)
-{
-#ifdef __linux__
-    struct stat status;
-    return ::fstat(fd, &status) == 0 ? uint64_t(status.st_dev) : 0;
-#else
-    (void)fd;
-    return 0;
 #endif
 }
 
@@ -360,8 +346,9 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
     bool anyFailed = false;
     // Only a copy long enough to be timed asks what an earlier one measured.
     const bool timed = options.history && choice.OnTrial();
-    const uint64_t fromDevice = timed ? DeviceOf(from.Handle()) : 0;
-    const uint64_t toDevice = timed ? DeviceOf(to.Handle()) : 0;
+    // The history tells file systems apart by the volume of each file's identity.
+    const uint64_t fromDevice = timed ? EntryOf(from.Handle()).identity.volume : 0;
+    const uint64_t toDevice = timed ? EntryOf(to.Handle()).identity.volume : 0;
     const std::optional<CopyHistory::Verdict> known = timed ? options.history->Find(fromDevice, toDevice) : std::nullopt;
     if (known) {
         choice.Settle(known->way);

@@ -53,7 +53,7 @@ struct CopyOptions {
     // One way for every step instead of the measured choice, so that each
     // meets every boundary in tests. A way that fails still hands over to the
     // buffer, which reports the error.
-    std::optional<CopyMethod> only;
+    std::optional<CopyMethod> only = std::nullopt;
     // Where a run keeps its measurements from copy to copy; none, each long
     // copy measures for itself.
     CopyHistory* history = nullptr;
@@ -68,9 +68,9 @@ struct CopyOptions {
 // costs a second copy; on btrfs the range copy clones. A long copy therefore
 // times steps of each and goes on with the fastest; a copy of one buffer or
 // less is one kernel call, and one of less than a page, where the kernel's
-// set-up costs more than the bytes, goes through the buffer. A long copy also reserves its room on the disk
-// first (given back if the copy fails), so that the file system allocates it
-// in one piece instead of step by step.
+// set-up costs more than the bytes, goes through the buffer. A long copy also
+// reserves its room on the disk first (given back if the copy fails), so that
+// the file system allocates it in one piece instead of step by step.
 void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump,
                const CopyOptions& options = {});
 

@@ -265,9 +265,10 @@ std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
         if (name == "." || name == "..")
             continue;
         FolderEntry item;
-        item.name = PathFromNative(name);
         // ASCII comes back as it went.
-        item.exactName = IsAscii(name) || NativePath(item.name) == name;
+        const bool ascii = IsAscii(name);
+        item.name = ascii ? QString::fromLatin1(name) : PathFromNative(name);
+        item.exactName = ascii || NativePath(item.name) == name;
         switch (entry->d_type) {
         case DT_REG: item.kind = EntryKind::File; break;
         case DT_DIR: item.kind = EntryKind::Folder; break;
