@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <future>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,13 +27,13 @@ const QString NotJoinedTail = QStringLiteral("\r\nThe parts were not joined.");
 // The part number of a name made of the base name, "." and a number written as
 // the split writes it (PartSuffix): each number has one name, so that no two
 // names count as the same part and name length orders the numbers.
-std::optional<int64_t> PartNumberOf(const QString& name, const QString& baseName)
+std::optional<int64_t> PartNumberOf(QStringView name, const QString& baseName)
 {
     const qsizetype digitsAt = baseName.size() + 1;
     if (name.size() < digitsAt + PaddedDigits || name[digitsAt - 1] != u'.'
         || !name.startsWith(baseName, Qt::CaseInsensitive))
         return std::nullopt;
-    const QStringView digits = QStringView(name).mid(digitsAt);
+    const QStringView digits = name.sliced(digitsAt);
     if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     if (digits.size() > PaddedDigits && digits.front() == u'0')
@@ -179,26 +180,33 @@ QString PartMask(const QString& firstPartPath) { return NamesOf(firstPartPath).M
 
 QStringList BuildWorkList(const QStringList& listing, const QString& baseName, const QString& partFolder)
 {
-    QStringList names;
+    struct NumberedName {
+        int64_t number;
+        const QString* name;
+    };
+    std::vector<NumberedName> parts;
     // The listing's mask reads "*", "?" and ";" in a base name as wildcards and
     // separators (all three are allowed in names here): what they let in
     // belongs to other files, and so does every other ending.
     for (const QString& name : listing)
-        if (PartNumberOf(name, baseName))
-            names << name;
+        if (const std::optional<int64_t> number = PartNumberOf(name, baseName))
+            parts.push_back({*number, &name});
     // The listing's order among these names, whatever order they came in:
-    // their bases are one name in any case, so equal lengths go by their
-    // digits, and names of one number by listing order.
+    // their bases are one name in any case, so the numbers order them; names
+    // of one number (or too long to count) go by length, digits, then listing order.
     const qsizetype digitsAt = baseName.size() + 1;
-    std::sort(names.begin(), names.end(), [digitsAt](const QString& a, const QString& b) {
-        if (a.size() != b.size())
-            return a.size() < b.size();
-        const int digits = QStringView(a).sliced(digitsAt).compare(QStringView(b).sliced(digitsAt));
-        return digits != 0 ? digits < 0 : ListingLess(a, b);
+    std::sort(parts.begin(), parts.end(), [digitsAt](const NumberedName& a, const NumberedName& b) {
+        if (a.number != b.number)
+            return a.number < b.number;
+        if (a.name->size() != b.name->size())
+            return a.name->size() < b.name->size();
+        const int digits = QStringView(*a.name).sliced(digitsAt).compare(QStringView(*b.name).sliced(digitsAt));
+        return digits != 0 ? digits < 0 : ListingLess(*a.name, *b.name);
     });
     QStringList workList;
-    for (const QString& name : names)
-        workList << partFolder + name;
+    workList.reserve(qsizetype(parts.size()));
+    for (const NumberedName& part : parts)
+        workList << partFolder + *part.name;
     return workList;
 }
 
@@ -210,7 +218,8 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
     int64_t expected = 1;
     for (const QString& path : workList) {
         // A name that is no part of the base name cannot take a part's place.
-        const int64_t number = PartNumberOf(platform::ExtractFileName(path), baseName).value_or(0);
+        const QStringView name = QStringView(path).sliced(platform::LastDelimiter(path) + 1);
+        const int64_t number = PartNumberOf(name, baseName).value_or(0);
         if (number > expected)
             return MissingPartText(platform::ExtractFilePath(path) + baseName + split::PartSuffix(expected));
         if (number < expected)
@@ -239,29 +248,52 @@ namespace {
 // 20,000 small parts the look-ups took a quarter of the join.
 constexpr qsizetype ManyParts = 2000;
 
-// What the disk says of each part, in work-list order; the first part that
-// cannot be looked at throws. Links are followed: the identity is that of the
-// file the join would read.
-std::vector<platform::EntryInfo> StatParts(const QStringList& workList)
-{
-    const platform::HeldFolder folder(platform::ExtractFilePath(workList.front()));
-    std::vector<platform::EntryInfo> parts(size_t(workList.size()));
-    const auto look = [&](qsizetype from, qsizetype to) {
+// What the disk says of the parts and their set record, found on two threads:
+// the record (a long file of its own for many parts) and the later half of the
+// parts on a second one while the names are checked. Links are followed: a
+// part's identity is that of the file the join would read.
+class DiskLook {
+public:
+    DiskLook(const QStringList& workList, const QString& recordPath)
+        : workList_(workList), folder_(platform::ExtractFilePath(workList.front())),
+          parts_(size_t(workList.size())),
+          half_(workList.size() >= ManyParts ? workList.size() / 2 : workList.size())
+    {
+        record_ = std::async(std::launch::async, [this, recordPath] {
+            Look(half_, workList_.size());
+            return split::ReadSetRecord(recordPath);
+        });
+    }
+    DiskLook(const DiskLook&) = delete;
+    DiskLook& operator=(const DiskLook&) = delete;
+
+    // Each part in work-list order; the first part that cannot be looked at throws.
+    const std::vector<platform::EntryInfo>& Parts()
+    {
+        Look(0, half_);
+        record_.wait();
+        for (qsizetype i = 0; i < workList_.size(); ++i)
+            if (!parts_[size_t(i)].Exists())
+                throw platform::EFOpenError(platform::CannotOpenFileText(workList_[i], parts_[size_t(i)].error));
+        return parts_;
+    }
+    // After Parts(); the platform's error where the record cannot be read.
+    split::ReadRecord Record() { return record_.get(); }
+
+private:
+    void Look(qsizetype from, qsizetype to)
+    {
         for (qsizetype i = from; i < to; ++i)
-            parts[size_t(i)] = folder.EntryOf(workList[i]);
-    };
-    const qsizetype half = workList.size() >= ManyParts ? workList.size() / 2 : workList.size();
-    std::future<void> later;
-    if (half < workList.size())
-        later = std::async(std::launch::async, look, half, workList.size());
-    look(0, half);
-    if (later.valid())
-        later.get();
-    for (qsizetype i = 0; i < workList.size(); ++i)
-        if (!parts[size_t(i)].Exists())
-            throw platform::EFOpenError(platform::CannotOpenFileText(workList[i], parts[size_t(i)].error));
-    return parts;
-}
+            parts_[size_t(i)] = folder_.EntryOf(workList_[i]);
+    }
+
+    const QStringList& workList_;
+    const platform::HeldFolder folder_;
+    std::vector<platform::EntryInfo> parts_;
+    const qsizetype half_;
+    // Last, so that it is the first to go: its end waits for the second thread.
+    std::future<split::ReadRecord> record_;
+};
 
 std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const QString& recordPath,
                                           const QStringList& workList, const std::vector<int64_t>& sizes,
@@ -288,6 +320,14 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
                        const QString& chosenFirstPart)
 {
     JoinVerdict verdict;
+    if (workList.isEmpty()) {
+        verdict.Refusal = CheckJoin(workList, baseName, outputPath, chosenFirstPart);
+        return verdict;
+    }
+    const QString recordPath = split::SetRecordPath(platform::ExtractFilePath(workList.front()), baseName);
+    // The disk is asked while the names are checked; what it says counts only
+    // when the names pass.
+    DiskLook disk(workList, recordPath);
     verdict.Refusal = CheckJoin(workList, baseName, outputPath, chosenFirstPart);
     if (verdict.Refusal)
         return verdict;
@@ -295,27 +335,34 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
     std::vector<int64_t>& sizes = verdict.Expected.Sizes;
     sizes.reserve(size_t(workList.size()));
     // Each identity with its place in the work list; sorted, a file named twice
-    // lies next to itself.
-    std::vector<std::pair<platform::FileIdentity, qsizetype>> identities;
+    // lies next to itself. The file's index tells most files apart at once.
+    struct Placed {
+        platform::FileIdentity identity;
+        qsizetype place;
+    };
+    std::vector<Placed> identities;
     identities.reserve(size_t(workList.size()));
-    for (const platform::EntryInfo& part : StatParts(workList)) {
-        identities.emplace_back(part.identity, qsizetype(sizes.size()));
+    for (const platform::EntryInfo& part : disk.Parts()) {
+        identities.push_back({part.identity, qsizetype(sizes.size())});
         sizes.push_back(part.size);
     }
-    std::sort(identities.begin(), identities.end());
+    std::sort(identities.begin(), identities.end(), [](const Placed& a, const Placed& b) {
+        if (a.identity.index != b.identity.index)
+            return a.identity.index < b.identity.index;
+        return std::tie(a.identity.volume, a.place) < std::tie(b.identity.volume, b.place);
+    });
     // The later name of the first file found twice, against its earlier one.
     std::optional<std::pair<qsizetype, qsizetype>> twice;
     for (size_t i = 1; i < identities.size(); ++i)
-        if (identities[i].first == identities[i - 1].first
-            && (!twice || identities[i].second < twice->first))
-            twice = std::pair(identities[i].second, identities[i - 1].second);
+        if (identities[i].identity == identities[i - 1].identity
+            && (!twice || identities[i].place < twice->first))
+            twice = std::pair(identities[i].place, identities[i - 1].place);
     if (twice) {
         verdict.Refusal = SamePartTwiceText(workList[twice->first], workList[twice->second]);
         return verdict;
     }
 
-    const QString recordPath = split::SetRecordPath(platform::ExtractFilePath(workList.front()), baseName);
-    const split::ReadRecord found = split::ReadSetRecord(recordPath);
+    const split::ReadRecord found = disk.Record();
     switch (found.Kind) {
     case split::RecordFileKind::Damaged:
         verdict.Refusal = DamagedRecordText(recordPath);

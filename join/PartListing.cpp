@@ -47,10 +47,18 @@ bool CoreMatches(QStringView name, QStringView pattern)
     return GlobMatches(name, pattern);
 }
 
+bool MatchesFolded(const QString& foldedName, const QString& foldedPattern)
+{
+    if (foldedPattern.endsWith(u".*") && CoreMatches(foldedName, QStringView(foldedPattern).chopped(2)))
+        return true;
+    return CoreMatches(foldedName, foldedPattern);
+}
+
 void AddMatches(const QString& folder, const QString& namePattern, QStringList& items)
 {
+    const QString foldedPattern = namePattern.toCaseFolded();
     for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
-        if (!MatchesPattern(entry.name, namePattern))
+        if (!MatchesFolded(entry.name.toCaseFolded(), foldedPattern))
             continue;
         items << (platform::IsFolderEntry(folder, entry) ? QStringLiteral("[%1]").arg(entry.name) : entry.name);
     }
@@ -97,11 +105,7 @@ void SortListing(QStringList& items)
 
 bool MatchesPattern(const QString& name, const QString& pattern)
 {
-    const QString foldedName = name.toCaseFolded();
-    const QString foldedPattern = pattern.toCaseFolded();
-    if (foldedPattern.endsWith(u".*") && CoreMatches(foldedName, QStringView(foldedPattern).chopped(2)))
-        return true;
-    return CoreMatches(foldedName, foldedPattern);
+    return MatchesFolded(name.toCaseFolded(), pattern.toCaseFolded());
 }
 
 bool ListingLess(const QString& a, const QString& b)

@@ -207,6 +207,22 @@ public:
 
     void Step(int64_t n)
     {
+        char* buffer = Buffer();
+        from_.ReadBuffer(buffer, n);
+        if (observe_)
+            observe_(buffer, n);
+        to_.WriteBuffer(buffer, n);
+    }
+
+private:
+    static constexpr size_t PageSize = 4096;
+
+    char* Buffer()
+    {
+        // A page or less needs no alignment and no allocation: a join of many
+        // small parts copies that often.
+        if (bufferSize_ <= int64_t(sizeof(small_)))
+            return small_;
         if (!buffer_) {
             // Page-aligned, so that the system's copies to and from it run whole pages.
             const size_t size = (static_cast<size_t>(bufferSize_) + PageSize - 1) / PageSize * PageSize;
@@ -218,14 +234,9 @@ public:
             if (!buffer_)
                 throw std::bad_alloc();
         }
-        from_.ReadBuffer(buffer_.get(), n);
-        if (observe_)
-            observe_(buffer_.get(), n);
-        to_.WriteBuffer(buffer_.get(), n);
+        return buffer_.get();
     }
 
-private:
-    static constexpr size_t PageSize = 4096;
     struct Free {
 #ifdef _WIN32
         void operator()(char* p) const { ::_aligned_free(p); }
@@ -238,6 +249,7 @@ private:
     int64_t bufferSize_;
     const std::function<void(const char*, int64_t)>& observe_;
     std::unique_ptr<char, Free> buffer_;
+    char small_[PageSize];
 };
 
 // Which way the next step goes. While ways are on trial they take turns, each

@@ -7,7 +7,7 @@ namespace platform {
 qsizetype LastDelimiter(const QString& path)
 {
     for (qsizetype i = path.size() - 1; i >= 0; --i)
-        if (PathAndDriveDelimiters.contains(path[i]))
+        if (PathAndDriveDelimiters.find(path[i].unicode()) != std::u16string_view::npos)
             return i;
     return -1;
 }

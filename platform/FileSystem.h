@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -14,14 +15,14 @@ namespace platform {
 
 #ifdef _WIN32
 inline constexpr QChar PathDelim = u'\\';
-inline const QString PathAndDriveDelimiters = QStringLiteral("\\/:");
+inline constexpr std::u16string_view PathAndDriveDelimiters = u"\\/:";
 // A HANDLE, without bringing <windows.h> into every unit.
 using NativeHandle = void*;
 // How the file system compares names: "X.BIN.001" is the file "x.bin.001".
 inline constexpr Qt::CaseSensitivity NameCase = Qt::CaseInsensitive;
 #else
 inline constexpr QChar PathDelim = u'/';
-inline const QString PathAndDriveDelimiters = QStringLiteral("/");
+inline constexpr std::u16string_view PathAndDriveDelimiters = u"/";
 using NativeHandle = int;
 inline constexpr Qt::CaseSensitivity NameCase = Qt::CaseSensitive;
 #endif
@@ -38,7 +39,7 @@ QString PathFromNative(const QByteArray& utf8);
 // sequence that is not valid UTF-8 becomes a lone surrogate U+DC80 + (byte -
 // 0x80) and turns back into that byte, so that every name survives the round
 // trip and never comes back as another file's name.
-QByteArray NativePath(const QString& path);
+QByteArray NativePath(QStringView path);
 QString PathFromNative(const QByteArray& native);
 #endif
 // A name as bytes in a file or on a pipe (set records, checksum lists, the

@@ -88,14 +88,14 @@ void AppendUtf8(QByteArray& bytes, char32_t code)
     }
 }
 
-bool IsAscii(const QByteArray& bytes)
+bool IsAscii(QByteArrayView bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
 
-QByteArray NativePath(const QString& path)
+QByteArray NativePath(QStringView path)
 {
     // Most paths are ASCII, whose bytes are their characters: one pass, no decoding.
     QByteArray bytes(path.size(), Qt::Uninitialized);
@@ -261,13 +261,13 @@ std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
     if (!dir)
         return entries;
     while (const dirent* entry = ::readdir(dir.get())) {
-        const QByteArray name(entry->d_name);
+        const QByteArrayView name(entry->d_name);
         if (name == "." || name == "..")
             continue;
         FolderEntry item;
         // ASCII comes back as it went.
         const bool ascii = IsAscii(name);
-        item.name = ascii ? QString::fromLatin1(name) : PathFromNative(name);
+        item.name = ascii ? QString::fromLatin1(name) : PathFromNative(name.toByteArray());
         item.exactName = ascii || NativePath(item.name) == name;
         switch (entry->d_type) {
         case DT_REG: item.kind = EntryKind::File; break;
@@ -298,7 +298,7 @@ QByteArray HeldFolder::NameOf(const QString& path) const
     if (handle_ < 0 || path.size() <= folder_.size() || !path.startsWith(folder_)
         || path.indexOf(PathDelim, folder_.size()) >= 0)
         return {};
-    return NativePath(path.sliced(folder_.size()));
+    return NativePath(QStringView(path).sliced(folder_.size()));
 }
 
 EntryInfo HeldFolder::EntryOf(const QString& path) const

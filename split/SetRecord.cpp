@@ -20,19 +20,23 @@ const QString RecordEnding = QStringLiteral(".parcelon");
 constexpr int64_t LargestRecord = 256 << 20;
 constexpr qsizetype HexLength = 32;
 
-std::optional<int64_t> ReadCount(const QByteArray& text)
+std::optional<int64_t> ReadCount(QByteArrayView text)
 {
     if (text.isEmpty() || text.size() > 19)
         return std::nullopt;
-    for (const char c : text)
+    int64_t value = 0;
+    for (const char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    return ok ? std::optional<int64_t>(value) : std::nullopt;
+        const int digit = c - '0';
+        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
-bool IsHex(const QByteArray& text)
+bool IsHex(QByteArrayView text)
 {
     if (text.size() != HexLength)
         return false;
@@ -101,24 +105,31 @@ ReadRecord ParseSetRecord(const QByteArray& text)
         return Damaged();
     if (!text.startsWith(MagicPrefix))
         return {RecordFileKind::Foreign, {}};
-    QList<QByteArray> lines = text.split('\n');
-    if (!text.endsWith('\n') || lines.front() != FirstLine)
+    if (!text.endsWith('\n'))
         return Damaged();
-    lines.removeLast();
+    // Each line as a view into the text: a record may hold a million of them.
+    std::vector<QByteArrayView> lines;
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype end = text.indexOf('\n', from);
+        lines.emplace_back(text.constData() + from, end - from);
+        from = end + 1;
+    }
+    if (lines.front() != FirstLine)
+        return Damaged();
 
     SetRecord record;
     std::optional<int64_t> size, parts;
     bool stateSeen = false;
-    std::vector<QByteArray> digestLines;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
+    std::vector<QByteArrayView> digestLines;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const QByteArrayView line = lines[i];
         if (!line.startsWith("# ")) {
             digestLines.push_back(line);
             continue;
         }
-        const QByteArray fact = line.mid(2);
+        const QByteArrayView fact = line.sliced(2);
         if (fact.startsWith("source ")) {
-            const QByteArray escaped = fact.mid(7);
+            const QByteArrayView escaped = fact.sliced(7);
             QByteArray name;
             for (qsizetype j = 0; j < escaped.size(); ++j) {
                 if (escaped[j] != '\\') {
@@ -131,25 +142,27 @@ ReadRecord ParseSetRecord(const QByteArray& text)
             }
             record.SourceName = platform::NameFromBytes(name);
         } else if (fact.startsWith("size ")) {
-            size = ReadCount(fact.mid(5));
+            size = ReadCount(fact.sliced(5));
             if (!size)
                 return Damaged();
         } else if (fact.startsWith("state ")) {
-            const QByteArray state = fact.mid(6);
+            const QByteArrayView state = fact.sliced(6);
             if (state != "complete" && state != "writing")
                 return Damaged();
             record.Complete = state == "complete";
             stateSeen = true;
         } else if (fact.startsWith("parts ")) {
-            parts = ReadCount(fact.mid(6));
+            parts = ReadCount(fact.sliced(6));
             if (!parts || *parts > std::numeric_limits<int32_t>::max())
                 return Damaged();
+            record.PartSizes.reserve(size_t(std::min<int64_t>(*parts, qsizetype(lines.size()))));
         } else if (fact.startsWith("part ")) {
-            const QList<QByteArray> fields = fact.mid(5).split(' ');
-            if (fields.size() != 2)
+            const QByteArrayView fields = fact.sliced(5);
+            const qsizetype blank = fields.indexOf(' ');
+            if (blank < 0 || fields.indexOf(' ', blank + 1) >= 0)
                 return Damaged();
-            const auto number = ReadCount(fields[0]);
-            const auto partSize = ReadCount(fields[1]);
+            const auto number = ReadCount(fields.first(blank));
+            const auto partSize = ReadCount(fields.sliced(blank + 1));
             if (!number || !partSize || *number != static_cast<int64_t>(record.PartSizes.size()) + 1)
                 return Damaged();
             record.PartSizes.push_back(*partSize);
@@ -172,13 +185,14 @@ ReadRecord ParseSetRecord(const QByteArray& text)
     if (!digestLines.empty()) {
         if (digestLines.size() != record.PartSizes.size() + 1)
             return Damaged();
-        for (QByteArray line : digestLines) {
+        record.PartDigests.reserve(digestLines.size());
+        for (QByteArrayView line : digestLines) {
             if (line.startsWith('\\'))
-                line.remove(0, 1);
-            const QByteArray hex = line.left(HexLength);
-            if (!IsHex(hex) || line.mid(HexLength, 2) != "  ")
+                line = line.sliced(1);
+            const QByteArrayView hex = line.first(std::min(HexLength, line.size()));
+            if (!IsHex(hex) || line.sliced(hex.size()).first(std::min<qsizetype>(2, line.size() - hex.size())) != "  ")
                 return Damaged();
-            record.PartDigests.push_back(hex);
+            record.PartDigests.push_back(hex.toByteArray());
         }
         record.SourceDigest = record.PartDigests.back();
         record.PartDigests.pop_back();

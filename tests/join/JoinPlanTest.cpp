@@ -124,6 +124,11 @@ TEST(JoinPlan, WorkListTakesOnlyTheBaseNamesNumberedPartsInNumberOrder)
         EXPECT_EQ(BuildWorkList(twice, QStringLiteral("movie.avi"), QStringLiteral("/v/")),
                   (QStringList{"/v/MOVIE.AVI.001", "/v/movie.avi.001"}));
 
+    // Numbers too long to count still come in the order of their digits.
+    EXPECT_EQ(BuildWorkList({"m.100000000000000000000", "m.99999999999999999999", "m.99999999999999999998", "m.002"},
+                            QStringLiteral("m"), {}),
+              (QStringList{"m.002", "m.99999999999999999998", "m.99999999999999999999", "m.100000000000000000000"}));
+
     // Neighbours' sets in one folder: each takes its own parts only.
     const QStringList neighbours{"data.tar",        "data.tar.001",     "data.tar.002",    "data.tar.gz.001",
                                  "data.tar.gz.002", "data.tar.old.001", "data.tar.gz",     "data.tar.gz.003"};

@@ -107,7 +107,14 @@ TEST(SetRecord, TellsDamagedAndForeignFilesApart)
         {"a count that disagrees", QByteArray(good).replace("# parts 3", "# parts 4"), RecordFileKind::Damaged},
         {"parts out of order", QByteArray(good).replace("# part 2 ", "# part 7 "), RecordFileKind::Damaged},
         {"an unknown state", QByteArray(good).replace("complete", "done"), RecordFileKind::Damaged},
+        {"a size beyond 63 bits", QByteArray(good).replace("# size 2500", "# size 9223372036854775808"),
+         RecordFileKind::Damaged},
+        {"a part line of three fields", QByteArray(good).replace("# part 3 500", "# part 3  500"),
+         RecordFileKind::Damaged},
         {"a bad digest line", good + "xyz  movie.avi.001\n", RecordFileKind::Damaged},
+        {"a digest line run into its name", FormatSetRecord(Sample(true, true)).replace("cc  movie", "cc"),
+         RecordFileKind::Damaged},
+        {"a blank line", QByteArray(good).insert(good.indexOf('\n') + 1, "\n"), RecordFileKind::Damaged},
         {"a note line", QByteArray(good).insert(good.indexOf('\n') + 1, "# written by hand\n"), RecordFileKind::Record},
     };
     for (const Case& c : cases)
