@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 
 #include <memory>
+#include <optional>
 
 namespace join {
 
@@ -37,18 +38,21 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
     FileStream output(job.OutputPath, FileMode::CreateReadWrite, platform::PermissionBitsOf(job.Parts.value(0)));
     if (events.OutputCreated)
         events.OutputCreated();
-    // Only a record with MD5s sends the bytes through a buffer to be seen.
-    TinyHash::Md5 outputDigest;
+    // Only a record with MD5s sends the bytes through a buffer to be seen (and
+    // sets up the digests at all: that costs more than a small part's copy).
+    std::optional<TinyHash::Md5> outputDigest;
     std::unique_ptr<TinyHash::Md5> partDigest;
     platform::CopyHistory copyHistory;
     platform::CopyOptions copy = job.Copy;
     if (!copy.history)
         copy.history = &copyHistory;
-    if (digests)
+    if (digests) {
+        outputDigest.emplace();
         copy.observe = [&](const char* data, int64_t count) {
             partDigest->Update(data, count);
-            outputDigest.Update(data, count);
+            outputDigest->Update(data, count);
         };
+    }
     // Parts usually share one folder: each is opened from it by name.
     const platform::HeldFolder partFolder(platform::ExtractFilePath(job.Parts.value(0)));
     int partNumber = 0;
@@ -72,7 +76,7 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
                 events.PartJoined(partNumber, path);
             pump();
         }
-        if (digests && HexOf(outputDigest) != expected.OutputDigest)
+        if (digests && HexOf(*outputDigest) != expected.OutputDigest)
             RemoveAndFail(output, OutputDigestText(job.OutputPath, expected.RecordPath));
     } catch (const platform::ERunStopped&) {
         // An output that lacks parts must not pass for the joined file.

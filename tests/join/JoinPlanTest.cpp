@@ -425,4 +425,10 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
     EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out"))); }),
               platform::CannotOpenFileText(found.WorkList[1], platform::ErrorNotFound));
     EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
+    // The names are judged first, though the disk is asked meanwhile: a gap in
+    // the numbers is the answer, not the part that went missing.
+    QStringList withGap = found.WorkList;
+    withGap << dir(QStringLiteral("movie.avi.005"));
+    EXPECT_EQ(VerifyJoin(withGap, found.BaseName, dir(QStringLiteral("out"))).Refusal,
+              MissingPartText(dir(QStringLiteral("movie.avi.004"))));
 }
