@@ -89,7 +89,8 @@ struct EntryInfo {
     FileIdentity identity;
     int error = 0; // the system's reason, for Missing
     bool Exists() const { return kind != EntryKind::Missing; }
-    // Missing because no entry has that name (not because it could not be looked at).
+    // Missing because no entry has (or could have) that name, not because it
+    // could not be looked at.
     bool NamesNothing() const;
 };
 EntryInfo EntryOf(const QString& path);

@@ -228,7 +228,11 @@ QString NameFromBytes(const QByteArray& bytes) { return PathFromNative(bytes); }
 
 int LastError() { return errno; }
 
-bool EntryInfo::NamesNothing() const { return kind == EntryKind::Missing && (error == ENOENT || error == ENOTDIR); }
+bool EntryInfo::NamesNothing() const
+{
+    // No file can have a name too long for its file system.
+    return kind == EntryKind::Missing && (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG);
+}
 
 EntryInfo EntryOf(const QString& path)
 {

@@ -111,7 +111,8 @@ int LastError() { return int(::GetLastError()); }
 bool EntryInfo::NamesNothing() const
 {
     return kind == EntryKind::Missing
-        && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY);
+        && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY
+            || error == ERROR_FILENAME_EXCED_RANGE);
 }
 
 EntryInfo EntryOf(const QString& path) { return LookAt(path, 0); }

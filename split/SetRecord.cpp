@@ -234,9 +234,13 @@ void WriteSetRecord(const QString& path, const SetRecord& record, std::optional<
 
     const QByteArray text = FormatSetRecord(record);
     const QString folder = platform::ExtractFilePath(path);
+    // Written beside the record under a hidden name of its own, a short one
+    // where the record's name leaves no room for more.
+    QString temporaryName = u'.' + platform::ExtractFileName(path) + u'.';
+    if (platform::NameLength(temporaryName + QStringLiteral("XXXXXX")) > platform::LongestNameIn(folder))
+        temporaryName = QStringLiteral(".parcelon.");
     QString temporary;
-    const platform::NativeHandle handle =
-        platform::CreateUniqueFile(folder + u'.' + platform::ExtractFileName(path) + u'.', temporary);
+    const platform::NativeHandle handle = platform::CreateUniqueFile(folder + temporaryName, temporary);
     if (handle == platform::FileStream::InvalidHandle)
         throw platform::EFCreateError(platform::CannotCreateFileText(path, platform::LastError()));
     const auto fail = [&](int error) {

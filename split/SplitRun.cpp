@@ -46,14 +46,20 @@ const QString& SplittablePath(const QString& path)
 
 // A part name longer than the folder takes would end the run at that part;
 // the longest name is the last part's, so it is tried before anything exists.
-void CheckPartNamesFit(const QString& outputFolder, const QString& sourceName, int32_t partCount)
+// The last part's name and the set record's must fit the folder's file system:
+// refused before anything is created, naming the first that does not.
+void CheckNamesFit(const QString& outputFolder, const QString& sourceName, int32_t partCount)
 {
-    if (partCount < 1)
-        return;
-    const QString lastName = sourceName + PartSuffix(partCount);
-    if (platform::NameLength(lastName) > platform::LongestNameIn(outputFolder))
-        throw platform::EFCreateError(
-            platform::CannotCreateFileText(PartPath(outputFolder, lastName), platform::ErrorNameTooLong));
+    const int64_t longest = platform::LongestNameIn(outputFolder);
+    const auto check = [longest](const QString& name, const QString& path) {
+        if (platform::NameLength(name) > longest)
+            throw platform::EFCreateError(platform::CannotCreateFileText(path, platform::ErrorNameTooLong));
+    };
+    if (partCount >= 1) {
+        const QString lastName = sourceName + PartSuffix(partCount);
+        check(lastName, PartPath(outputFolder, lastName));
+    }
+    check(SetRecordName(sourceName), SetRecordPath(outputFolder, sourceName));
 }
 
 // A part number as PartSuffix writes it: at least three digits, and no
@@ -199,7 +205,7 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             throw platform::Exception(ChangedSinceChosenText(job.SourcePath, job.SourceFileSize, source.Size()));
         source.CheckUnchanged();
     }
-    CheckPartNamesFit(job.OutputFolder, sourceName, job.Plan.PartCount);
+    CheckNamesFit(job.OutputFolder, sourceName, job.Plan.PartCount);
     if (!platform::DirectoryExists(job.OutputFolder))
         platform::CreateDir(job.OutputFolder);
     const QStringList stale = FindStaleParts(job.OutputFolder, sourceName, job.Plan.PartCount);

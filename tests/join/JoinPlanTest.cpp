@@ -431,4 +431,13 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
     withGap << dir(QStringLiteral("movie.avi.005"));
     EXPECT_EQ(VerifyJoin(withGap, found.BaseName, dir(QStringLiteral("out"))).Refusal,
               MissingPartText(dir(QStringLiteral("movie.avi.004"))));
+
+    // Parts of a name too long to have a set record beside it (another
+    // program's) go by the rules without one.
+    TempFolder longDir;
+    const QString longName(249, u'p');
+    WriteParts(longDir, longName, {1000, 1000, 10});
+    const PartDiscovery longFound = DiscoverParts(longDir(longName + QStringLiteral(".001")));
+    EXPECT_EQ(longFound.WorkList.size(), 3);
+    EXPECT_FALSE(VerifyJoin(longFound.WorkList, longFound.BaseName, longDir(QStringLiteral("out"))).Refusal);
 }

@@ -481,7 +481,32 @@ TEST(SplitRun, RefusalsBeforeTheFirstPartCreateNothing)
                   [&] { RunSplit(Job(dir, longSource, 2000, PlanEqualParts(2000, 1000), 1000, true), {}); }),
               platform::CannotCreateFileText(out + platform::PathDelim + longName + QStringLiteral(".1000"),
                                              platform::ErrorNameTooLong));
+    // Parts whose names fit, but no set record beside them: a set that could
+    // never say whether it is whole is not begun.
+    const QString noRoomForRecord = QString(249, u'r');
+    const QString noRecordSource = dir.MakeFile(noRoomForRecord, 2000);
+    EXPECT_EQ(ErrorOf<platform::EFCreateError>(
+                  [&] { RunSplit(Job(dir, noRecordSource, 2000, PlanEqualParts(2000, 2), 1000, true), {}); }),
+              platform::CannotCreateFileText(out + platform::PathDelim + noRoomForRecord + QStringLiteral(".parcelon"),
+                                             platform::ErrorNameTooLong));
     EXPECT_EQ(Entries(out), QStringList{QStringLiteral("notes.txt.parcelon")});
+}
+
+// A record whose name only just fits is written through a hidden file of a
+// shorter name, which is gone afterwards.
+TEST(SplitRun, ANameThatLeavesJustRoomForTheRecordKeepsIt)
+{
+    TempFolder dir;
+    const QString name = QString(246, u'j');
+    const QString source = dir.MakeFile(name, 2500);
+    RunSplit(Job(dir, source, 2500, PlanEqualParts(2500, 2), 1000, true), {});
+    const QString out = dir(QStringLiteral("out"));
+    EXPECT_EQ(Entries(out), (QStringList{name + QStringLiteral(".001"), name + QStringLiteral(".002"),
+                                         name + QStringLiteral(".parcelon")}));
+    const ReadRecord found = ReadSetRecord(out + platform::PathDelim + name + QStringLiteral(".parcelon"));
+    ASSERT_EQ(found.Kind, RecordFileKind::Record);
+    EXPECT_TRUE(found.Record.Complete);
+    EXPECT_EQ(found.Record.PartSizes, (std::vector<int64_t>{1250, 1250}));
 }
 
 // What has no size to cut by is refused by name before the folder is made; an
