@@ -474,21 +474,22 @@ TEST(SplitRun, RefusalsBeforeTheFirstPartCreateNothing)
     EXPECT_EQ(Entries(out), QStringList{QStringLiteral("notes.txt.parcelon")});
     EXPECT_EQ(ReadWholeFile(record), QByteArray("my own notes"));
 
-    // A name that fits up to .999 but not at .1000.
-    const QString longName = QString(251, u'n');
-    const QString longSource = dir.MakeFile(longName, 2000);
-    EXPECT_EQ(ErrorOf<platform::EFCreateError>(
-                  [&] { RunSplit(Job(dir, longSource, 2000, PlanEqualParts(2000, 1000), 1000, true), {}); }),
-              platform::CannotCreateFileText(out + platform::PathDelim + longName + QStringLiteral(".1000"),
-                                             platform::ErrorNameTooLong));
-    // Parts whose names fit, but no set record beside them: a set that could
-    // never say whether it is whole is not begun.
-    const QString noRoomForRecord = QString(249, u'r');
-    const QString noRecordSource = dir.MakeFile(noRoomForRecord, 2000);
-    EXPECT_EQ(ErrorOf<platform::EFCreateError>(
-                  [&] { RunSplit(Job(dir, noRecordSource, 2000, PlanEqualParts(2000, 2), 1000, true), {}); }),
-              platform::CannotCreateFileText(out + platform::PathDelim + noRoomForRecord + QStringLiteral(".parcelon"),
-                                             platform::ErrorNameTooLong));
+    // Names too long for the last part, or for the set record beside parts
+    // that fit: a set that could never say whether it is whole is not begun.
+    struct LongName {
+        qsizetype length;
+        int32_t parts;
+        const char* refusedEnding;
+    };
+    for (const LongName& c : {LongName{251, 1000, ".1000"}, LongName{249, 2, ".parcelon"}}) {
+        const QString name(c.length, u'n');
+        const QString source = dir.MakeFile(name, 2000);
+        EXPECT_EQ(ErrorOf<platform::EFCreateError>(
+                      [&] { RunSplit(Job(dir, source, 2000, PlanEqualParts(2000, c.parts), 1000, true), {}); }),
+                  platform::CannotCreateFileText(out + platform::PathDelim + name + QLatin1String(c.refusedEnding),
+                                                 platform::ErrorNameTooLong))
+            << c.refusedEnding;
+    }
     EXPECT_EQ(Entries(out), QStringList{QStringLiteral("notes.txt.parcelon")});
 }
 
