@@ -108,21 +108,19 @@ ReadRecord ParseSetRecord(const QByteArray& text)
     if (!text.endsWith('\n'))
         return Damaged();
     // Each line as a view into the text: a record may hold a million of them.
-    std::vector<QByteArrayView> lines;
-    for (qsizetype from = 0; from < text.size();) {
-        const qsizetype end = text.indexOf('\n', from);
-        lines.emplace_back(text.constData() + from, end - from);
-        from = end + 1;
-    }
-    if (lines.front() != FirstLine)
+    const QByteArrayView all(text);
+    qsizetype from = all.indexOf('\n') + 1;
+    if (all.first(from - 1) != FirstLine)
         return Damaged();
 
     SetRecord record;
     std::optional<int64_t> size, parts;
     bool stateSeen = false;
     std::vector<QByteArrayView> digestLines;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const QByteArrayView line = lines[i];
+    while (from < all.size()) {
+        const qsizetype end = all.indexOf('\n', from);
+        const QByteArrayView line = all.sliced(from, end - from);
+        from = end + 1;
         if (!line.startsWith("# ")) {
             digestLines.push_back(line);
             continue;
@@ -155,7 +153,8 @@ ReadRecord ParseSetRecord(const QByteArray& text)
             parts = ReadCount(fact.sliced(6));
             if (!parts || *parts > std::numeric_limits<int32_t>::max())
                 return Damaged();
-            record.PartSizes.reserve(size_t(std::min<int64_t>(*parts, qsizetype(lines.size()))));
+            // Every part takes a line of the text.
+            record.PartSizes.reserve(size_t(std::min<int64_t>(*parts, all.size())));
         } else if (fact.startsWith("part ")) {
             const QByteArrayView fields = fact.sliced(5);
             const qsizetype blank = fields.indexOf(' ');
@@ -189,10 +188,9 @@ ReadRecord ParseSetRecord(const QByteArray& text)
         for (QByteArrayView line : digestLines) {
             if (line.startsWith('\\'))
                 line = line.sliced(1);
-            const QByteArrayView hex = line.first(std::min(HexLength, line.size()));
-            if (!IsHex(hex) || line.sliced(hex.size()).first(std::min<qsizetype>(2, line.size() - hex.size())) != "  ")
+            if (line.size() < HexLength + 2 || !IsHex(line.first(HexLength)) || !line.sliced(HexLength).startsWith("  "))
                 return Damaged();
-            record.PartDigests.push_back(hex.toByteArray());
+            record.PartDigests.push_back(line.first(HexLength).toByteArray());
         }
         record.SourceDigest = record.PartDigests.back();
         record.PartDigests.pop_back();
