@@ -60,12 +60,22 @@ values_of() {
                      print name "|" $2 "|" data }' || true
 }
 
+# Prints "type|data" of KEY's value NAME, or nothing.
+value_of() { values_of "$1" | awk -F '|' -v n="$2" '$1 == n' | cut -d'|' -f2-; }
+
 # check_values WHAT [TABLE [ABSENT]]: each value of TABLE (by default the
 # whole table) as it says, and none of the values of ABSENT.
 check_values() {
   local what="$1" table="${2:-$expected}" absent="${3:-}" failures=0 key name type data found
   while IFS='|' read -r key name type data; do
-    found="$(values_of "$key" | awk -F '|' -v n="$name" '$1 == n' | cut -d'|' -f2-)"
+    found="$(value_of "$key" "$name")"
+    # The first query after the prefix's server has ended starts a new one
+    # and has once come back empty (seen in CI): a value is asked twice before
+    # it counts as missing.
+    if [ "$found" != "$type|$data" ]; then
+      sleep 1
+      found="$(value_of "$key" "$name")"
+    fi
     if [ "$found" != "$type|$data" ]; then
       echo "FAIL ($what): $key value '${name:-(default)}': expected $type '$data', found '${found:-nothing}'" >&2
       failures=$((failures + 1))
@@ -73,7 +83,7 @@ check_values() {
   done <<<"$table"
   while IFS='|' read -r key name type data; do
     [ -n "$key" ] || continue
-    found="$(values_of "$key" | awk -F '|' -v n="$name" '$1 == n' | cut -d'|' -f2-)"
+    found="$(value_of "$key" "$name")"
     if [ -n "$found" ]; then
       echo "FAIL ($what): $key value '${name:-(default)}' was written: '$found'" >&2
       failures=$((failures + 1))
