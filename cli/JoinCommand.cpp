@@ -55,6 +55,10 @@ int Join(const QStringList& arguments, Console& console)
     job.OutputPath = output;
     job.Expected = verdict.Expected;
     join::RunJoin(job, events);
+    progress.Clear();
+    // Joined, but not proven: whoever scripts this should know.
+    if (verdict.Unproven)
+        ReportError(console, *verdict.Unproven);
     return Success;
 }
 

@@ -89,7 +89,7 @@ int Split(const QStringList& arguments, Console& console)
     }
 
     job.RemoveStaleParts = parsed.Has(QStringLiteral("--replace"));
-    job.RecordDigests = parsed.Has(QStringLiteral("--md5"));
+    job.RecordMd5s = parsed.Has(QStringLiteral("--md5"));
     if (!job.RemoveStaleParts) {
         const QStringList stale = split::FindStaleParts(job.OutputFolder, platform::ExtractFileName(job.SourcePath),
                                                         job.Plan.PartCount);

@@ -191,7 +191,10 @@ void JoinPage::startJoin()
 
     statusLabel->setText(QStringLiteral("Join Completed"));
     ProcessMessages();
-    MessageDlg(QStringLiteral("Join Completed"), MsgDlgType::Information, mbOK);
+    // A join that could not prove its bytes says so in the same box.
+    const QString completed = QStringLiteral("Join Completed");
+    MessageDlg(verdict.Unproven ? completed + QStringLiteral("\r\n\r\n") + *verdict.Unproven : completed,
+               MsgDlgType::Information, mbOK);
     statusLabel->setText(IdleStatusText);
     progressBar->setValue(0);
 }

@@ -81,10 +81,46 @@ QString SamePartTwiceText(const QString& partPath, const QString& samePartPath)
     return QStringLiteral("Part \"%1\" is the same file as part \"%2\".").arg(partPath, samePartPath) + NotJoinedTail;
 }
 
-QString DamagedRecordText(const QString& recordPath)
+QString DamagedRecordText(const QString& recordPath, const QString& problem)
 {
-    return QStringLiteral("The set record \"%1\" is damaged: the parts cannot be checked.").arg(recordPath)
+    if (problem.isEmpty())
+        return QStringLiteral("The set record \"%1\" is damaged: the parts cannot be checked.").arg(recordPath)
+            + NotJoinedTail;
+    return QStringLiteral("The set record \"%1\" is damaged (%2): the parts cannot be checked.")
+               .arg(recordPath, problem)
         + NotJoinedTail;
+}
+
+QString NotARecordText(const QString& recordPath, const QString& problem)
+{
+    return QStringLiteral("\"%1\" stands where the set record of these parts belongs, but it is not one (%2): the "
+                          "parts cannot be checked.")
+               .arg(recordPath, problem)
+        + NotJoinedTail;
+}
+
+QString OtherSourceRecordText(const QString& recordPath, const QString& sourceName)
+{
+    return QStringLiteral("The set record \"%1\" is that of \"%2\", not of these parts.").arg(recordPath, sourceName)
+        + NotJoinedTail;
+}
+
+QString TwoRecordsText(const QString& recordPath, const QString& otherRecordPath)
+{
+    return QStringLiteral("The set records \"%1\" and \"%2\" both name these parts: the parts cannot be checked.")
+               .arg(recordPath, otherRecordPath)
+        + NotJoinedTail;
+}
+
+QString NoRecordNote()
+{
+    return QStringLiteral("The parts were joined as found; without a set record nothing could be checked.");
+}
+
+QString SizesOnlyNote(const QString& recordPath)
+{
+    return QStringLiteral("The set record \"%1\" holds no digests: only the parts' count and sizes could be checked.")
+        .arg(recordPath);
 }
 
 QString UnfinishedSplitText(const QString& recordPath)
@@ -119,13 +155,23 @@ QString PartChangedText(const QString& partPath)
 
 QString PartDigestText(const QString& partPath, const QString& recordPath)
 {
-    return QStringLiteral("Part \"%1\" does not match its MD5 in the set record \"%2\".").arg(partPath, recordPath)
+    return QStringLiteral("Part \"%1\" does not hold the bytes the set record \"%2\" gives for it: it is damaged, "
+                          "or it is a part of another file.")
+               .arg(partPath, recordPath)
+        + NotJoinedTail;
+}
+
+QString PartHoldsOtherPartText(const QString& partPath, const QString& otherPartPath)
+{
+    return QStringLiteral("Part \"%1\" holds the bytes of part \"%2\": the parts were renamed or copied over each "
+                          "other.")
+               .arg(partPath, otherPartPath)
         + NotJoinedTail;
 }
 
 QString OutputDigestText(const QString& outputPath, const QString& recordPath)
 {
-    return QStringLiteral("The joined file \"%1\" does not match its MD5 in the set record \"%2\".")
+    return QStringLiteral("The joined file \"%1\" does not match its digest in the set record \"%2\".")
                .arg(outputPath, recordPath)
         + NotJoinedTail;
 }
@@ -252,16 +298,42 @@ constexpr qsizetype ManyParts = 2000;
 // the record (a long file of its own for many parts) and the later half of the
 // parts on a second one while the names are checked. Links are followed: a
 // part's identity is that of the file the join would read.
+// The set record of a base name: its exact name, or else the names that
+// differ from it only in letter case, as the parts' names may.
+struct FoundRecord {
+    QStringList Paths; // none, one, or (a refusal) more
+    split::ReadRecord Read;
+};
+
+FoundRecord FindRecord(const QString& folder, const QString& baseName)
+{
+    const QString exact = split::SetRecordPath(folder, baseName);
+    const platform::EntryInfo entry = platform::LinkEntryOf(exact);
+    FoundRecord found;
+    if (entry.Exists() || !entry.NamesNothing() || platform::NameCase == Qt::CaseInsensitive) {
+        found.Paths << exact;
+    } else {
+        const QString wanted = split::SetRecordName(baseName);
+        for (const platform::FolderEntry& listed : platform::ListFolder(folder))
+            if (listed.exactName && listed.name.compare(wanted, Qt::CaseInsensitive) == 0)
+                found.Paths << platform::IncludeTrailingPathDelimiter(folder) + listed.name;
+        found.Paths.sort();
+    }
+    if (found.Paths.size() == 1)
+        found.Read = split::ReadSetRecord(found.Paths.front());
+    return found;
+}
+
 class DiskLook {
 public:
-    DiskLook(const QStringList& workList, const QString& recordPath)
+    DiskLook(const QStringList& workList, const QString& baseName)
         : workList_(workList), folder_(platform::ExtractFilePath(workList.front())),
           parts_(size_t(workList.size())),
           half_(workList.size() >= ManyParts ? workList.size() / 2 : workList.size())
     {
-        record_ = std::async(std::launch::async, [this, recordPath] {
+        record_ = std::async(std::launch::async, [this, baseName] {
             Look(half_, workList_.size());
-            return split::ReadSetRecord(recordPath);
+            return FindRecord(platform::ExtractFilePath(workList_.front()), baseName);
         });
     }
     DiskLook(const DiskLook&) = delete;
@@ -278,7 +350,7 @@ public:
         return parts_;
     }
     // After Parts(); the platform's error where the record cannot be read.
-    split::ReadRecord Record() { return record_.get(); }
+    FoundRecord Record() { return record_.get(); }
 
 private:
     void Look(qsizetype from, qsizetype to)
@@ -292,13 +364,16 @@ private:
     std::vector<platform::EntryInfo> parts_;
     const qsizetype half_;
     // Last, so that it is the first to go: its end waits for the second thread.
-    std::future<split::ReadRecord> record_;
+    std::future<FoundRecord> record_;
 };
 
 std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const QString& recordPath,
                                           const QStringList& workList, const std::vector<int64_t>& sizes,
                                           const QString& baseName)
 {
+    // A record copied beside parts of another file of the same sizes.
+    if (record.SourceName.compare(baseName, Qt::CaseInsensitive) != 0)
+        return OtherSourceRecordText(recordPath, record.SourceName);
     if (!record.Complete)
         return UnfinishedSplitText(recordPath);
     // CheckJoin has seen the parts numbered 1, 2, 3, … without a gap.
@@ -324,10 +399,9 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
         verdict.Refusal = CheckJoin(workList, baseName, outputPath, chosenFirstPart);
         return verdict;
     }
-    const QString recordPath = split::SetRecordPath(platform::ExtractFilePath(workList.front()), baseName);
     // The disk is asked while the names are checked; what it says counts only
     // when the names pass.
-    DiskLook disk(workList, recordPath);
+    DiskLook disk(workList, baseName);
     verdict.Refusal = CheckJoin(workList, baseName, outputPath, chosenFirstPart);
     if (verdict.Refusal)
         return verdict;
@@ -362,21 +436,38 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
         return verdict;
     }
 
-    const split::ReadRecord found = disk.Record();
-    switch (found.Kind) {
+    const FoundRecord found = disk.Record();
+    const QString recordPath = found.Paths.value(0);
+    if (found.Paths.size() > 1) {
+        verdict.Refusal = TwoRecordsText(found.Paths[0], found.Paths[1]);
+        return verdict;
+    }
+    switch (found.Read.Kind) {
     case split::RecordFileKind::Damaged:
-        verdict.Refusal = DamagedRecordText(recordPath);
+        verdict.Refusal = DamagedRecordText(recordPath, found.Read.Problem);
         break;
-    case split::RecordFileKind::Record:
-        verdict.Refusal = CheckAgainstRecord(found.Record, recordPath, workList, sizes, baseName);
-        if (found.Record.HasDigests()) {
-            verdict.Expected.Digests = found.Record.PartDigests;
-            verdict.Expected.OutputDigest = found.Record.SourceDigest;
-            verdict.Expected.RecordPath = recordPath;
-        }
-        break;
-    case split::RecordFileKind::None:
     case split::RecordFileKind::Foreign:
+        verdict.Refusal = NotARecordText(recordPath, found.Read.Problem);
+        break;
+    case split::RecordFileKind::Record: {
+        const split::SetRecord& record = found.Read.Record;
+        verdict.Refusal = CheckAgainstRecord(record, recordPath, workList, sizes, baseName);
+        PartExpectations& expected = verdict.Expected;
+        expected.RecordPath = recordPath;
+        if (record.HasHashes()) {
+            expected.Hashes = record.PartHashes;
+            expected.OutputHash = record.SourceHash;
+        }
+        if (record.HasMd5s()) {
+            expected.Md5s = record.PartMd5s;
+            expected.OutputMd5 = record.SourceMd5;
+        }
+        if (!expected.Digests())
+            verdict.Unproven = SizesOnlyNote(recordPath);
+        break;
+    }
+    case split::RecordFileKind::None:
+        verdict.Unproven = NoRecordNote();
         // Every splitter of plain byte ranges writes parts of one size, the
         // last one aside.
         for (qsizetype i = 1; i + 1 < workList.size(); ++i)

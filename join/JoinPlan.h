@@ -20,14 +20,22 @@ QString OutOfSequenceText(const QString& partPath);
 QString OutputIsAPartText(const QString& outputPath);
 QString NotAFirstPartText(const QString& chosenFirstPart);
 QString SamePartTwiceText(const QString& partPath, const QString& samePartPath);
-QString DamagedRecordText(const QString& recordPath);
+QString DamagedRecordText(const QString& recordPath, const QString& problem = {});
+// A file at the record's name that cannot be read as one, and why.
+QString NotARecordText(const QString& recordPath, const QString& problem);
+QString OtherSourceRecordText(const QString& recordPath, const QString& sourceName);
+QString TwoRecordsText(const QString& recordPath, const QString& otherRecordPath);
 QString UnfinishedSplitText(const QString& recordPath);
 QString LeftOverPartText(const QString& partPath, int32_t setPartCount);
 QString PartSizeText(const QString& partPath, int64_t size, int64_t recordedSize);
 // The run's own refusals, after which the output it began is removed.
 QString PartChangedText(const QString& partPath);
 QString PartDigestText(const QString& partPath, const QString& recordPath);
+QString PartHoldsOtherPartText(const QString& partPath, const QString& otherPartPath);
 QString OutputDigestText(const QString& outputPath, const QString& recordPath);
+// What a join that ran could not prove, said where its user sees it.
+QString NoRecordNote();
+QString SizesOnlyNote(const QString& recordPath);
 // The information box shown when the proposed output name is taken.
 QString JoinFileExistsText(const QString& proposedPath);
 
@@ -94,17 +102,20 @@ QString UnevenPartText(const UnevenPart& part);
 struct JoinVerdict {
     std::optional<QString> Refusal;
     std::optional<UnevenPart> Uneven;
+    // Set when the join may run but cannot prove its bytes: no record, or one
+    // without digests (NoRecordNote, SizesOnlyNote).
+    std::optional<QString> Unproven;
     // For the run, which verifies them again as it reads the parts.
     PartExpectations Expected;
 };
 // Every check before a join, nothing created: CheckJoin's, then the disk's,
 // each part's size and identity read once. One file named as two parts is
-// refused. A set record beside the parts (split::SetRecordPath of the parts'
-// folder and the base name) must say the split finished, and count and size
-// the parts as they are; a damaged one refuses, a file there that is no record
-// of ours is the user's own and is passed over. Without a record, an uneven
-// part is reported for a question. A part that cannot be read throws the
-// platform's error.
+// refused. The set record beside the parts (the base name and ".parcelon",
+// letter case ignored as it is for the parts) must be of these parts' source,
+// say the split finished, and count and size the parts as they are; its
+// digests go to the run. A file there that cannot be read as a record
+// refuses, saying why. Without a record, an uneven part is reported for a
+// question. A part that cannot be read throws the platform's error.
 JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
                        const QString& chosenFirstPart = {});
 

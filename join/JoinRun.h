@@ -1,6 +1,7 @@
 #pragma once
 // Joining the parts: one run with its inputs taken once, progress and message
 // pumping through callbacks, the platform's errors thrown.
+#include "checksum/Xxh128.h"
 #include "platform/FileCopy.h"
 
 #include <QByteArray>
@@ -8,23 +9,30 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace join {
 
 // What the checks found, held against the parts again as they are read: a
-// part may change while a question is open or the window pumps. MD5s come from
-// a set record that holds them (lower-case hexadecimal).
+// part may change while a question is open or the window pumps. The digests
+// come from a set record that holds them.
 struct PartExpectations {
-    std::vector<int64_t> Sizes;        // one per part, or none
-    std::vector<QByteArray> Digests;   // one per part, or none
-    QByteArray OutputDigest;           // with Digests: the whole file's
-    QString RecordPath;                // where the MD5s come from
+    std::vector<int64_t> Sizes; // one per part, or none
+    // XXH3-128 of each part and of the whole file, or none.
+    std::vector<TinyHash::Xxh128Digest> Hashes;
+    std::optional<TinyHash::Xxh128Digest> OutputHash;
+    // Lower-case hexadecimal MD5s of each part and of the whole file, or none.
+    std::vector<QByteArray> Md5s;
+    QByteArray OutputMd5;
+    QString RecordPath; // where the digests come from
+
+    bool Digests() const { return !Hashes.empty() || !Md5s.empty(); }
 };
 
 struct JoinJob {
     QStringList Parts;  // full paths, in the order they are joined
-    QString OutputPath; // created, or emptied when it exists
+    QString OutputPath; // created, or replaced when it exists
     platform::CopyOptions Copy;
     PartExpectations Expected;
 };
@@ -35,13 +43,19 @@ struct JoinEvents {
     std::function<void(int partNumber, const QString& partPath)> PartJoined; // 1-based
 };
 
-// Creates the output and appends every part whole, in order. Run VerifyJoin
-// first: the run itself trusts its work list. A failure ends the run with the
-// platform's error; the output keeps the parts joined before it. A part whose
-// size is not the expected one, or whose bytes or the output's do not give the
-// expected MD5 (computed as the bytes pass, no second reading), ends the run
-// with EReadError naming it and removes the output, and so does a stop
-// (ERunStopped from the pump) before the last part is joined.
+// Where a run writes before its output is proven whole: "<output>.unfinished"
+// in the output's folder, so that a run cut off by a crash leaves a file
+// whose name says what it is (the next join into that output replaces it).
+QString UnfinishedPath(const QString& outputPath);
+
+// Appends every part whole, in order, to UnfinishedPath(OutputPath), and
+// renames it into place only when every check passed. Run VerifyJoin first:
+// the run itself trusts its work list. A part whose size is not the expected
+// one, or whose bytes or the whole file's do not give the expected digests
+// (computed as the bytes pass, no second reading), ends the run with
+// EReadError naming it. Any failure and a stop (ERunStopped from the pump)
+// remove what the run wrote; the output's name is never taken by a file that
+// is not whole.
 void RunJoin(const JoinJob& job, const JoinEvents& events);
 
 } // namespace join

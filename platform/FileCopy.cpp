@@ -200,41 +200,73 @@ bool RangeIsShared(NativeHandle fd, int64_t offset, int64_t length)
 #endif
 }
 
+// Steps smaller than this are seen on the copying thread: waking another
+// costs more than hashing them.
+constexpr int64_t SmallestHandedStep = 64 << 10;
+
 class BufferedCopy {
 public:
-    BufferedCopy(FileStream& from, FileStream& to, int64_t bufferSize, const CopyOptions& options)
-        : from_(from), to_(to), bufferSize_(bufferSize), observe_(options.observe) {}
+    // to: nothing for a read that only the watches see.
+    BufferedCopy(FileStream& from, FileStream* to, int64_t bufferSize, const CopyOptions& options)
+        : from_(from), to_(to), bufferSize_(bufferSize), watches_(options.watches) {}
+    BufferedCopy(const BufferedCopy&) = delete;
+    BufferedCopy& operator=(const BufferedCopy&) = delete;
+    // The watches may still be looking at a buffer: it is freed only after them.
+    ~BufferedCopy()
+    {
+        for (ByteWatch* watch : watches_)
+            try {
+                watch->Wait();
+            } catch (...) { // the copy is failing already; its own error is the one to report
+            }
+    }
 
     void Step(int64_t n)
     {
-        char* buffer = Buffer();
+        // Two buffers in turn while watches look: one is read into while they
+        // see the other.
+        char* buffer = Buffer(watches_.empty() ? 0 : slot_);
+        slot_ ^= 1;
         from_.ReadBuffer(buffer, n);
-        if (observe_)
-            observe_(buffer, n);
-        to_.WriteBuffer(buffer, n);
+        for (ByteWatch* watch : watches_) {
+            if (n >= SmallestHandedStep)
+                watch->Hand(buffer, n);
+            else
+                watch->SeeHere(buffer, n);
+        }
+        if (to_)
+            to_->WriteBuffer(buffer, n);
+    }
+
+    // Every byte stepped over has been seen.
+    void Finish()
+    {
+        for (ByteWatch* watch : watches_)
+            watch->Wait();
     }
 
 private:
     static constexpr size_t PageSize = 4096;
 
-    char* Buffer()
+    char* Buffer(int slot)
     {
         // A page or less needs no alignment and no allocation: a join of many
         // small parts copies that often.
-        if (bufferSize_ <= int64_t(sizeof(small_)))
-            return small_;
-        if (!buffer_) {
+        if (bufferSize_ <= int64_t(sizeof(small_[0])))
+            return small_[slot];
+        auto& buffer = buffers_[slot];
+        if (!buffer) {
             // Page-aligned, so that the system's copies to and from it run whole pages.
             const size_t size = (static_cast<size_t>(bufferSize_) + PageSize - 1) / PageSize * PageSize;
 #ifdef _WIN32
-            buffer_.reset(static_cast<char*>(::_aligned_malloc(size, PageSize)));
+            buffer.reset(static_cast<char*>(::_aligned_malloc(size, PageSize)));
 #else
-            buffer_.reset(static_cast<char*>(std::aligned_alloc(PageSize, size)));
+            buffer.reset(static_cast<char*>(std::aligned_alloc(PageSize, size)));
 #endif
-            if (!buffer_)
+            if (!buffer)
                 throw std::bad_alloc();
         }
-        return buffer_.get();
+        return buffer.get();
     }
 
     struct Free {
@@ -245,11 +277,12 @@ private:
 #endif
     };
     FileStream& from_;
-    FileStream& to_;
+    FileStream* to_;
     int64_t bufferSize_;
-    const std::function<void(const char*, int64_t)>& observe_;
-    std::unique_ptr<char, Free> buffer_;
-    char small_[PageSize];
+    const std::vector<ByteWatch*>& watches_;
+    int slot_ = 0;
+    std::unique_ptr<char, Free> buffers_[2];
+    char small_[2][PageSize];
 };
 
 // Which way the next step goes. While ways are on trial they take turns, each
@@ -258,9 +291,10 @@ class MethodChoice {
 public:
     MethodChoice(const CopyOptions& options, int64_t count)
     {
-        const bool kernel = KernelCopyAvailable && options.kernelCopy && !options.observe;
+        const bool watched = !options.watches.empty();
+        const bool kernel = KernelCopyAvailable && options.kernelCopy && !watched;
         if (options.only)
-            chosen_ = options.observe ? CopyMethod::Buffer : *options.only;
+            chosen_ = watched ? CopyMethod::Buffer : *options.only;
         else if (!kernel || (count < SmallestKernelCopy && count <= options.bufferSize))
             chosen_ = CopyMethod::Buffer;
         else if (count <= TrialRounds * options.bufferSize * int64_t(Ways.size()))
@@ -349,7 +383,7 @@ void CopyHistory::Remember(uint64_t fromDevice, uint64_t toDevice, std::optional
 void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump, const CopyOptions& options)
 {
     int64_t remaining = count;
-    BufferedCopy buffered(from, to, std::min(remaining, options.bufferSize), options);
+    BufferedCopy buffered(from, &to, std::min(remaining, options.bufferSize), options);
     SplicePipe pipe;
     std::optional<Reservation> reservation;
     MethodChoice choice(options, count);
@@ -410,12 +444,85 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
         if (pump)
             pump();
     }
+    buffered.Finish();
     if (reservation)
         reservation->Filled();
     // A way that failed on the way may fail for a reason that passes: the next copy measures again.
     if (timed)
         options.history->Remember(fromDevice, toDevice,
                                   anyFailed ? std::nullopt : std::optional(CopyHistory::Verdict{choice.Next(), cloned}));
+}
+
+void ReadThrough(FileStream& from, int64_t count, const Pump& pump, const CopyOptions& options)
+{
+    BufferedCopy buffered(from, nullptr, std::min(count, options.bufferSize), options);
+    for (int64_t remaining = count; remaining > 0;) {
+        const int64_t step = std::min(remaining, options.bufferSize);
+        buffered.Step(step);
+        remaining -= step;
+        if (pump)
+            pump();
+    }
+    buffered.Finish();
+}
+
+ByteWatch::ByteWatch(See see) : see_(std::move(see)), thread_([this] { Run(); }) {}
+
+ByteWatch::~ByteWatch()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void ByteWatch::Run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return busy_ || ending_; });
+        if (!busy_)
+            return;
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            see_(data_, count_);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        if (failure && !failure_)
+            failure_ = failure;
+        busy_ = false;
+        changed_.notify_all();
+    }
+}
+
+void ByteWatch::Hand(const char* data, int64_t count)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    data_ = data;
+    count_ = count;
+    busy_ = true;
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void ByteWatch::SeeHere(const char* data, int64_t count)
+{
+    Wait();
+    see_(data, count);
+}
+
+void ByteWatch::Wait()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    if (failure_)
+        std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 } // namespace platform

@@ -3,9 +3,14 @@
 // from one file stream's position to another's, pumping messages between steps.
 #include "platform/FileStream.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -40,6 +45,41 @@ private:
     std::optional<Verdict> verdict_;
 };
 
+// Sees the bytes of copies on a thread of its own while the copy goes on: a
+// digest then overlaps the copy's writing and its next read instead of taking
+// turns with them on one processor. One per run, kept by whoever runs the
+// copies; each copy hands it every step and waits for it before it returns.
+class ByteWatch {
+public:
+    using See = std::function<void(const char* data, int64_t count)>;
+    explicit ByteWatch(See see);
+    ~ByteWatch();
+    ByteWatch(const ByteWatch&) = delete;
+    ByteWatch& operator=(const ByteWatch&) = delete;
+
+    // Starts seeing bytes that stay untouched until Wait returns; waits for
+    // the bytes handed before.
+    void Hand(const char* data, int64_t count);
+    // Sees bytes on the calling thread, after the bytes handed before: for
+    // steps so small that handing them over costs more.
+    void SeeHere(const char* data, int64_t count);
+    // Returns once every handed byte is seen; rethrows what seeing them threw.
+    void Wait();
+
+private:
+    void Run();
+
+    See see_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const char* data_ = nullptr;
+    int64_t count_ = 0;
+    bool busy_ = false;
+    bool ending_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
 struct CopyOptions {
     int64_t bufferSize = CopyBufferSize;
     // Let the kernel move the bytes (range copy or splice) where both ends
@@ -47,9 +87,9 @@ struct CopyOptions {
     // shrink so that the pump still runs every few milliseconds. Linux only:
     // elsewhere the bytes always pass through the buffer.
     bool kernelCopy = true;
-    // Sees every byte as it passes (a digest of the copy, say); set, the bytes
-    // go through the buffer, never through the kernel.
-    std::function<void(const char* data, int64_t count)> observe;
+    // See every byte as it passes (digests of the copy, say), each on its own
+    // thread; with any, the bytes go through the buffer, never through the kernel.
+    std::vector<ByteWatch*> watches;
     // One way for every step instead of the measured choice, so that each
     // meets every boundary in tests. A way that fails still hands over to the
     // buffer, which reports the error.
@@ -73,5 +113,9 @@ struct CopyOptions {
 // the file system allocates it in one piece instead of step by step.
 void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump,
                const CopyOptions& options = {});
+
+// Reads exactly count bytes from the stream's position for the options'
+// watches alone, as CopyBytes would copy them: a check that writes nothing.
+void ReadThrough(FileStream& from, int64_t count, const Pump& pump, const CopyOptions& options);
 
 } // namespace platform

@@ -77,6 +77,9 @@ public:
     // straight to this very file: a link, a device or a file put in its place
     // since is left alone. For what a stopped run leaves unfinished.
     void CloseAndRemove();
+    // Closes the file; 0 or the system's reason, which may report a write
+    // that failed after it was taken.
+    int Close();
 
     const QString& FileName() const { return fileName_; }
     NativeHandle Handle() const { return handle_; }

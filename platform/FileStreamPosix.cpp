@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -162,6 +163,15 @@ void FileStream::CloseAndRemove()
     handle_ = -1;
     if (same)
         ::unlink(native.constData());
+}
+
+int FileStream::Close()
+{
+    if (handle_ < 0)
+        return 0;
+    // Linux closes the file even when the call is interrupted: never again.
+    const int result = ::close(std::exchange(handle_, -1));
+    return result == 0 || errno == EINTR ? 0 : errno;
 }
 
 int64_t FileStream::Read(void* buffer, int64_t count)

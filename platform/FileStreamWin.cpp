@@ -3,6 +3,8 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 
+#include <utility>
+
 #include <windows.h>
 
 #include <algorithm>
@@ -98,6 +100,13 @@ FileStream::~FileStream()
 {
     if (handle_ != InvalidHandle)
         ::CloseHandle(Win(handle_));
+}
+
+int FileStream::Close()
+{
+    if (handle_ == InvalidHandle)
+        return 0;
+    return ::CloseHandle(std::exchange(handle_, InvalidHandle)) ? 0 : int(::GetLastError());
 }
 
 void FileStream::CloseAndRemove()

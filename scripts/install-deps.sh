@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6dbus6 qt6-qpa-plugins libgl-dev
-  libssl-dev libgtest-dev libgmock-dev
+  libssl-dev libxxhash-dev libgtest-dev libgmock-dev
   fonts-liberation
   xvfb xauth
   # shell registration: the freedesktop tools its tests query, and the

@@ -5,7 +5,7 @@
 #include "platform/FileSystem.h"
 #include "split/SplitPlan.h"
 
-#include <QList>
+#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 
@@ -13,12 +13,15 @@ namespace split {
 
 namespace {
 
-const QByteArray FirstLine = "# Parcelon set record 1";
 const QByteArray MagicPrefix = "# Parcelon set record";
+constexpr int CurrentFormat = 2;
 const QString RecordEnding = QStringLiteral(".parcelon");
-// A record of a million parts stays well below this; anything larger is not ours.
+// A record of a million parts with MD5s stays well below this; anything larger
+// is not ours, and is never read into memory.
 constexpr int64_t LargestRecord = 256 << 20;
 constexpr qsizetype HexLength = 32;
+const QByteArray HashName = "xxh128";
+const QByteArray RecordLinePrefix = "# record xxh128 ";
 
 std::optional<int64_t> ReadCount(QByteArrayView text)
 {
@@ -46,14 +49,43 @@ bool IsHex(QByteArrayView text)
     return true;
 }
 
-QByteArray DigestLine(const QByteArray& hex, const QString& name)
+// "xxh128 <hex>": the digest, or nothing.
+std::optional<TinyHash::Xxh128Digest> ReadHash(QByteArrayView text)
+{
+    if (!text.startsWith(HashName) || text.size() != HashName.size() + 1 + HexLength || text[HashName.size()] != ' ')
+        return std::nullopt;
+    return TinyHash::DigestFromHex(text.sliced(HashName.size() + 1));
+}
+
+QByteArray HashText(const TinyHash::Xxh128Digest& digest) { return HashName + ' ' + TinyHash::DigestHex(digest); }
+
+QByteArray Md5Line(const QByteArray& hex, const QString& name)
 {
     bool escaped = false;
     const QByteArray shown = EscapedName(platform::NameBytes(name), escaped);
     return (escaped ? QByteArray("\\") : QByteArray()) + hex + "  " + shown + '\n';
 }
 
-ReadRecord Damaged() { return {RecordFileKind::Damaged, {}}; }
+ReadRecord Damaged(const QString& problem) { return {RecordFileKind::Damaged, {}, problem}; }
+ReadRecord Foreign(const QString& problem) { return {RecordFileKind::Foreign, {}, problem}; }
+ReadRecord DamagedLine(qsizetype line)
+{
+    return Damaged(QStringLiteral("its line %1 cannot be read").arg(line));
+}
+
+// A record that is a link counts only as the regular file it leads to in its
+// own folder: a link elsewhere may describe other parts than these.
+std::optional<ReadRecord> RefusedLink(const QString& path, platform::EntryInfo& entry)
+{
+    entry = platform::EntryOf(path);
+    if (!entry.Exists())
+        return Foreign(QStringLiteral("it is a symbolic link that leads nowhere"));
+    const QFileInfo target(QFileInfo(path).canonicalFilePath());
+    const QString folder = QFileInfo(platform::ExtractFilePath(path)).canonicalFilePath();
+    if (target.absolutePath() != folder)
+        return Foreign(QStringLiteral("it is a symbolic link to a file outside its folder"));
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -82,47 +114,80 @@ QByteArray EscapedName(const QByteArray& name, bool& escaped)
 QByteArray FormatSetRecord(const SetRecord& record)
 {
     bool escaped = false;
-    QByteArray text = FirstLine + '\n';
+    QByteArray text = MagicPrefix + ' ' + QByteArray::number(CurrentFormat) + '\n';
     text += "# source " + EscapedName(platform::NameBytes(record.SourceName), escaped) + '\n';
     text += "# size " + QByteArray::number(static_cast<qlonglong>(record.SourceSize)) + '\n';
     text += QByteArray("# state ") + (record.Complete ? "complete" : "writing") + '\n';
     text += "# parts " + QByteArray::number(record.PartCount()) + '\n';
-    for (size_t k = 0; k < record.PartSizes.size(); ++k)
+    const bool hashes = record.HasHashes() && record.PartHashes.size() == record.PartSizes.size();
+    for (size_t k = 0; k < record.PartSizes.size(); ++k) {
         text += "# part " + QByteArray::number(static_cast<qulonglong>(k + 1)) + ' '
-            + QByteArray::number(static_cast<qlonglong>(record.PartSizes[k])) + '\n';
-    if (record.HasDigests()) {
-        for (size_t k = 0; k < record.PartDigests.size(); ++k)
-            text += DigestLine(record.PartDigests[k], record.SourceName + PartSuffix(static_cast<int64_t>(k + 1)));
-        text += DigestLine(record.SourceDigest, record.SourceName);
+            + QByteArray::number(static_cast<qlonglong>(record.PartSizes[k]));
+        if (hashes)
+            text += ' ' + HashText(record.PartHashes[k]);
+        text += '\n';
     }
+    if (hashes)
+        text += "# whole " + HashText(*record.SourceHash) + '\n';
+    if (record.HasMd5s()) {
+        for (size_t k = 0; k < record.PartMd5s.size(); ++k)
+            text += Md5Line(record.PartMd5s[k], record.SourceName + PartSuffix(static_cast<int64_t>(k + 1)));
+        text += Md5Line(record.SourceMd5, record.SourceName);
+    }
+    text += RecordLinePrefix + TinyHash::DigestHex(TinyHash::Xxh128Of(text.constData(), text.size())) + '\n';
     return text;
 }
 
 ReadRecord ParseSetRecord(const QByteArray& text)
 {
-    // An empty file in the record's place is one whose writing was cut off.
     if (text.isEmpty())
-        return Damaged();
+        return Damaged(QStringLiteral("it is empty: its writing was cut off"));
     if (!text.startsWith(MagicPrefix))
-        return {RecordFileKind::Foreign, {}};
+        return Foreign(QStringLiteral("it does not begin with \"%1\"").arg(QString::fromLatin1(MagicPrefix)));
     if (!text.endsWith('\n'))
-        return Damaged();
-    // Each line as a view into the text: a record may hold a million of them.
-    const QByteArrayView all(text);
+        return Damaged(QStringLiteral("its last line is cut off"));
+    // Each line as a view into the text, nothing kept per line: a record may
+    // hold a million of them, and a damaged one anything at all.
+    QByteArrayView all(text);
     qsizetype from = all.indexOf('\n') + 1;
-    if (all.first(from - 1) != FirstLine)
-        return Damaged();
+    const QByteArrayView firstLine = all.first(from - 1);
+    const auto format = firstLine.size() > MagicPrefix.size() + 1 && firstLine[MagicPrefix.size()] == ' '
+        ? ReadCount(firstLine.sliced(MagicPrefix.size() + 1))
+        : std::nullopt;
+    if (!format || *format < 1)
+        return DamagedLine(1);
+    if (*format > CurrentFormat)
+        return Damaged(QStringLiteral("it is of format %1, written by a newer version of this program").arg(*format));
+    if (*format >= 2) {
+        // The last line holds the digest of every byte before it.
+        const qsizetype lastLine = all.lastIndexOf('\n', all.size() - 2) + 1;
+        const QByteArrayView recordLine = all.sliced(lastLine, all.size() - 1 - lastLine);
+        const auto recorded = recordLine.startsWith(RecordLinePrefix)
+            ? TinyHash::DigestFromHex(recordLine.sliced(RecordLinePrefix.size()))
+            : std::nullopt;
+        if (!recorded)
+            return Damaged(QStringLiteral("its last line is not the record's own digest"));
+        if (*recorded != TinyHash::Xxh128Of(all.data(), lastLine))
+            return Damaged(QStringLiteral("it was changed after the split wrote it"));
+        all = all.first(lastLine);
+    }
 
     SetRecord record;
     std::optional<int64_t> size, parts;
     bool stateSeen = false;
-    std::vector<QByteArrayView> digestLines;
+    qsizetype lineNumber = 1;
     while (from < all.size()) {
         const qsizetype end = all.indexOf('\n', from);
         const QByteArrayView line = all.sliced(from, end - from);
         from = end + 1;
+        ++lineNumber;
         if (!line.startsWith("# ")) {
-            digestLines.push_back(line);
+            // An md5sum line: one per part in order, then the whole file's.
+            QByteArrayView digest = line.startsWith('\\') ? line.sliced(1) : line;
+            if (!parts || qsizetype(record.PartMd5s.size()) > *parts || digest.size() < HexLength + 2
+                || !IsHex(digest.first(HexLength)) || !digest.sliced(HexLength).startsWith("  "))
+                return DamagedLine(lineNumber);
+            record.PartMd5s.push_back(digest.first(HexLength).toByteArray());
             continue;
         }
         const QByteArrayView fact = line.sliced(2);
@@ -135,87 +200,104 @@ ReadRecord ParseSetRecord(const QByteArray& text)
                     continue;
                 }
                 if (++j == escaped.size())
-                    return Damaged();
+                    return DamagedLine(lineNumber);
                 name += escaped[j] == 'n' ? '\n' : escaped[j] == 'r' ? '\r' : escaped[j];
             }
             record.SourceName = platform::NameFromBytes(name);
         } else if (fact.startsWith("size ")) {
             size = ReadCount(fact.sliced(5));
             if (!size)
-                return Damaged();
+                return DamagedLine(lineNumber);
         } else if (fact.startsWith("state ")) {
             const QByteArrayView state = fact.sliced(6);
             if (state != "complete" && state != "writing")
-                return Damaged();
+                return DamagedLine(lineNumber);
             record.Complete = state == "complete";
             stateSeen = true;
         } else if (fact.startsWith("parts ")) {
             parts = ReadCount(fact.sliced(6));
             if (!parts || *parts > std::numeric_limits<int32_t>::max())
-                return Damaged();
+                return DamagedLine(lineNumber);
             // Every part takes a line of the text.
-            record.PartSizes.reserve(size_t(std::min<int64_t>(*parts, all.size())));
+            record.PartSizes.reserve(size_t(std::min<int64_t>(*parts, all.size() / 8)));
         } else if (fact.startsWith("part ")) {
+            // "1 1000000", and in the second format optionally "xxh128 <hex>" after it.
             const QByteArrayView fields = fact.sliced(5);
             const qsizetype blank = fields.indexOf(' ');
-            if (blank < 0 || fields.indexOf(' ', blank + 1) >= 0)
-                return Damaged();
-            const auto number = ReadCount(fields.first(blank));
-            const auto partSize = ReadCount(fields.sliced(blank + 1));
+            const qsizetype second = blank < 0 ? -1 : fields.indexOf(' ', blank + 1);
+            const QByteArrayView sizeField = second < 0 ? fields.sliced(blank + 1) : fields.sliced(blank + 1, second - blank - 1);
+            const auto number = blank < 0 ? std::nullopt : ReadCount(fields.first(blank));
+            const auto partSize = blank < 0 ? std::nullopt : ReadCount(sizeField);
             if (!number || !partSize || *number != static_cast<int64_t>(record.PartSizes.size()) + 1)
-                return Damaged();
+                return DamagedLine(lineNumber);
+            if (second >= 0) {
+                const auto hash = *format >= 2 ? ReadHash(fields.sliced(second + 1)) : std::nullopt;
+                // Every part has its digest, or none has.
+                if (!hash || record.PartHashes.size() != record.PartSizes.size())
+                    return DamagedLine(lineNumber);
+                record.PartHashes.push_back(*hash);
+            }
             record.PartSizes.push_back(*partSize);
+        } else if (fact.startsWith("whole ")) {
+            record.SourceHash = *format >= 2 ? ReadHash(fact.sliced(6)) : std::nullopt;
+            if (!record.SourceHash)
+                return DamagedLine(lineNumber);
         }
         // Other comment lines are notes for people.
     }
     if (!size || !parts || !stateSeen || *parts != record.PartCount() || record.SourceName.isEmpty())
-        return Damaged();
+        return Damaged(QStringLiteral("facts it must hold are missing"));
     record.SourceSize = *size;
     int64_t total = 0;
     for (const int64_t partSize : record.PartSizes) {
         if (partSize > record.SourceSize - total)
-            return Damaged();
+            return Damaged(QStringLiteral("its parts are longer than the whole file"));
         total += partSize;
     }
     if (total != record.SourceSize)
-        return Damaged();
-
-    // Digest lines: one per part in order, then the whole file's; or none.
-    if (!digestLines.empty()) {
-        if (digestLines.size() != record.PartSizes.size() + 1)
-            return Damaged();
-        record.PartDigests.reserve(digestLines.size());
-        for (QByteArrayView line : digestLines) {
-            if (line.startsWith('\\'))
-                line = line.sliced(1);
-            if (line.size() < HexLength + 2 || !IsHex(line.first(HexLength)) || !line.sliced(HexLength).startsWith("  "))
-                return Damaged();
-            record.PartDigests.push_back(line.first(HexLength).toByteArray());
-        }
-        record.SourceDigest = record.PartDigests.back();
-        record.PartDigests.pop_back();
+        return Damaged(QStringLiteral("its parts do not add up to the whole file"));
+    // The digests of every part and of the whole file, or none; a complete
+    // record of the second format has them.
+    const size_t hashedParts = record.HasHashes() ? record.PartSizes.size() : 0;
+    if (record.PartHashes.size() != hashedParts || (*format >= 2 && record.Complete && !record.HasHashes()))
+        return Damaged(QStringLiteral("digests it must hold are missing"));
+    if (!record.PartMd5s.empty()) {
+        if (record.PartMd5s.size() != record.PartSizes.size() + 1)
+            return Damaged(QStringLiteral("its MD5 lines do not match its parts"));
+        record.SourceMd5 = record.PartMd5s.back();
+        record.PartMd5s.pop_back();
     }
-    return {RecordFileKind::Record, record};
+    return {RecordFileKind::Record, record, {}};
 }
 
 ReadRecord ReadSetRecord(const QString& path)
 {
-    const platform::EntryInfo entry = platform::LinkEntryOf(path);
+    platform::EntryInfo entry = platform::LinkEntryOf(path);
     if (!entry.Exists()) {
         if (entry.NamesNothing())
-            return {RecordFileKind::None, {}};
+            return {RecordFileKind::None, {}, {}};
         throw platform::EFOpenError(platform::CannotOpenFileText(path, entry.error));
     }
-    // Only a plain file can be ours: a link or a device at this name is someone else's.
-    if (entry.kind != platform::EntryKind::File || entry.size > LargestRecord)
-        return {RecordFileKind::Foreign, {}};
+    if (entry.kind == platform::EntryKind::Link)
+        if (auto refused = RefusedLink(path, entry))
+            return *refused;
+    // Looked at, never opened: opening a pipe would wait for a writer.
+    if (entry.kind == platform::EntryKind::Folder)
+        return Foreign(QStringLiteral("it is a folder"));
+    if (entry.kind != platform::EntryKind::File)
+        return Foreign(QStringLiteral("it is a device, a pipe or a socket"));
+    if (entry.size > LargestRecord)
+        return Foreign(QStringLiteral("it is larger than any set record"));
     platform::FileStream stream(path, platform::FileMode::OpenRead);
-    QByteArray text(static_cast<qsizetype>(stream.Size()), Qt::Uninitialized);
+    const int64_t size = stream.Size();
+    if (size > LargestRecord)
+        return Foreign(QStringLiteral("it is larger than any set record"));
+    QByteArray text(static_cast<qsizetype>(size), Qt::Uninitialized);
     const int64_t got = text.isEmpty() ? 0 : stream.Read(text.data(), text.size());
     text.truncate(static_cast<qsizetype>(std::max<int64_t>(got, 0)));
     // A record is written whole and renamed into place; a short read means it changed under us.
-    if (got != entry.size)
-        return Damaged();
+    if (got != size)
+        return Damaged(QStringLiteral("it changed while it was read"));
     return ParseSetRecord(text);
 }
 

@@ -1,6 +1,7 @@
 #include "split/SplitRun.h"
 
 #include "checksum/TinyHash.h"
+#include "checksum/Xxh128.h"
 #include "platform/Exceptions.h"
 #include "split/SetRecord.h"
 
@@ -103,6 +104,59 @@ SetRecord PlannedRecord(const QString& sourceName, const SplitJob& job)
 }
 
 QByteArray HexOf(TinyHash::Md5& digest) { return TinyHash::DigestToHex(digest.Final()).toLatin1(); }
+
+// The digests a split records, fed by the copy's watches.
+class SetDigests {
+public:
+    explicit SetDigests(bool md5s)
+        : parts_([this](const char* data, int64_t count) {
+              partHash_.Update(data, count);
+              wholeHash_.Update(data, count);
+              if (partMd5_)
+                  partMd5_->Update(data, count);
+          })
+    {
+        if (md5s)
+            wholeMd5Watch_.emplace([this](const char* data, int64_t count) { wholeMd5_->Update(data, count); });
+        if (md5s)
+            wholeMd5_.emplace();
+    }
+
+    std::vector<platform::ByteWatch*> Watches()
+    {
+        std::vector<platform::ByteWatch*> watches{&parts_};
+        if (wholeMd5Watch_)
+            watches.push_back(&*wholeMd5Watch_);
+        return watches;
+    }
+
+    // Between copies, when no watch is looking.
+    void StartPart()
+    {
+        partHash_.Reset();
+        if (wholeMd5_)
+            partMd5_.emplace();
+    }
+    void EndPart(SetRecord& record)
+    {
+        record.PartHashes.push_back(partHash_.Digest());
+        if (partMd5_)
+            record.PartMd5s.push_back(HexOf(*partMd5_));
+    }
+    void End(SetRecord& record)
+    {
+        record.SourceHash = wholeHash_.Digest();
+        if (wholeMd5_)
+            record.SourceMd5 = HexOf(*wholeMd5_);
+    }
+
+private:
+    TinyHash::Xxh128 partHash_, wholeHash_;
+    std::optional<TinyHash::Md5> partMd5_, wholeMd5_;
+    // Last, so that their threads end before what they feed.
+    platform::ByteWatch parts_;
+    std::optional<platform::ByteWatch> wholeMd5Watch_;
+};
 
 } // namespace
 
@@ -219,17 +273,14 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
     WriteSetRecord(recordPath, record, source.PermissionBits());
     RemoveStaleFiles(stale);
 
-    TinyHash::Md5 wholeDigest;
-    std::optional<TinyHash::Md5> partDigest;
+    // Every part's digest and the whole file's, seen as the bytes pass on a
+    // thread of their own; MD5s, far slower, on a second one for the whole file.
+    SetDigests digests(job.RecordMd5s);
     platform::CopyHistory copyHistory;
     platform::CopyOptions copy = job.Copy;
     if (!copy.history)
         copy.history = &copyHistory;
-    if (job.RecordDigests)
-        copy.observe = [&](const char* data, int64_t count) {
-            wholeDigest.Update(data, count);
-            partDigest->Update(data, count);
-        };
+    copy.watches = digests.Watches();
 
     // The parts follow each other in the source, and a copy ends exactly
     // where it was asked to or throws: one position for the whole run.
@@ -243,7 +294,7 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
         // Parts are as private as their source.
         FileStream part(PartPath(job.OutputFolder, partName), FileMode::CreateReadWrite, source.PermissionBits());
         const int64_t length = record.PartSizes[size_t(k - 1)];
-        partDigest.emplace();
+        digests.StartPart();
         try {
             platform::CopyBytes(source.Stream(), part, length, events.Pump, copy);
         } catch (const platform::ERunStopped&) {
@@ -254,13 +305,11 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             throw;
         }
         source.CheckUnchanged();
-        if (job.RecordDigests)
-            record.PartDigests.push_back(HexOf(*partDigest));
+        digests.EndPart(record);
         if (events.PartWritten)
             events.PartWritten(k);
     }
-    if (job.RecordDigests)
-        record.SourceDigest = HexOf(wholeDigest);
+    digests.End(record);
     record.Complete = true;
     WriteSetRecord(recordPath, record, source.PermissionBits());
 }

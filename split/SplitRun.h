@@ -23,9 +23,9 @@ struct SplitJob {
     // Parts of an earlier split of this name numbered above the last part:
     // removed when true; otherwise the split is refused (they would be joined in).
     bool RemoveStaleParts = false;
-    // Adds each part's MD5 and the whole source's to the set record, hashed as
-    // the bytes pass through the copy's buffer.
-    bool RecordDigests = false;
+    // Adds each part's MD5 and the whole source's to the set record beside
+    // the XXH3 digests every record holds, hashed as the bytes pass.
+    bool RecordMd5s = false;
     // The source as the caller holds it open since its checks, read by the run
     // instead of a second open: on Windows a file open without sharing cannot
     // be opened again, even by its own process. Nothing: the run opens it.

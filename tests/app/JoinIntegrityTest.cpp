@@ -61,11 +61,11 @@ void WriteRecord(const TempFolder& dir, const QString& name, const QStringList& 
         whole += bytes;
         record.PartSizes.push_back(bytes.size());
         if (digests)
-            record.PartDigests.push_back(Md5Hex(bytes));
+            record.PartMd5s.push_back(Md5Hex(bytes));
     }
     record.SourceSize = whole.size();
     if (digests)
-        record.SourceDigest = Md5Hex(whole);
+        record.SourceMd5 = Md5Hex(whole);
     split::WriteSetRecord(split::SetRecordPath(dir(platform::ExtractFilePath(name)), record.SourceName), record);
 }
 

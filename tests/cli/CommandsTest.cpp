@@ -239,11 +239,11 @@ TEST_F(CommandLineTool, SplitWithMd5RecordsWhatMd5sumChecks)
     const split::ReadRecord record = split::ReadSetRecord(dir("clip.mp4.parcelon"));
     ASSERT_EQ(record.Kind, split::RecordFileKind::Record);
     EXPECT_TRUE(record.Record.Complete);
-    ASSERT_EQ(record.Record.PartDigests.size(), 3u);
+    ASSERT_EQ(record.Record.PartMd5s.size(), 3u);
     for (int k = 1; k <= 3; ++k)
-        EXPECT_EQ(record.Record.PartDigests[size_t(k - 1)],
+        EXPECT_EQ(record.Record.PartMd5s[size_t(k - 1)],
                   Md5sumUpper(dir("clip.mp4" + split::PartSuffix(k))).toLower().toLatin1());
-    EXPECT_EQ(record.Record.SourceDigest, Md5sumUpper(source).toLower().toLatin1());
+    EXPECT_EQ(record.Record.SourceMd5, Md5sumUpper(source).toLower().toLatin1());
 #ifndef _WIN32 // no md5sum on Windows
     QProcess md5sum;
     md5sum.setWorkingDirectory(dir.Path());
@@ -253,7 +253,7 @@ TEST_F(CommandLineTool, SplitWithMd5RecordsWhatMd5sumChecks)
 #endif
     // Without --md5 the record holds no digests.
     ASSERT_EQ(Execute({"split", "clip.mp4", "--volume", "100KB"}).status, cli::Success);
-    EXPECT_FALSE(split::ReadSetRecord(dir("clip.mp4.parcelon")).Record.HasDigests());
+    EXPECT_FALSE(split::ReadSetRecord(dir("clip.mp4.parcelon")).Record.HasMd5s());
 }
 
 TEST_F(CommandLineTool, JoinProposesTheWindowsOutputAndNeverOverwritesTheUnsplitFile)

@@ -411,14 +411,19 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
     withDigests.SourceSize = 2500;
     withDigests.Complete = true;
     withDigests.PartSizes = {1000, 1000, 500};
-    withDigests.PartDigests = {QByteArray(32, 'a'), QByteArray(32, 'b'), QByteArray(32, 'c')};
-    withDigests.SourceDigest = QByteArray(32, 'd');
+    withDigests.PartHashes = {{1}, {2}, {3}};
+    withDigests.SourceHash = TinyHash::Xxh128Digest{4};
+    withDigests.PartMd5s = {QByteArray(32, 'a'), QByteArray(32, 'b'), QByteArray(32, 'c')};
+    withDigests.SourceMd5 = QByteArray(32, 'd');
     split::WriteSetRecord(record(dir), withDigests);
     const PartDiscovery found = DiscoverParts(dir(QStringLiteral("movie.avi.001")));
     const JoinVerdict verdict = VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out")));
     EXPECT_EQ(verdict.Expected.Sizes, withDigests.PartSizes);
-    EXPECT_EQ(verdict.Expected.Digests, withDigests.PartDigests);
-    EXPECT_EQ(verdict.Expected.OutputDigest, withDigests.SourceDigest);
+    EXPECT_EQ(verdict.Expected.Hashes, withDigests.PartHashes);
+    EXPECT_EQ(verdict.Expected.OutputHash, withDigests.SourceHash);
+    EXPECT_EQ(verdict.Expected.Md5s, withDigests.PartMd5s);
+    EXPECT_EQ(verdict.Expected.OutputMd5, withDigests.SourceMd5);
+    EXPECT_FALSE(verdict.Unproven);
     EXPECT_EQ(verdict.Expected.RecordPath, record(dir));
     // A part gone since the listing was read cannot be checked: the platform's error, nothing written.
     QFile::remove(found.WorkList[1]);

@@ -74,7 +74,7 @@ TEST_P(JoinRunTest, JoinsEveryPartWholeInOrderAndPumpsAfterEveryBuffer)
     }
 }
 
-TEST_P(JoinRunTest, APartRemovedAfterTheListingEndsTheRunAndKeepsEarlierParts)
+TEST_P(JoinRunTest, APartRemovedAfterTheListingEndsTheRunAndLeavesNothing)
 {
     const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {1000, 2000, 3000});
     RecordedJoin join;
@@ -84,7 +84,8 @@ TEST_P(JoinRunTest, APartRemovedAfterTheListingEndsTheRunAndKeepsEarlierParts)
     };
     EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel()); }),
               platform::CannotOpenFileText(parts[1], platform::ErrorNotFound));
-    EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out"))), PatternBytes(0, 1000));
+    EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
+    EXPECT_FALSE(QFile::exists(UnfinishedPath(dir(QStringLiteral("out")))));
 }
 
 TEST_P(JoinRunTest, APartShrunkDuringTheRunIsAReadError)
@@ -102,9 +103,8 @@ TEST_P(JoinRunTest, APartShrunkDuringTheRunIsAReadError)
     };
     EXPECT_EQ(ErrorText<platform::EReadError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel()); }),
               platform::ReadErrorText(parts[1], platform::ErrorEndOfFile));
-    const QByteArray kept = ReadWholeFile(dir(QStringLiteral("out")));
-    EXPECT_GE(kept.size(), 1000 + CopyBufferSize);
-    EXPECT_EQ(kept, PatternBytes(0, kept.size()));
+    EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
+    EXPECT_FALSE(QFile::exists(UnfinishedPath(dir(QStringLiteral("out")))));
 #endif
 }
 
@@ -117,12 +117,15 @@ TEST_P(JoinRunTest, AWriteThatStoresLessIsAWriteError)
     RecordedJoin join;
     EXPECT_EQ(ErrorText<platform::EWriteError>([&] { join.Run(parts, QStringLiteral("/dev/full"), Kernel()); }),
               QStringLiteral("Stream write error on \"/dev/full\". No space left on device"));
+    // A file the run writes is named as it is written, before it is whole.
     {
         FileSizeLimit limit(4096 + 50);
         EXPECT_EQ(ErrorText<platform::EWriteError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel()); }),
-                  QStringLiteral("Stream write error on \"%1\". File too large").arg(dir(QStringLiteral("out"))));
+                  QStringLiteral("Stream write error on \"%1\". File too large")
+                      .arg(UnfinishedPath(dir(QStringLiteral("out")))));
     }
-    EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out"))), PatternBytes(0, 4096 + 50));
+    EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
+    EXPECT_FALSE(QFile::exists(UnfinishedPath(dir(QStringLiteral("out")))));
 #endif
 }
 
@@ -133,8 +136,8 @@ TEST_P(JoinRunTest, AnOutputHeldByAnotherProgramIsNotTouched)
     RecordedJoin join;
     {
         HeldLock lock(output);
-        EXPECT_EQ(ErrorText<platform::EFCreateError>([&] { join.Run(parts, output, Kernel()); }),
-                  platform::CannotCreateFileText(output, platform::ErrorSharingViolation));
+        EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { join.Run(parts, output, Kernel()); }),
+                  platform::CannotOpenFileText(output, platform::ErrorSharingViolation));
     }
     EXPECT_EQ(ReadWholeFile(output), PatternBytes(0, 100, 5));
     EXPECT_TRUE(join.events.isEmpty());
@@ -180,17 +183,21 @@ TEST_P(JoinRunTest, AStopAtAnyPumpLeavesNoUnfinishedOutput)
 #endif
 }
 
-// What the checks saw and the record's MD5s are held against the parts as they
-// are read: a mismatch names the part and leaves no output behind.
-TEST_P(JoinRunTest, APartOrOutputUnlikeTheCheckedOneRemovesTheOutput)
+// What the checks saw and the record's digests are held against the parts as
+// they are read: a mismatch names the part (and the part whose bytes it holds,
+// for a swap) and leaves the output as it was.
+TEST_P(JoinRunTest, APartOrOutputUnlikeTheCheckedOneLeavesTheOutputAsItWas)
 {
     const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {70000, 70000, 123}, QStringLiteral("source"));
     const QString record = dir(QStringLiteral("movie.avi.parcelon"));
     PartExpectations right;
     right.Sizes = {70000, 70000, 123};
-    for (const QString& part : parts)
-        right.Digests.push_back(Md5sumUpper(part).toLower().toLatin1());
-    right.OutputDigest = Md5sumUpper(dir(QStringLiteral("source"))).toLower().toLatin1();
+    for (const QString& part : parts) {
+        right.Hashes.push_back(XxhOfFile(part));
+        right.Md5s.push_back(Md5sumUpper(part).toLower().toLatin1());
+    }
+    right.OutputHash = XxhOfFile(dir(QStringLiteral("source")));
+    right.OutputMd5 = Md5sumUpper(dir(QStringLiteral("source"))).toLower().toLatin1();
     right.RecordPath = record;
     const QString output = dir(QStringLiteral("out"));
     {
@@ -208,11 +215,14 @@ TEST_P(JoinRunTest, APartOrOutputUnlikeTheCheckedOneRemovesTheOutput)
     };
     const Case cases[] = {
         {"a part changed after the check", [](auto& e) { e.Sizes[1] = 69999; }, PartChangedText(parts[1]), 1},
-        {"a part's bytes differ", [](auto& e) { e.Digests[1][0] = e.Digests[1][0] == 'a' ? 'b' : 'a'; },
+        {"a part's bytes differ", [](auto& e) { e.Hashes[1][0] ^= 1; }, PartDigestText(parts[1], record), 1},
+        {"the last part's bytes differ", [](auto& e) { e.Hashes[2] = {}; }, PartDigestText(parts[2], record), 2},
+        {"a part holds another part's bytes", [](auto& e) { std::swap(e.Hashes[0], e.Hashes[1]); },
+         PartHoldsOtherPartText(parts[0], parts[1]), 0},
+        {"a part's MD5 differs", [](auto& e) { e.Md5s[1][0] = e.Md5s[1][0] == 'a' ? 'b' : 'a'; },
          PartDigestText(parts[1], record), 1},
-        {"the last part's bytes differ", [](auto& e) { e.Digests[2] = QByteArray(32, '0'); },
-         PartDigestText(parts[2], record), 2},
-        {"the whole file's bytes differ", [](auto& e) { e.OutputDigest = QByteArray(32, '0'); },
+        {"the whole file's bytes differ", [](auto& e) { e.OutputHash->back() ^= 1; }, OutputDigestText(output, record), 3},
+        {"the whole file's MD5 differs", [](auto& e) { e.OutputMd5 = QByteArray(32, '0'); },
          OutputDigestText(output, record), 3},
     };
     for (const Case& c : cases) {
@@ -221,7 +231,8 @@ TEST_P(JoinRunTest, APartOrOutputUnlikeTheCheckedOneRemovesTheOutput)
         dir.MakeFile(QStringLiteral("out"), 10, 4);
         RecordedJoin join;
         EXPECT_EQ(ErrorText<platform::EReadError>([&] { join.Run(parts, output, Kernel(), expected); }), c.text) << c.name;
-        EXPECT_FALSE(QFile::exists(output)) << c.name;
+        EXPECT_EQ(ReadWholeFile(output), PatternBytes(0, 10, 4)) << c.name;
+        EXPECT_FALSE(QFile::exists(UnfinishedPath(output))) << c.name;
         EXPECT_EQ(join.events.size(), c.joined + 1) << c.name;
     }
     EXPECT_TRUE(ConcatenationEquals(parts, dir(QStringLiteral("source"))));

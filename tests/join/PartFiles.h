@@ -1,6 +1,7 @@
 #pragma once
 // Parts on disk for the join tests: a source of pattern bytes and its parts,
 // named and cut the way the split writes them.
+#include "checksum/Xxh128.h"
 #include "split/SplitPlan.h"
 #include "support/TempFolder.h"
 
@@ -21,4 +22,11 @@ inline QStringList WriteParts(const TempFolder& dir, const QString& name, const 
     if (!sourceName.isEmpty())
         dir.MakeFile(sourceName, PatternBytes(0, offset));
     return parts;
+}
+
+// The XXH3-128 digest of a whole file, as the set record keeps it.
+inline TinyHash::Xxh128Digest XxhOfFile(const QString& path)
+{
+    const QByteArray bytes = ReadWholeFile(path);
+    return TinyHash::Xxh128Of(bytes.constData(), bytes.size());
 }

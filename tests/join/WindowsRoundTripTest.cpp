@@ -22,7 +22,7 @@ TEST(WindowsRoundTrip, NonLatinNamesSplitAndJoinBack)
     job.OutputFolder = out;
     job.SourceFileSize = 250007;
     job.Plan = split::PlanEqualParts(250007, 3);
-    job.RecordDigests = true;
+    job.RecordMd5s = true;
     split::RunSplit(job, {});
     const QStringList names = QDir(out).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(names, (QStringList{name + QStringLiteral(".001"), name + QStringLiteral(".002"),

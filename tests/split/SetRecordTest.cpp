@@ -17,8 +17,8 @@ SetRecord Sample(bool complete, bool digests)
     record.Complete = complete;
     record.PartSizes = {1000, 1000, 500};
     if (digests) {
-        record.PartDigests = {QByteArray(32, 'a'), QByteArray(32, 'b'), QByteArray(32, 'c')};
-        record.SourceDigest = QByteArray(32, 'd');
+        record.PartMd5s = {QByteArray(32, 'a'), QByteArray(32, 'b'), QByteArray(32, 'c')};
+        record.SourceMd5 = QByteArray(32, 'd');
     }
     return record;
 }
@@ -29,8 +29,8 @@ void ExpectSame(const SetRecord& a, const SetRecord& b)
     EXPECT_EQ(a.SourceSize, b.SourceSize);
     EXPECT_EQ(a.Complete, b.Complete);
     EXPECT_EQ(a.PartSizes, b.PartSizes);
-    EXPECT_EQ(a.PartDigests, b.PartDigests);
-    EXPECT_EQ(a.SourceDigest, b.SourceDigest);
+    EXPECT_EQ(a.PartMd5s, b.PartMd5s);
+    EXPECT_EQ(a.SourceMd5, b.SourceMd5);
 }
 
 } // namespace
@@ -77,8 +77,8 @@ TEST(SetRecord, Md5sumChecksTheDigestLinesAndPassesOverTheFacts)
     record.SourceSize = 3;
     record.Complete = true;
     record.PartSizes = {3};
-    record.PartDigests = {"900150983cd24fb0d6963f7d28e17f72"};
-    record.SourceDigest = "900150983cd24fb0d6963f7d28e17f72";
+    record.PartMd5s = {"900150983cd24fb0d6963f7d28e17f72"};
+    record.SourceMd5 = "900150983cd24fb0d6963f7d28e17f72";
     WriteSetRecord(SetRecordPath(dir.Path(), record.SourceName), record);
 
     QProcess md5sum;

@@ -141,7 +141,7 @@ TEST_P(SplitRunTest, TheRecordSaysWritingUntilTheLastPartIsWhole)
     EXPECT_EQ(after.Record.SourceName, QStringLiteral("rec.bin"));
     EXPECT_EQ(after.Record.SourceSize, 10007);
     EXPECT_EQ(after.Record.PartSizes, (std::vector<int64_t>{3336, 3336, 3335}));
-    EXPECT_FALSE(after.Record.HasDigests());
+    EXPECT_FALSE(after.Record.HasMd5s());
 
     // Split again into the same folder: the record is replaced, never appended to.
     SplitJob again = Job(dir, source, 10007, PlanEqualParts(10007, 2), 1000, GetParam());
@@ -158,14 +158,14 @@ TEST_P(SplitRunTest, RecordedDigestsAreMd5sumsThatMd5sumChecks)
     const QString source = dir.MakeFile(QStringLiteral("sum.bin"), 10007);
     SplitJob job = Job(dir, source, 10007, PlanEqualParts(10007, 3), 1000, GetParam());
     job.OutputFolder = dir.Path(); // beside the source, where md5sum finds both
-    job.RecordDigests = true;
+    job.RecordMd5s = true;
     RunSplit(job, {});
     const SetRecord record = ReadSetRecord(dir(QStringLiteral("sum.bin.parcelon"))).Record;
-    ASSERT_EQ(record.PartDigests.size(), 3u);
+    ASSERT_EQ(record.PartMd5s.size(), 3u);
     for (int k = 1; k <= 3; ++k)
-        EXPECT_EQ(record.PartDigests[size_t(k - 1)],
+        EXPECT_EQ(record.PartMd5s[size_t(k - 1)],
                   Md5sumUpper(dir(QStringLiteral("sum.bin") + PartSuffix(k))).toLower().toLatin1());
-    EXPECT_EQ(record.SourceDigest, Md5sumUpper(source).toLower().toLatin1());
+    EXPECT_EQ(record.SourceMd5, Md5sumUpper(source).toLower().toLatin1());
 #ifndef _WIN32 // no md5sum on Windows
     QProcess md5sum;
     md5sum.setWorkingDirectory(dir.Path());
