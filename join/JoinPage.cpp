@@ -192,9 +192,7 @@ void JoinPage::startJoin()
     statusLabel->setText(QStringLiteral("Join Completed"));
     ProcessMessages();
     // A join that could not prove its bytes says so in the same box.
-    const QString completed = QStringLiteral("Join Completed");
-    MessageDlg(verdict.Unproven ? completed + QStringLiteral("\r\n\r\n") + *verdict.Unproven : completed,
-               MsgDlgType::Information, mbOK);
+    MessageDlg(join::JoinCompletedText(verdict.Unproven), MsgDlgType::Information, mbOK);
     statusLabel->setText(IdleStatusText);
     progressBar->setValue(0);
 }

@@ -117,6 +117,12 @@ QString NoRecordNote()
     return QStringLiteral("The parts were joined as found; without a set record nothing could be checked.");
 }
 
+QString JoinCompletedText(const std::optional<QString>& unproven)
+{
+    const QString completed = QStringLiteral("Join Completed");
+    return unproven ? completed + QStringLiteral("\r\n\r\n") + *unproven : completed;
+}
+
 QString SizesOnlyNote(const QString& recordPath)
 {
     return QStringLiteral("The set record \"%1\" holds no digests: only the parts' count and sizes could be checked.")

@@ -36,6 +36,8 @@ QString OutputDigestText(const QString& outputPath, const QString& recordPath);
 // What a join that ran could not prove, said where its user sees it.
 QString NoRecordNote();
 QString SizesOnlyNote(const QString& recordPath);
+// "Join Completed", and what could not be proven in the same box.
+QString JoinCompletedText(const std::optional<QString>& unproven);
 // The information box shown when the proposed output name is taken.
 QString JoinFileExistsText(const QString& proposedPath);
 

@@ -139,7 +139,7 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
     // another program holds is refused before anything is written.
     std::optional<FileStream> replaced;
     if (existing.kind == platform::EntryKind::File)
-        replaced.emplace(finalPath, FileMode::OpenRead);
+        replaced.emplace(finalPath, FileMode::OpenForReplace);
     // The joined file is as private as its first part.
     FileStream output(direct ? finalPath : UnfinishedPath(finalPath), FileMode::CreateReadWrite,
                       platform::PermissionBitsOf(job.Parts.value(0)));

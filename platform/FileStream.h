@@ -39,6 +39,10 @@ enum class FileMode {
     OpenRead,        // existing file, read access, no sharing; pipes are refused
     OpenReadWaiting, // the same, and a pipe is read too, waiting for its writer as the system's tools do
     CreateReadWrite, // create or empty, read and write access, no sharing
+    // An existing file about to be replaced by another: read access, kept
+    // from every other program until it is closed; a read-only file, or one
+    // another program holds, is refused as a create would be.
+    OpenForReplace,
 };
 
 class FileStream final : public Stream {

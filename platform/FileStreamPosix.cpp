@@ -70,11 +70,16 @@ OpenedForReading OpenForReading(const QString& path, const QByteArray& native, F
     // kinds of file need it cleared.
     if (!error && mode == FileMode::OpenRead && !S_ISREG(st.st_mode))
         ClearNonBlocking(handle);
+    const bool replacing = mode == FileMode::OpenForReplace;
+    if (!error && replacing && S_ISREG(st.st_mode) && IsReadOnlyFile(st))
+        error = EACCES;
     if (!error && S_ISREG(st.st_mode))
-        error = LockNoSharing(handle, false);
+        error = LockNoSharing(handle, replacing);
     if (error) {
         if (handle >= 0)
             ::close(handle);
+        if (replacing)
+            throw EFCreateError(CannotCreateFileText(path, error));
         throw EFOpenError(CannotOpenFileText(path, error));
     }
     return {handle, S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1};
@@ -95,7 +100,7 @@ FileStream::FileStream(const HeldFolder& folder, const QString& path) : fileName
 FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions) : fileName_(path)
 {
     const QByteArray native = NativePath(path);
-    if (mode == FileMode::OpenRead || mode == FileMode::OpenReadWaiting) {
+    if (mode != FileMode::CreateReadWrite) {
         const OpenedForReading opened = OpenForReading(path, native, mode);
         handle_ = opened.handle;
         sizeAtOpen_ = opened.size;

@@ -31,7 +31,7 @@ int64_t DiskFileSize(HANDLE handle)
 FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>) : fileName_(path)
 {
     const std::wstring native = NativePath(path);
-    if (mode == FileMode::OpenRead || mode == FileMode::OpenReadWaiting) {
+    if (mode != FileMode::CreateReadWrite) {
         // Share mode none: no other program may write, or read, meanwhile.
         HANDLE handle = path.isEmpty() ? INVALID_HANDLE_VALUE
                                        : ::CreateFileW(native.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -43,10 +43,17 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
             error = ErrorIsPipe;
         if (!error && type == FILE_TYPE_DISK && (sizeAtOpen_ = DiskFileSize(handle)) < 0)
             error = int(::GetLastError());
+        const bool replacing = mode == FileMode::OpenForReplace;
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!error && replacing && ::GetFileInformationByHandle(handle, &info)
+            && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+            error = ERROR_ACCESS_DENIED;
         if (error) {
             if (handle != INVALID_HANDLE_VALUE)
                 ::CloseHandle(handle);
             sizeAtOpen_ = -1;
+            if (replacing)
+                throw EFCreateError(CannotCreateFileText(path, error));
             throw EFOpenError(CannotOpenFileText(path, error));
         }
         handle_ = handle;

@@ -7,6 +7,7 @@
 // full medium mid-part and bad volumes (SplitPageTest); the join's part removed
 // after the choice and its refusals (JoinPageTest); the digest's locked file
 // and read error (ChecksumPageTest).
+#include "join/JoinRun.h"
 #include "join/PartFiles.h"
 #include "platform/Fonts.h"
 #include "split/SetRecord.h"
@@ -246,12 +247,11 @@ struct JoinFault {
     const char* name;
     QString report;      // %out and %part<k> stand for the paths
     int joined;          // parts whole in the output afterwards
-    int64_t outputBytes; // bytes of the parts' concatenation the output holds; -1: no output written
+    int64_t outputBytes; // bytes of the parts' concatenation joined before the fault; -1: no output begun
     std::vector<int64_t> sizes = {3 << 20, 3 << 20, 3 << 20};
     std::function<void(JoinCase&)> arrange = {};
     bool large = false;
     bool sparse = false;
-    bool cutShort = false; // the output holds outputBytes and part of the next part
 };
 
 // Acts once, when the part is open for copying.
@@ -270,17 +270,17 @@ const std::vector<JoinFault>& JoinFaults()
     static const std::vector<JoinFault> faults{
         {.name = "disk full at the first byte", .report = WriteError("/dev/full", NoSpace), .joined = 0,
          .outputBytes = -1, .arrange = [](JoinCase& c) { c.output = QStringLiteral("/dev/full"); }},
-        {.name = "disk full mid-part", .report = WriteError("%out", FileTooLarge), .joined = 1,
+        // The output is written under its unfinished name until it is whole.
+        {.name = "disk full mid-part", .report = WriteError("%unfinished", FileTooLarge), .joined = 1,
          .outputBytes = (3 << 20) + 300000, .arrange = [](JoinCase& c) { c.limitBytes = (3 << 20) + 300000; }},
-        {.name = "disk full at the last byte", .report = WriteError("%out", FileTooLarge), .joined = 2,
+        {.name = "disk full at the last byte", .report = WriteError("%unfinished", FileTooLarge), .joined = 2,
          .outputBytes = (9 << 20) - 1, .arrange = [](JoinCase& c) { c.limitBytes = (9 << 20) - 1; }},
         {.name = "a part shrinks while it is joined", .report = ReadError("%part2"), .joined = 1, .outputBytes = 3 << 20,
          .arrange =
              [](JoinCase& c) {
                  c.kept.Remove(c.parts[1]);
                  WhenOpen(c, 1, [&c] { QFile::resize(c.parts[1], 1000); });
-             },
-         .cutShort = true},
+             }},
         {.name = "a part taken by another program during the run", .report = "Cannot open file \"%part3\". " + InUse,
          .joined = 2, .outputBytes = 6 << 20,
          .arrange = [](JoinCase& c) { WhenOpen(c, 1, [&c] { c.lock = std::make_unique<HeldLock>(c.parts[2]); }); }},
@@ -301,7 +301,7 @@ const std::vector<JoinFault>& JoinFaults()
                  c.kept.Add(c.output);
              }},
         {.name = "output folder without write permission",
-         .report = QStringLiteral("Cannot create file \"%out\". Permission denied."), .joined = 0, .outputBytes = -1,
+         .report = QStringLiteral("Cannot create file \"%unfinished\". Permission denied."), .joined = 0, .outputBytes = -1,
          .arrange =
              [](JoinCase& c) {
                  const QString folder = c.h.dir(QStringLiteral("locked"));
@@ -527,7 +527,7 @@ private Q_SLOTS:
         c.Run(f.join.joinButton);
 
         QString report = fault.report;
-        report.replace(QLatin1String("%out"), c.output);
+        report.replace(QLatin1String("%unfinished"), join::UnfinishedPath(c.output)).replace(QLatin1String("%out"), c.output);
         for (qsizetype k = c.parts.size(); k >= 1; --k)
             report.replace(QStringLiteral("%part%1").arg(k), c.parts[k - 1]);
         QCOMPARE(c.h.dialogs.Texts(), QStringList{report});
@@ -539,25 +539,13 @@ private Q_SLOTS:
         QCOMPARE(f.join.statusLabel->text(), fault.joined ? c.parts[fault.joined - 1] + QStringLiteral(" Joined...")
                                    : fault.outputBytes < 0 && c.output != QLatin1String("/dev/full") ? QStringLiteral("...")
                                                                                                     : QStringLiteral(" Working..."));
-        if (fault.cutShort) {
-            QVERIFY(FileSize(c.output) >= fault.outputBytes);
-            QVERIFY(FileSize(c.output) < fault.outputBytes + fault.sizes[size_t(fault.joined)]);
-            QVERIFY(HoldsRange(c.output, c.source, 0, FileSize(c.output)));
-        } else if (fault.outputBytes >= 0) {
-            QCOMPARE(FileSize(c.output), fault.outputBytes);
-            if (fault.sparse) {
-                // Every part joined whole sits at its place.
-                int64_t offset = 0;
-                for (int k = 0; k < fault.joined; ++k) {
-                    QVERIFY(HoldsRange(c.parts[k], c.output, offset, fault.sizes[size_t(k)]));
-                    offset += fault.sizes[size_t(k)];
-                }
-            } else {
-                QVERIFY(HoldsRange(c.output, c.source, 0, fault.outputBytes));
-            }
-        } else if (c.output.startsWith(c.h.dir(QStringLiteral("locked")))) {
-            QVERIFY(!QFileInfo::exists(c.output));
+        // However far the run got, nothing is left that could pass for the
+        // joined file: a file that stood at the output's name is as it was.
+        if (c.output != QLatin1String("/dev/full")) {
+            QVERIFY(c.kept.Has(c.output) || !QFileInfo::exists(c.output));
+            QVERIFY(!QFileInfo::exists(join::UnfinishedPath(c.output)));
         }
+
         c.kept.Verify();
         QCOMPARE(OpenFilesUnder(c.h.dir.Path()), QStringList{});
         SetWritable(c.h.dir(QStringLiteral("locked")));

@@ -50,7 +50,7 @@ QByteArray Md5Hex(const QByteArray& bytes)
 
 // The record a split writes for these parts as they are now.
 void WriteRecord(const TempFolder& dir, const QString& name, const QStringList& parts, bool complete,
-                 bool digests = false)
+                 bool md5s = false)
 {
     split::SetRecord record;
     record.SourceName = platform::ExtractFileName(name);
@@ -60,13 +60,22 @@ void WriteRecord(const TempFolder& dir, const QString& name, const QStringList& 
         const QByteArray bytes = ReadWholeFile(dir(part));
         whole += bytes;
         record.PartSizes.push_back(bytes.size());
-        if (digests)
+        record.PartHashes.push_back(TinyHash::Xxh128Of(bytes.constData(), bytes.size()));
+        if (md5s)
             record.PartMd5s.push_back(Md5Hex(bytes));
     }
     record.SourceSize = whole.size();
-    if (digests)
+    record.SourceHash = TinyHash::Xxh128Of(whole.constData(), whole.size());
+    if (md5s)
         record.SourceMd5 = Md5Hex(whole);
     split::WriteSetRecord(split::SetRecordPath(dir(platform::ExtractFilePath(name)), record.SourceName), record);
+}
+
+// Whether the set of a first part (relative to the folder) has a record beside it.
+bool RecordOf(const TempFolder& dir, const QString& firstPart)
+{
+    const join::FirstPartNames names = join::NamesOf(dir(firstPart));
+    return QFile::exists(split::SetRecordPath(names.Folder, names.BaseName));
 }
 
 QStringList Names(const QString& base, int count)
@@ -107,7 +116,26 @@ struct Row {
     // Refused, RunFails: the text; Uneven: the part the question names.
     std::function<QString(const TempFolder&)> text = {};
     std::function<UnevenPart(const TempFolder&)> uneven = {};
+    // Joins: what could not be proven, when that is not the lack of a record.
+    std::function<QString(const TempFolder&)> note = {};
 };
+
+// Flips one byte of a file in place, its size kept.
+void ChangeByte(const TempFolder& dir, const QString& name, qint64 offset)
+{
+    QFile file(dir(name));
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(offset));
+    char byte = 0;
+    QVERIFY(file.getChar(&byte) && file.seek(offset) && file.putChar(char(byte ^ 0x5a)));
+}
+
+// A set as a split writes it: f.bin in three parts of 70,000 bytes and a last
+// one of 10, with its record.
+void WriteSet(const TempFolder& d)
+{
+    WriteParts(d, "f.bin", {70000, 70000, 70000, 10});
+    WriteRecord(d, "f.bin", Names("f.bin", 4), true);
+}
 
 const std::vector<Row>& Rows()
 {
@@ -207,6 +235,56 @@ const std::vector<Row>& Rows()
          },
          Verdict::RunFails, {},
          [](auto& d) { return join::PartDigestText(d("f.bin.002"), d("f.bin.parcelon")); }},
+        // 8: what every record's digests catch, sizes kept.
+        {"the first byte of a middle part changed", "f.bin.001", "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.002", 0); }, Verdict::RunFails, {},
+         [](auto& d) { return join::PartDigestText(d("f.bin.002"), d("f.bin.parcelon")); }},
+        {"a byte in the middle of a middle part changed", "f.bin.001", "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.002", 35000); }, Verdict::RunFails, {},
+         [](auto& d) { return join::PartDigestText(d("f.bin.002"), d("f.bin.parcelon")); }},
+        {"the last byte of a middle part changed", "f.bin.001", "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.003", 69999); }, Verdict::RunFails, {},
+         [](auto& d) { return join::PartDigestText(d("f.bin.003"), d("f.bin.parcelon")); }},
+        {"the first byte of the last part changed", "f.bin.001", "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.004", 0); }, Verdict::RunFails, {},
+         [](auto& d) { return join::PartDigestText(d("f.bin.004"), d("f.bin.parcelon")); }},
+        {"the last byte of the last part changed", "f.bin.001", "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.004", 9); }, Verdict::RunFails, {},
+         [](auto& d) { return join::PartDigestText(d("f.bin.004"), d("f.bin.parcelon")); }},
+        {"two parts of one size swapped by renaming", "f.bin.001", "f.bin",
+         [](auto& d) {
+             WriteSet(d);
+             QVERIFY(QFile::rename(d("f.bin.002"), d("swap")) && QFile::rename(d("f.bin.003"), d("f.bin.002"))
+                     && QFile::rename(d("swap"), d("f.bin.003")));
+         },
+         Verdict::RunFails, {}, [](auto& d) { return join::PartHoldsOtherPartText(d("f.bin.002"), d("f.bin.003")); }},
+        {"a part of another file of the same size mixed in", "f.bin.001", "f.bin",
+         [](auto& d) {
+             WriteSet(d);
+             d.MakeFile("f.bin.003", 70000, 7);
+         },
+         Verdict::RunFails, {}, [](auto& d) { return join::PartDigestText(d("f.bin.003"), d("f.bin.parcelon")); }},
+        {"a record whose digest line was edited", "f.bin.001", "f.bin",
+         [](auto& d) {
+             WriteSet(d);
+             QByteArray text = ReadWholeFile(d("f.bin.parcelon"));
+             const qsizetype at = text.indexOf("# part 2 70000 xxh128 ") + 22;
+             text[at] = text[at] == '0' ? '1' : '0';
+             d.MakeFile("f.bin.parcelon", text);
+         },
+         Verdict::Refused, {},
+         [](auto& d) {
+             return join::DamagedRecordText(d("f.bin.parcelon"), QStringLiteral("it was changed after the split wrote it"));
+         }},
+        {"a record of the first format, which holds no digests", "f.bin.001", "f.bin",
+         [](auto& d) {
+             WriteParts(d, "f.bin", {70000, 70000, 10});
+             d.MakeFile("f.bin.parcelon", QByteArray("# Parcelon set record 1\n# source f.bin\n# size 140010\n"
+                                                     "# state complete\n# parts 3\n# part 1 70000\n"
+                                                     "# part 2 70000\n# part 3 10\n"));
+         },
+         Verdict::Joins, Names("f.bin", 3), {}, {},
+         [](auto& d) { return join::SizesOnlyNote(d("f.bin.parcelon")); }},
     };
     return rows;
 }
@@ -220,6 +298,16 @@ QByteArray Concatenation(const TempFolder& dir, const QStringList& parts)
 }
 
 bool Joins(const Row& row) { return row.verdict == Verdict::Joins || row.verdict == Verdict::UnevenForced; }
+
+// What a join of the row says it could not prove.
+std::optional<QString> Unproven(const Row& row, const TempFolder& dir)
+{
+    if (row.note)
+        return row.note(dir);
+    if (!RecordOf(dir, row.firstPart))
+        return join::NoRecordNote();
+    return std::nullopt;
+}
 
 // What is on disk afterwards: the joined bytes under the output name, or no
 // output at all; every other file as it was.
@@ -267,7 +355,7 @@ private Q_SLOTS:
         if (r.uneven)
             texts << join::UnevenPartQuestion(r.uneven(h.dir));
         if (Joins(r))
-            texts << QStringLiteral("Join Completed");
+            texts << join::JoinCompletedText(Unproven(r, h.dir));
         else if (r.verdict == Verdict::RunFails)
             texts << platform::ErrorReportText(r.text(h.dir));
         else if (r.text)
@@ -309,6 +397,8 @@ private Q_SLOTS:
             text = join::UnevenPartText(r.uneven(dir)) + QStringLiteral("\r\nGive --force to join them all the same.");
         else if (!Joins(r))
             text = r.text(dir);
+        else if (const auto unproven = Unproven(r, dir))
+            text = *unproven;
         QCOMPARE(err, text.isEmpty() ? QString() : QStringLiteral("parcelon-cli: %1\n").arg(text.replace("\r\n", "\n")));
         QCOMPARE(out, QString());
         QCOMPARE(status, Joins(r) ? int(cli::Success) : int(cli::Failure));

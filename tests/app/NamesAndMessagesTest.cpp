@@ -5,6 +5,7 @@
 // reason. Each row checks the files left on disk: nothing written under
 // another name, nothing that existed touched. Last, the file dialogs list a
 // folder without reading its files.
+#include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "split/SplitRun.h"
@@ -221,6 +222,8 @@ const std::vector<WindowRow>& WindowRows()
 
 // parcelon-cli through sh: $0 is the program, the names that are not UTF-8
 // come from printf (no QString argument carries them), %dir is the folder.
+// What a join of parts without a set record adds on stderr.
+const QByteArray NoRecordNote = "parcelon-cli: " + join::NoRecordNote().toUtf8() + "\n";
 const QString RawNames = QStringLiteral(R"sh(r=$(printf 'r\351port.bin'); d=$(printf 'out\377'); )sh");
 
 struct CliRow {
@@ -244,13 +247,13 @@ const std::vector<CliRow>& CliRows()
                                          f.raw));
          }},
         {"9 join of such parts into an output named by such bytes",
-         RawNames + R"sh("$0" join "$r.001" --out "$(printf 'j\351.bin')")sh", 0, "", {"j\xe9.bin 2000"},
+         RawNames + R"sh("$0" join "$r.001" --out "$(printf 'j\351.bin')")sh", 0, NoRecordNote, {"j\xe9.bin 2000"},
          [](Files& f) {
              QVERIFY(ConcatenationEquals(f.rawParts, f.dir.Path() + platform::PathFromNative("/j\xe9.bin")));
          }},
         {"9 join of such parts to the proposed name, the unsplit file kept",
          RawNames + R"sh("$0" join "$r.001")sh", 0,
-         "parcelon-cli: Join File Exists Rename File\n%dir/r\xe9port_joined.bin\n", {"r\xe9port_joined.bin 2000"},
+         "parcelon-cli: Join File Exists Rename File\n%dir/r\xe9port_joined.bin\n" + NoRecordNote, {"r\xe9port_joined.bin 2000"},
          [](Files& f) {
              QVERIFY(ConcatenationEquals(f.rawParts, f.dir.Path() + platform::PathFromNative("/r\xe9port_joined.bin")));
          }},

@@ -26,7 +26,7 @@ using platform::MsgDlgType;
 namespace {
 
 const QString SplitCompleted = QStringLiteral("Split Completed");
-const QString JoinCompleted = QStringLiteral("Join Completed");
+const QString JoinCompleted = join::JoinCompletedText(join::NoRecordNote());
 const QString InUse = platform::SysErrorMessage(platform::ErrorSharingViolation) + u'.';
 const QString AbcDigest = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
 
@@ -160,6 +160,7 @@ QStringList Expected(const Reentry& row, const Scene& s, const QString& complete
     QStringList texts;
     for (QString text : row.messages)
         texts << text.replace(QLatin1String("%joined"), join::JoinedName(s.running))
+                     .replace(QLatin1String("%unfinished"), join::UnfinishedPath(s.running))
                      .replace(QLatin1String("%running"), s.running);
     if (!row.stops && !completed.isEmpty())
         texts << completed;
@@ -226,12 +227,14 @@ const std::vector<Reentry>& DuringJoin()
         {"press Join again", [](Scene& s) { QTest::mouseClick(s.f().join.joinButton, Qt::LeftButton); }, {}},
         {"start a split", StartSplit, {SplitCompleted}, VerifyNestedSplit},
         {"start a digest", StartDigest, {}, VerifyNestedDigest},
+        // The output takes its name only once it is whole: until then it is
+        // the unfinished file, held by the join.
         {"split the file being joined",
          [](Scene& s) {
-             QVERIFY(s.f().split.page->loadSource(s.running));
+             QVERIFY(s.f().split.page->loadSource(join::UnfinishedPath(s.running)));
              QTest::mouseClick(s.f().split.splitButton, Qt::LeftButton);
          },
-         {"Cannot open file \"%running\". " + InUse}},
+         {"Cannot open file \"%unfinished\". " + InUse}},
         {"split another src.bin over the parts being joined",
          [](Scene& s) {
              QDir().mkpath(s.dir(QStringLiteral("other")));

@@ -5,6 +5,7 @@
 // window and through parcelon-cli where both apply; each checks the files
 // left on disk (the set record's state, the parts present or removed, their
 // modes), the same whichever way the run went, and then the words used.
+#include "join/JoinRun.h"
 #include "platform/ErrorReport.h"
 #include "split/SetRecord.h"
 #include "split/SplitPlan.h"
@@ -264,12 +265,13 @@ void CliJoinStoppedBy(Scene& s, int signal)
 {
     ArrangeLongSet(s, 50000);
     RunCli(s, {"join", "parts/long.bin.001", "--out", "joined.bin"},
-           [&s] { return FileSize(s(QStringLiteral("joined.bin"))) >= 100; }, Signal(signal));
+           [&s] { return FileSize(join::UnfinishedPath(s(QStringLiteral("joined.bin")))) >= 100; }, Signal(signal));
 }
 
 void VerifyJoinStopped(Scene& s)
 {
     QVERIFY(!QFileInfo::exists(s(QStringLiteral("joined.bin"))));
+    QVERIFY(!QFileInfo::exists(join::UnfinishedPath(s(QStringLiteral("joined.bin")))));
     const split::SetRecord record = RecordOf(s(QStringLiteral("parts")), QStringLiteral("long.bin"), true);
     QCOMPARE(PartsOnDisk(s(QStringLiteral("parts")), QStringLiteral("long.bin")).size(), record.PartCount());
 }

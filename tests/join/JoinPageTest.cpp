@@ -131,7 +131,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         const qint64 elapsed = clock.elapsed();
         watcher.timer.stop();
-        QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
+        QCOMPARE(h.dialogs.Texts(), QStringList{join::JoinCompletedText(join::NoRecordNote())});
         QVERIFY(ConcatenationEquals({h.dir(QStringLiteral("t.bin"))}, h.dir(QStringLiteral("source"))));
         // " Working...", the showings and "Join Completed".
         QVERIFY2(watcher.statuses.size() <= elapsed / 33 + 5,
@@ -165,7 +165,7 @@ private Q_SLOTS:
         };
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         watcher.timer.stop();
-        QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
+        QCOMPARE(h.dialogs.Texts(), QStringList{join::JoinCompletedText(join::NoRecordNote())});
         QCOMPARE(h.dialogs.Messages.at(0).type, MsgDlgType::Information);
         QCOMPARE(watcher.statuses, (QStringList{" Working...", parts[0] + " Joined...", parts[1] + " Joined...",
                                                 parts[2] + " Joined...", "Join Completed"}));
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(f.join.page->partListing().Mask(), typed + QStringLiteral(".*"));
         QCOMPARE(f.join.page->partListing().Items(), (QStringList{"movie.avi.001", "movie.avi.002"}));
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
-        QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
+        QCOMPARE(h.dialogs.Texts(), QStringList{join::JoinCompletedText(join::NoRecordNote())});
         QVERIFY(ConcatenationEquals({h.dir(QStringLiteral("sub/movie.avi"))}, h.dir(QStringLiteral("source"))));
     }
 
@@ -239,7 +239,7 @@ private Q_SLOTS:
 
         h.dialogs.Clear();
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
-        QCOMPARE(h.dialogs.Texts(), QStringList{"Join Completed"});
+        QCOMPARE(h.dialogs.Texts(), QStringList{join::JoinCompletedText(join::NoRecordNote())});
         QVERIFY(ConcatenationEquals({joined}, h.dir(QStringLiteral("movie.avi"))));
 
         // Cancelled dialogs change nothing; a confirmed save dialog names the output.
@@ -311,7 +311,7 @@ private Q_SLOTS:
         const QString movedAside = h.dir(QStringLiteral("a_joined.001"));
         QCOMPARE(f.join.outputEdit->text(), movedAside);
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
-        QCOMPARE(h.dialogs.Texts(), (QStringList{join::JoinFileExistsText(movedAside), "Join Completed"}));
+        QCOMPARE(h.dialogs.Texts(), (QStringList{join::JoinFileExistsText(movedAside), join::JoinCompletedText(join::NoRecordNote())}));
         QVERIFY(ConcatenationEquals({movedAside}, again));
         QVERIFY(ConcatenationEquals(its, again));
     }

@@ -305,16 +305,26 @@ TEST(JoinPlan, ManyPartsAreCheckedInWorkListOrder)
 
 namespace {
 
-// A set record beside the parts of movie.avi, as a split writes it.
-void WriteRecord(const TempFolder& dir, const std::vector<int64_t>& sizes, bool complete = true)
+// A set record beside the parts of movie.avi, as a split writes it, with the
+// digests of the parts on disk; under another name where one is given.
+void WriteRecord(const TempFolder& dir, const std::vector<int64_t>& sizes, bool complete = true,
+                 const QString& sourceName = QStringLiteral("movie.avi"), const QString& recordName = {})
 {
     split::SetRecord record;
-    record.SourceName = QStringLiteral("movie.avi");
+    record.SourceName = sourceName;
     for (const int64_t size : sizes)
         record.SourceSize += size;
     record.Complete = complete;
     record.PartSizes = sizes;
-    split::WriteSetRecord(split::SetRecordPath(dir.Path(), record.SourceName), record);
+    if (complete) {
+        for (size_t k = 1; k <= sizes.size(); ++k) {
+            const QString part = dir(QStringLiteral("movie.avi") + split::PartSuffix(int64_t(k)));
+            record.PartHashes.push_back(QFile::exists(part) ? XxhOfFile(part) : TinyHash::Xxh128Digest{});
+        }
+        record.SourceHash = TinyHash::Xxh128Digest{};
+    }
+    split::WriteSetRecord(recordName.isEmpty() ? split::SetRecordPath(dir.Path(), record.SourceName) : dir(recordName),
+                          record);
 }
 
 // What the checks say of the parts of movie.avi in the folder.
@@ -370,13 +380,29 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
          [&](auto& d) { return PartSizeText(part(d, 3), 501, 500); }},
         {"damaged record", {1000, 1000, 500},
          [&](auto& d) { d.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("# Parcelon set record 1\n# parts 3")); },
-         [&](auto& d) { return DamagedRecordText(record(d)); }},
-        // The user's own file of that name is no record: the rules without one.
-        {"foreign file, even parts", {1000, 1000, 1},
-         [&](auto& d) { d.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("my notes")); }, joins},
-        {"foreign file, uneven parts", {1000, 999, 1000},
+         [&](auto& d) { return DamagedRecordText(record(d), QStringLiteral("its last line is cut off")); }},
+        // Whatever stands at the record's name is read as one or refuses:
+        // passing over it would join the parts unchecked.
+        {"a file that is not a record", {1000, 1000, 1},
          [&](auto& d) { d.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("my notes")); },
-         [&](auto& d) { return UnevenPartQuestion({part(d, 2), 999, 1000}); }},
+         [&](auto& d) {
+             return NotARecordText(record(d), QStringLiteral("it does not begin with \"# Parcelon set record\""));
+         }},
+        {"another file's record of the same sizes", {1000, 1000, 500},
+         [](auto& d) { WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("other.avi"), QStringLiteral("movie.avi.parcelon")); },
+         [&](auto& d) { return OtherSourceRecordText(record(d), QStringLiteral("other.avi")); }},
+#ifndef _WIN32 // names that differ only in case are one name on Windows
+        // The record is found as the parts are, whatever the case of its name.
+        {"a record named in other letters", {1000, 400, 500},
+         [](auto& d) { WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("Movie.AVI"), QStringLiteral("MOVIE.avi.parcelon")); },
+         [&](auto& d) { return PartSizeText(part(d, 2), 400, 1000); }},
+        {"two records that differ in case", {1000, 1000, 500},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("movie.avi"), QStringLiteral("MOVIE.avi.parcelon"));
+             WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("movie.avi"), QStringLiteral("Movie.avi.parcelon"));
+         },
+         [&](auto& d) { return TwoRecordsText(d(QStringLiteral("MOVIE.avi.parcelon")), d(QStringLiteral("Movie.avi.parcelon"))); }},
+#endif
         {"no record, a part cut short", {1000000, 400000, 1000000, 5}, {},
          [&](auto& d) { return UnevenPartQuestion({part(d, 2), 400000, 1000000}); }},
         {"no record, a longer last part", {1000, 1000, 1740}, {}, joins},

@@ -161,10 +161,11 @@ TEST_P(JoinRunTest, AStopAtAnyPumpLeavesNoUnfinishedOutput)
             stopped = false;
         } catch (const platform::ERunStopped&) {
         }
-        if (QFile::exists(output))
+        if (QFile::exists(output)) {
             EXPECT_TRUE(ConcatenationEquals({output}, dir(QStringLiteral("source")))) << "stop at pump " << stopAt;
-        else
-            EXPECT_LT(join.events.size(), parts.size() + 1) << "stop at pump " << stopAt;
+        }
+        EXPECT_EQ(QFile::exists(output), !stopped) << "stop at pump " << stopAt;
+        EXPECT_FALSE(QFile::exists(UnfinishedPath(output))) << "stop at pump " << stopAt;
         if (!stopped)
             break;
     }

@@ -2,13 +2,19 @@
 #include "split/SetRecord.h"
 #include "support/TempFolder.h"
 
+#include <QDir>
 #include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace split;
 
 namespace {
 
+// A record as a split writes it: digests of every part once it is complete.
 SetRecord Sample(bool complete, bool digests)
 {
     SetRecord record;
@@ -16,6 +22,10 @@ SetRecord Sample(bool complete, bool digests)
     record.SourceSize = 2500;
     record.Complete = complete;
     record.PartSizes = {1000, 1000, 500};
+    if (complete) {
+        record.PartHashes = {{0x11}, {0x22}, {0x33}};
+        record.SourceHash = TinyHash::Xxh128Digest{0x44};
+    }
     if (digests) {
         record.PartMd5s = {QByteArray(32, 'a'), QByteArray(32, 'b'), QByteArray(32, 'c')};
         record.SourceMd5 = QByteArray(32, 'd');
@@ -29,8 +39,18 @@ void ExpectSame(const SetRecord& a, const SetRecord& b)
     EXPECT_EQ(a.SourceSize, b.SourceSize);
     EXPECT_EQ(a.Complete, b.Complete);
     EXPECT_EQ(a.PartSizes, b.PartSizes);
+    EXPECT_EQ(a.PartHashes, b.PartHashes);
+    EXPECT_EQ(a.SourceHash, b.SourceHash);
     EXPECT_EQ(a.PartMd5s, b.PartMd5s);
     EXPECT_EQ(a.SourceMd5, b.SourceMd5);
+}
+
+// The text with its last line, the record's own digest, made again: an edit
+// that the parser must judge by the facts themselves.
+QByteArray Sealed(QByteArray text)
+{
+    text.chop(text.size() - text.lastIndexOf('\n', text.size() - 2) - 1);
+    return text + "# record xxh128 " + TinyHash::DigestHex(TinyHash::Xxh128Of(text.constData(), text.size())) + '\n';
 }
 
 } // namespace
@@ -77,6 +97,8 @@ TEST(SetRecord, Md5sumChecksTheDigestLinesAndPassesOverTheFacts)
     record.SourceSize = 3;
     record.Complete = true;
     record.PartSizes = {3};
+    record.PartHashes = {TinyHash::Xxh128Of("abc", 3)};
+    record.SourceHash = TinyHash::Xxh128Of("abc", 3);
     record.PartMd5s = {"900150983cd24fb0d6963f7d28e17f72"};
     record.SourceMd5 = "900150983cd24fb0d6963f7d28e17f72";
     WriteSetRecord(SetRecordPath(dir.Path(), record.SourceName), record);
@@ -93,6 +115,9 @@ TEST(SetRecord, Md5sumChecksTheDigestLinesAndPassesOverTheFacts)
 TEST(SetRecord, TellsDamagedAndForeignFilesApart)
 {
     const QByteArray good = FormatSetRecord(Sample(true, false));
+    const QByteArray withMd5s = FormatSetRecord(Sample(true, true));
+    const QByteArray writing = FormatSetRecord(Sample(false, false));
+    const auto replaced = [](QByteArray text, const char* from, const char* to) { return Sealed(text.replace(from, to)); };
     struct Case {
         const char* what;
         QByteArray text;
@@ -100,25 +125,90 @@ TEST(SetRecord, TellsDamagedAndForeignFilesApart)
     };
     const Case cases[] = {
         {"a user's own file", "movie notes\n", RecordFileKind::Foreign},
+        {"a byte-order mark before the first line", "\xef\xbb\xbf" + good, RecordFileKind::Foreign},
+        {"a blank line before the first line", "\n" + good, RecordFileKind::Foreign},
         {"empty: cut off while written", "", RecordFileKind::Damaged},
         {"cut off mid-line", good.chopped(3), RecordFileKind::Damaged},
-        {"a newer format", QByteArray(good).replace("record 1", "record 2"), RecordFileKind::Damaged},
-        {"sizes that do not add up", QByteArray(good).replace("# part 3 500", "# part 3 501"), RecordFileKind::Damaged},
-        {"a count that disagrees", QByteArray(good).replace("# parts 3", "# parts 4"), RecordFileKind::Damaged},
-        {"parts out of order", QByteArray(good).replace("# part 2 ", "# part 7 "), RecordFileKind::Damaged},
-        {"an unknown state", QByteArray(good).replace("complete", "done"), RecordFileKind::Damaged},
-        {"a size beyond 63 bits", QByteArray(good).replace("# size 2500", "# size 9223372036854775808"),
+        {"a newer format", replaced(good, "record 2", "record 3"), RecordFileKind::Damaged},
+        {"a digest edited by hand", QByteArray(good).replace("# whole xxh128 44", "# whole xxh128 45"),
          RecordFileKind::Damaged},
-        {"a part line of three fields", QByteArray(good).replace("# part 3 500", "# part 3  500"),
+        {"its own digest missing", good.first(good.lastIndexOf("# record")), RecordFileKind::Damaged},
+        {"sizes that do not add up", replaced(good, "# part 3 500", "# part 3 501"), RecordFileKind::Damaged},
+        {"a count that disagrees", replaced(good, "# parts 3", "# parts 4"), RecordFileKind::Damaged},
+        {"parts out of order", replaced(good, "# part 2 ", "# part 7 "), RecordFileKind::Damaged},
+        {"an unknown state", replaced(good, "complete", "done"), RecordFileKind::Damaged},
+        {"a size beyond 63 bits", replaced(good, "# size 2500", "# size 9223372036854775808"), RecordFileKind::Damaged},
+        {"a part line of four fields", replaced(good, "# part 3 500 xxh128", "# part 3  500 xxh128"),
          RecordFileKind::Damaged},
-        {"a bad digest line", good + "xyz  movie.avi.001\n", RecordFileKind::Damaged},
-        {"a digest line run into its name", FormatSetRecord(Sample(true, true)).replace("cc  movie", "cc"),
+        {"a part without its digest", replaced(good, "# part 2 1000 xxh128 22", "# part 2 1000 #"),
          RecordFileKind::Damaged},
-        {"a blank line", QByteArray(good).insert(good.indexOf('\n') + 1, "\n"), RecordFileKind::Damaged},
-        {"a note line", QByteArray(good).insert(good.indexOf('\n') + 1, "# written by hand\n"), RecordFileKind::Record},
+        {"complete, without the whole file's digest", replaced(good, "# whole", "# hole"), RecordFileKind::Damaged},
+        {"a bad MD5 line", Sealed(good.first(good.lastIndexOf("# record")) + "xyz  movie.avi.001\n#\n"),
+         RecordFileKind::Damaged},
+        {"an MD5 line run into its name", replaced(withMd5s, "cc  movie", "cc"), RecordFileKind::Damaged},
+        {"a blank line", Sealed(QByteArray(good).insert(good.indexOf('\n') + 1, "\n")), RecordFileKind::Damaged},
+        {"a note line", Sealed(QByteArray(good).insert(good.indexOf('\n') + 1, "# written by hand\n")),
+         RecordFileKind::Record},
+        {"still writing, no digests yet", writing, RecordFileKind::Record},
+        // Records of the first format have no digests of their own.
+        {"the first format", "# Parcelon set record 1\n# source movie.avi\n# size 3\n# state complete\n# parts 1\n"
+                             "# part 1 3\n",
+         RecordFileKind::Record},
+        {"the first format with a digest on a part line",
+         "# Parcelon set record 1\n# source movie.avi\n# size 3\n# state complete\n# parts 1\n# part 1 3 xxh128 "
+             + QByteArray(32, '0') + "\n",
+         RecordFileKind::Damaged},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ParseSetRecord(c.text).Kind, c.kind) << c.what;
+    for (const Case& c : cases) {
+        const ReadRecord read = ParseSetRecord(c.text);
+        EXPECT_EQ(read.Kind, c.kind) << c.what;
+        EXPECT_EQ(read.Problem.isEmpty(), c.kind == RecordFileKind::Record) << c.what;
+    }
+    EXPECT_EQ(ParseSetRecord(QByteArray(good).replace("# whole xxh128 44", "# whole xxh128 45")).Problem,
+              QStringLiteral("it was changed after the split wrote it"));
+}
+
+// Memory and time stay bounded by the text, whatever it holds: a record of a
+// quarter of a gigabyte of blank lines is refused at its first one.
+TEST(SetRecord, ADamagedRecordCostsNoMoreThanItsText)
+{
+    QByteArray text = "# Parcelon set record 1\n";
+    text += QByteArray(64 << 20, '\n');
+    EXPECT_EQ(ParseSetRecord(text).Kind, RecordFileKind::Damaged);
+}
+
+// What stands at the record's name may be no file of bytes at all: it is
+// looked at without being opened, and a link counts only as a file of its folder.
+TEST(SetRecord, OnlyARegularFileOfItsFolderIsRead)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "pipes and symbolic links among files are Linux's";
+#else
+    TempFolder dir;
+    const QString path = dir(QStringLiteral("movie.avi.parcelon"));
+    QDir().mkpath(dir(QStringLiteral("elsewhere")));
+    const QString outside = dir.MakeFile(QStringLiteral("elsewhere/movie.avi.parcelon"), FormatSetRecord(Sample(true, false)));
+    const QString beside = dir.MakeFile(QStringLiteral("kept.parcelon"), FormatSetRecord(Sample(true, false)));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        RecordFileKind kind;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { QDir().mkdir(path); }, RecordFileKind::Foreign},
+        {"a pipe", [&] { ::mkfifo(QFile::encodeName(path).constData(), 0600); }, RecordFileKind::Foreign},
+        {"a link to a device", [&] { QFile::link(QStringLiteral("/dev/zero"), path); }, RecordFileKind::Foreign},
+        {"a link to another folder's record", [&] { QFile::link(outside, path); }, RecordFileKind::Foreign},
+        {"a link that leads nowhere", [&] { QFile::link(dir(QStringLiteral("gone")), path); }, RecordFileKind::Foreign},
+        {"a link to a record beside it", [&] { QFile::link(beside, path); }, RecordFileKind::Record},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_EQ(ReadSetRecord(path).Kind, c.kind) << c.what;
+        QFile::remove(path);
+        QDir().rmdir(path);
+    }
+#endif
 }
 
 TEST(SetRecord, NeverReplacesOrRemovesAFileThatIsNotOne)
