@@ -136,8 +136,8 @@ TEST_P(JoinRunTest, AnOutputHeldByAnotherProgramIsNotTouched)
     RecordedJoin join;
     {
         HeldLock lock(output);
-        EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { join.Run(parts, output, Kernel()); }),
-                  platform::CannotOpenFileText(output, platform::ErrorSharingViolation));
+        EXPECT_EQ(ErrorText<platform::EFCreateError>([&] { join.Run(parts, output, Kernel()); }),
+                  platform::CannotCreateFileText(output, platform::ErrorSharingViolation));
     }
     EXPECT_EQ(ReadWholeFile(output), PatternBytes(0, 100, 5));
     EXPECT_TRUE(join.events.isEmpty());
