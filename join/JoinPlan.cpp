@@ -304,12 +304,7 @@ constexpr qsizetype ManyParts = 2000;
 // the record (a long file of its own for many parts) and the later half of the
 // parts on a second one while the names are checked. Links are followed: a
 // part's identity is that of the file the join would read.
-// The set record of a base name: its exact name, or else the names that
-// differ from it only in letter case, as the parts' names may.
-struct FoundRecord {
-    QStringList Paths; // none, one, or (a refusal) more
-    split::ReadRecord Read;
-};
+} // namespace
 
 FoundRecord FindRecord(const QString& folder, const QString& baseName)
 {
@@ -329,6 +324,8 @@ FoundRecord FindRecord(const QString& folder, const QString& baseName)
         found.Read = split::ReadSetRecord(found.Paths.front());
     return found;
 }
+
+namespace {
 
 class DiskLook {
 public:

@@ -5,6 +5,7 @@
 // current folder anchors relative paths, and only DiscoverParts and the checks
 // look at the disk.
 #include "join/JoinRun.h"
+#include "split/SetRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,15 @@ struct UnevenPart {
 };
 QString UnevenPartQuestion(const UnevenPart& part);
 QString UnevenPartText(const UnevenPart& part);
+
+// The set record of a base name in the parts' folder: its exact name, or
+// else the names that differ from it only in letter case, as the parts' names
+// may. Read when there is exactly one; the platform's error where it cannot be.
+struct FoundRecord {
+    QStringList Paths; // none, one, or (to be refused) more
+    split::ReadRecord Read;
+};
+FoundRecord FindRecord(const QString& folder, const QString& baseName);
 
 struct JoinVerdict {
     std::optional<QString> Refusal;
