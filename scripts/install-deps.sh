@@ -5,6 +5,8 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6dbus6 qt6-qpa-plugins libgl-dev
   libssl-dev libxxhash-dev libgtest-dev libgmock-dev
+  # xxh128sum, which the tests and the benchmark compare the set record with
+  xxhash
   fonts-liberation
   xvfb xauth
   # shell registration: the freedesktop tools its tests query, and the

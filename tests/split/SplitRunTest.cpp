@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <csignal>
 #ifndef _WIN32
@@ -174,6 +175,54 @@ TEST_P(SplitRunTest, RecordedDigestsAreMd5sumsThatMd5sumChecks)
     EXPECT_EQ(md5sum.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(md5sum.readAllStandardOutput()),
               QStringLiteral("sum.bin.001: OK\nsum.bin.002: OK\nsum.bin.003: OK\nsum.bin: OK\n"));
+#endif
+}
+
+// Every split records each part's XXH3-128 and the whole file's, as xxh128sum
+// prints them, whether a step is hashed on the copying thread or handed to
+// the watch's (from 64 KiB on) and across buffer edges.
+TEST_P(SplitRunTest, EveryRecordHoldsTheDigestsXxh128sumGives)
+{
+    // Small parts: every step is hashed where it is copied.
+    TempFolder dir;
+    const QString source = dir.MakeFile(QStringLiteral("x.bin"), 100);
+    SplitJob job = Job(dir, source, 100, PlanEqualParts(100, 3), 1 << 20, GetParam());
+    RunSplit(job, {});
+    const SetRecord small = ReadSetRecord(dir(QStringLiteral("out/x.bin.parcelon"))).Record;
+    ASSERT_EQ(small.PartHashes.size(), small.PartSizes.size());
+    const QByteArray bytes = ReadWholeFile(source);
+    for (size_t i = 0, offset = 0; i < small.PartSizes.size(); offset += size_t(small.PartSizes[i++]))
+        EXPECT_EQ(small.PartHashes[i], TinyHash::Xxh128Of(bytes.constData() + offset, small.PartSizes[i])) << i;
+    EXPECT_EQ(*small.SourceHash, TinyHash::Xxh128Of(bytes.constData(), bytes.size()));
+
+    TempFolder many;
+    const QString manySource = many.MakeFile(QStringLiteral("m.bin"), (5 << 20) + 7);
+    SplitJob parts = Job(many, manySource, (5 << 20) + 7, PlanVolume((5 << 20) + 7, QStringLiteral("1100000"), {}),
+                         1 << 20, GetParam());
+    parts.OutputFolder = many.Path();
+    RunSplit(parts, {});
+    const SetRecord record = ReadSetRecord(many(QStringLiteral("m.bin.parcelon"))).Record;
+    ASSERT_EQ(record.PartHashes.size(), 5u);
+    QString expected;
+    for (int k = 1; k <= 5; ++k) {
+        const QString name = QStringLiteral("m.bin") + PartSuffix(k);
+        const QByteArray part = ReadWholeFile(many(name));
+        EXPECT_EQ(record.PartHashes[size_t(k - 1)], TinyHash::Xxh128Of(part.constData(), part.size())) << k;
+        expected += TinyHash::DigestHex(record.PartHashes[size_t(k - 1)]) + QStringLiteral("  ") + name + u'\n';
+    }
+    const QByteArray all = ReadWholeFile(manySource);
+    EXPECT_EQ(*record.SourceHash, TinyHash::Xxh128Of(all.constData(), all.size()));
+#ifndef _WIN32
+    if (QStandardPaths::findExecutable(QStringLiteral("xxh128sum")).isEmpty())
+        GTEST_SKIP() << "xxh128sum is not installed";
+    QProcess xxh128sum;
+    xxh128sum.setWorkingDirectory(many.Path());
+    QStringList names;
+    for (int k = 1; k <= 5; ++k)
+        names << QStringLiteral("m.bin") + PartSuffix(k);
+    xxh128sum.start(QStringLiteral("xxh128sum"), names);
+    ASSERT_TRUE(xxh128sum.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(xxh128sum.readAllStandardOutput()), expected);
 #endif
 }
 
