@@ -259,6 +259,36 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
             [=] { return ConcatenationEquals(PartsIn(out), source); }, removeOut);
     }
 
+    // Equal parts with MD5s in the record as well: held to one MD5 pass of
+    // the source, the two MD5s (each part's, the whole file's) on two threads.
+    {
+        Group md5Split{QStringLiteral("split, %1 equal parts, MD5s").arg(EqualParts), {}, {QStringLiteral("md5sum")}, {}};
+        const auto partsAreRight = [=] { return ConcatenationEquals(PartsIn(out), source); };
+        md5Split.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
+                                         [=] {
+                                             return bench::RunInProcess([&] {
+                                                 split::SplitJob job{source, out, size, equal, {}};
+                                                 job.RecordMd5s = true;
+                                                 split::SplitEvents events;
+                                                 events.Pump = WindowPump;
+                                                 split::RunSplit(job, events);
+                                             });
+                                         },
+                                         partsAreRight, removeOut);
+        md5Split.contenders.emplace_back(QStringLiteral("parcelon-cli --parts %1 --md5").arg(EqualParts), true,
+                                         [=] {
+                                             return bench::RunChild(Cli, {QStringLiteral("split"), source, QStringLiteral("--parts"),
+                                                                          QString::number(EqualParts), QStringLiteral("--md5"),
+                                                                          QStringLiteral("--out"), out});
+                                         },
+                                         partsAreRight, removeOut);
+        const QString sums = out + QStringLiteral("/md5sum.txt");
+        md5Split.contenders.emplace_back(QStringLiteral("md5sum"), false,
+                                         [=] { return bench::RunChild(QStringLiteral("md5sum"), {source}, sums); },
+                                         [] { return true; }, removeOut);
+        groups.push_back(std::move(md5Split));
+    }
+
     // The joins read parts written once by the split engine: the equal parts,
     // and the parts of the smallest volume.
     const QString joined = out + QStringLiteral("/joined.bin");
@@ -479,12 +509,14 @@ void PrintBars(const std::vector<Row>& rows)
     };
     const QString cli = QStringLiteral("parcelon-cli join");
     const Bar bars[] = {
+        // Every split hashes what it writes, and every join proves it.
         {QStringLiteral("split, 4 equal parts"), {}, QStringLiteral("split -b"), 1.5},
-        {QStringLiteral("split, 4 equal parts"), {}, QStringLiteral("cp (one copy)"), 1.0},
+        {QStringLiteral("split, 4 equal parts"), {}, QStringLiteral("cp (one copy)"), 0.9},
         {QStringLiteral("split, * MB volumes"), {}, QStringLiteral("split -b"), 2.0},
         {QStringLiteral("split, * MB volumes"), {}, QStringLiteral("dd bs=1M loop"), 1.0},
-        {QStringLiteral("join, * equal parts"), {}, QStringLiteral("cat"), 1.15},
-        {QStringLiteral("join, * parts of * MB"), {}, QStringLiteral("cat"), 1.15},
+        {QStringLiteral("split, 4 equal parts, MD5s"), {}, QStringLiteral("md5sum"), 0.8},
+        {QStringLiteral("join, * equal parts"), {}, QStringLiteral("cat"), 0.9},
+        {QStringLiteral("join, * parts of * MB"), {}, QStringLiteral("cat"), 0.9},
         {QStringLiteral("join, * tiny parts"), cli, QStringLiteral("cat"), 0.9},
         // The window within twice the command line's time.
         {QStringLiteral("join, * tiny parts"), QStringLiteral("the window"), cli, 0.5},
