@@ -10,10 +10,11 @@ Split a file into numbered parts, join such parts, compute MD5 checksums.
         decimal: 1 KB = 1000 bytes, 1 MB = 1,000,000 bytes); the parts are
         named FILE.001, FILE.002, ... and go into DIR (default: FILE's folder),
         replacing files of those names, beside the set's record FILE.parcelon
-        (its name, size, part sizes, and whether the split finished);
-        parts of an earlier split numbered above the new last part are
-        refused, or removed with --replace; --md5 adds each part's and FILE's
-        MD5 to the record, as lines md5sum -c reads
+        (its name, size, each part's size and XXH3-128 digest, the whole
+        file's digest, and whether the split finished); parts of an earlier
+        split numbered above the new last part are refused, or removed with
+        --replace; --md5 adds each part's and FILE's MD5 to the record, as
+        lines md5sum -c reads
   join FIRST.001 [--out FILE] [--force]
         find the parts beside FIRST.001 and concatenate them in number order
         into FILE (default: FIRST.001's name up to ".001"; when that file
