@@ -239,6 +239,37 @@ TEST_P(JoinRunTest, APartOrOutputUnlikeTheCheckedOneLeavesTheOutputAsItWas)
     EXPECT_TRUE(ConcatenationEquals(parts, dir(QStringLiteral("source"))));
 }
 
+// A part rewritten while the join reads it, its size kept: the bytes that
+// reached the output are not the checked ones, and the digest says so.
+TEST_P(JoinRunTest, APartRewrittenDuringTheRunIsCaughtByItsDigest)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a part is read with share mode none: no other program can write it meanwhile";
+#else
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {3 << 20, 3 << 20, 10}, QStringLiteral("source"));
+    const QString record = dir(QStringLiteral("movie.avi.parcelon"));
+    PartExpectations expected;
+    expected.Sizes = {3 << 20, 3 << 20, 10};
+    for (const QString& part : parts)
+        expected.Hashes.push_back(XxhOfFile(part));
+    expected.OutputHash = XxhOfFile(dir(QStringLiteral("source")));
+    expected.RecordPath = record;
+    RecordedJoin join;
+    int pumpsInSecondPart = 0;
+    join.onPump = [&] {
+        // After the second part's first step: its last byte, not read yet, changes.
+        if (join.events.size() == 2 && ++pumpsInSecondPart == 3) {
+            QFile part(parts[1]);
+            ASSERT_TRUE(part.open(QIODevice::ReadWrite) && part.seek((3 << 20) - 1) && part.putChar('#'));
+        }
+    };
+    EXPECT_EQ(ErrorText<platform::EReadError>([&] { join.Run(parts, dir(QStringLiteral("out")), Kernel(), expected); }),
+              PartDigestText(parts[1], record));
+    EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
+    EXPECT_FALSE(QFile::exists(UnfinishedPath(dir(QStringLiteral("out")))));
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, JoinRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Kernel" : "Buffered"; });
 
