@@ -436,6 +436,22 @@ const std::vector<Row>& Rows()
          .cli = [](Scene& s) { CliJoinStoppedBy(s, SIGTERM); },
          .verify = VerifyJoinStopped,
          .status = 128 + SIGTERM},
+        // A kill leaves only a file whose name says it is unfinished, and the
+        // next join into that output takes its place.
+        {.name = "join killed, then joined again",
+         .cli =
+             [](Scene& s) {
+                 CliJoinStoppedBy(s, SIGKILL);
+                 QCOMPARE(s.status, -1);
+                 QVERIFY(!QFileInfo::exists(s(QStringLiteral("joined.bin"))));
+                 QVERIFY(QFileInfo::exists(join::UnfinishedPath(s(QStringLiteral("joined.bin")))));
+                 RunCli(s, {"join", "parts/long.bin.001", "--out", "joined.bin"});
+             },
+         .verify =
+             [](Scene& s) {
+                 QCOMPARE(ReadWholeFile(s(QStringLiteral("joined.bin"))), s.content);
+                 QVERIFY(!QFileInfo::exists(join::UnfinishedPath(s(QStringLiteral("joined.bin")))));
+             }},
         {.name = "a pseudo-file as the source (/proc/cpuinfo)",
          .window =
              [](Scene& s) {
