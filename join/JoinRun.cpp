@@ -132,9 +132,11 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
     const PartExpectations& expected = job.Expected;
     const QString finalPath = ReplacedPath(job.OutputPath);
     const platform::EntryInfo existing = platform::EntryOf(finalPath);
+    // A folder cannot take the joined file's place: said before anything is written.
+    if (existing.kind == platform::EntryKind::Folder)
+        throw platform::EFCreateError(platform::CannotCreateFileText(finalPath, platform::ErrorIsFolder));
     // A device or a pipe takes the bytes as they come: there is nothing to rename.
-    const bool direct = existing.Exists() && existing.kind != platform::EntryKind::File
-        && existing.kind != platform::EntryKind::Folder;
+    const bool direct = existing.Exists() && existing.kind != platform::EntryKind::File;
     // A file in the output's place is held from the start, so that one that
     // another program holds is refused before anything is written.
     std::optional<FileStream> replaced;

@@ -141,6 +141,14 @@ TEST_P(JoinRunTest, AnOutputHeldByAnotherProgramIsNotTouched)
     }
     EXPECT_EQ(ReadWholeFile(output), PatternBytes(0, 100, 5));
     EXPECT_TRUE(join.events.isEmpty());
+
+    // Nor can a folder take the joined file's place: refused before a byte is written.
+    const QString folder = dir(QStringLiteral("folder"));
+    QDir().mkdir(folder);
+    EXPECT_EQ(ErrorText<platform::EFCreateError>([&] { join.Run(parts, folder, Kernel()); }),
+              platform::CannotCreateFileText(folder, platform::ErrorIsFolder));
+    EXPECT_FALSE(QFile::exists(UnfinishedPath(folder)));
+    EXPECT_TRUE(join.events.isEmpty());
 }
 
 // Stopped at any pump, the run leaves no output that lacks parts; an output
