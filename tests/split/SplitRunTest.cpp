@@ -305,12 +305,12 @@ TEST_P(SplitRunTest, OpenAndCreateFailuresNameTheFile)
         EXPECT_EQ(ErrorOf<platform::EFOpenError>([&] { RunSplit(job, {}); }),
                   platform::CannotOpenFileText(source, platform::ErrorSharingViolation));
     }
-    // A read-only file where the second part goes: the first part is written, the run stops there.
+    // A read-only file where the second part goes: found before anything is written.
     const QString blocker = dir.MakeFile(QStringLiteral("out/s.bin.002"), QByteArray("keep me"));
     QFile::setPermissions(blocker, QFile::ReadOwner);
     EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }),
               platform::CannotCreateFileText(blocker, platform::ErrorAccessDenied));
-    EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out/s.bin.001"))), PatternBytes(0, 1000));
+    EXPECT_EQ(Entries(dir(QStringLiteral("out"))), QStringList{QStringLiteral("s.bin.002")});
     EXPECT_EQ(ReadWholeFile(blocker), QByteArray("keep me"));
     // Any other file of a part's name is replaced.
     QFile::setPermissions(blocker, QFile::ReadOwner | QFile::WriteOwner);
