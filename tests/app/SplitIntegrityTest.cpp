@@ -1,7 +1,8 @@
 // A split leaves a whole set or a clear refusal, never a partial set that
 // passes for whole: stale parts of an earlier split, stops and signals, a full
 // disk, a name too long, a source that changes, pseudo-files and devices, a
-// missing file, permission bits. One row per fault, run through the real
+// missing file, permission bits, a read-only set, links and pipes named like
+// parts, two splits of one set at once. One row per fault, run through the real
 // window and through parcelon-cli where both apply; each checks the files
 // left on disk (the set record's state, the parts present or removed, their
 // modes), the same whichever way the run went, and then the words used.
