@@ -11,7 +11,8 @@ namespace cli {
 extern volatile std::sig_atomic_t StopSignal;
 
 // While a split or join writes files, an interrupt, a termination or a hang-up
-// stops it at its next pump (ERunStopped, as the window's stop does), so that
+// stops it at its next pump, or at once where a read or write was waiting
+// (ERunStopped, as the window's stop does), so that
 // the engine removes the part or output it left unfinished rather than the
 // process dying with it on disk. Signals ignored when the command began (nohup,
 // a background job) stay ignored.

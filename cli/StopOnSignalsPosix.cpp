@@ -1,6 +1,7 @@
 #include "cli/StopOnSignals.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 
 namespace cli {
 
@@ -15,10 +16,13 @@ extern "C" void RequestStop(int signal) { StopSignal = signal; }
 StopOnSignals::StopOnSignals()
 {
     StopSignal = 0;
+    // Not restarted: a read or write that waits (on a pipe, say) returns when
+    // the signal comes, and the stream ends the run there instead of waiting again.
+    platform::SetInterruptionCheck(&StopOnSignals::Pump);
     struct sigaction stop {};
     stop.sa_handler = RequestStop;
     sigemptyset(&stop.sa_mask);
-    stop.sa_flags = SA_RESTART;
+    stop.sa_flags = 0;
     for (size_t i = 0; i < std::size(Signals); ++i) {
         ::sigaction(Signals[i], nullptr, &saved_[i]);
         if (saved_[i].sa_handler != SIG_IGN)
@@ -30,6 +34,7 @@ StopOnSignals::~StopOnSignals()
 {
     for (size_t i = 0; i < std::size(Signals); ++i)
         ::sigaction(Signals[i], &saved_[i], nullptr);
+    platform::SetInterruptionCheck(nullptr);
 }
 
 void StopOnSignals::Pump()

@@ -1,6 +1,7 @@
 #include "cli/StopOnSignals.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 
 #include <windows.h>
 
@@ -29,12 +30,19 @@ int __stdcall StopOnSignals::ConsoleEvent(unsigned long type)
 StopOnSignals::StopOnSignals()
 {
     StopSignal = 0;
+    // A console event does not interrupt a call; it is checked wherever a
+    // transfer comes back short, as on systems with signals.
+    platform::SetInterruptionCheck(&StopOnSignals::Pump);
     // A process started with Ctrl+C ignored (a new process group) is not sent
     // it; the other events reach every handler.
     ::SetConsoleCtrlHandler(reinterpret_cast<PHANDLER_ROUTINE>(&ConsoleEvent), TRUE);
 }
 
-StopOnSignals::~StopOnSignals() { ::SetConsoleCtrlHandler(reinterpret_cast<PHANDLER_ROUTINE>(&ConsoleEvent), FALSE); }
+StopOnSignals::~StopOnSignals()
+{
+    ::SetConsoleCtrlHandler(reinterpret_cast<PHANDLER_ROUTINE>(&ConsoleEvent), FALSE);
+    platform::SetInterruptionCheck(nullptr);
+}
 
 void StopOnSignals::Pump()
 {

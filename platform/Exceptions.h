@@ -65,6 +65,9 @@ constexpr int ErrorSharingViolation = -32; // another program holds the file ope
 constexpr int ErrorEndOfFile = -33;        // the file ended before the bytes asked for
 #endif
 constexpr int ErrorIsPipe = -34;           // a pipe where only a file will do
+constexpr int ErrorIsLink = -35;           // a link where only a file of its own will do
+constexpr int ErrorHasOtherNames = -36;    // a file with other names (hard links) where only one of its own will do
+constexpr int ErrorNotAFile = -37;         // a device or a socket where only a file will do
 
 // The system's codes for the reasons the program gives itself.
 #ifdef _WIN32

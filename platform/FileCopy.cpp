@@ -44,14 +44,14 @@ constexpr int64_t LongCopy = 8 << 20;
 #ifdef __linux__
 constexpr bool KernelCopyAvailable = true;
 
-// A system call that a signal interrupted is made again.
+// A system call that a signal interrupted is made again, unless the signal
+// asked the run to stop.
 template <typename Call>
 ssize_t Retried(const Call& call)
 {
     ssize_t n;
-    do
-        n = call();
-    while (n < 0 && errno == EINTR);
+    while ((n = call()) < 0 && errno == EINTR)
+        CheckInterruption();
     return n;
 }
 

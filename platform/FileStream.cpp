@@ -5,6 +5,18 @@
 
 namespace platform {
 
+namespace {
+void (*interruptionCheck)() = nullptr;
+} // namespace
+
+void SetInterruptionCheck(void (*check)()) { interruptionCheck = check; }
+
+void CheckInterruption()
+{
+    if (interruptionCheck)
+        interruptionCheck();
+}
+
 int64_t Stream::Size()
 {
     const int64_t position = Seek(0, SEEK_CUR);
@@ -16,7 +28,10 @@ int64_t Stream::Size()
 void Stream::ReadBuffer(void* buffer, int64_t count)
 {
     auto* bytes = static_cast<char*>(buffer);
-    while (count > 0) {
+    for (bool shortRead = false; count > 0; shortRead = true) {
+        // A signal may have cut the last read short: the next one could wait for long.
+        if (shortRead)
+            CheckInterruption();
         const int64_t n = Read(bytes, count);
         if (n <= 0)
             throw EReadError(ReadErrorText(Name(), n < 0 ? ErrorInputOutput : ErrorEndOfFile));
@@ -28,7 +43,9 @@ void Stream::ReadBuffer(void* buffer, int64_t count)
 void Stream::WriteBuffer(const void* buffer, int64_t count)
 {
     auto* bytes = static_cast<const char*>(buffer);
-    while (count > 0) {
+    for (bool shortWrite = false; count > 0; shortWrite = true) {
+        if (shortWrite)
+            CheckInterruption();
         const int64_t n = Write(bytes, count);
         // A device that takes nothing and says nothing is as full as one that says so.
         if (n <= 0)

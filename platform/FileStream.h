@@ -43,7 +43,28 @@ enum class FileMode {
     // from every other program until it is closed; a read-only file, or one
     // another program holds, is refused as a create would be.
     OpenForReplace,
+    // CreateReadWrite for a file that must be the name's own: a link is never
+    // followed and a file with other names never written into; nothing but a
+    // regular file (or no entry) is taken. Anything else is refused and left
+    // as it is, EFCreateError saying what it is.
+    CreateOwnFile,
+    // The same, but a file that exists keeps its bytes and bits until Empty:
+    // held from before a run changes anything, as its claim on the name.
+    HoldOwnFile,
 };
+
+// Why CreateOwnFile could not take the name, found without changing anything:
+// 0 when nothing is there, or a regular file of that one name that may be
+// written and that no other program holds; otherwise the system's reason or
+// ErrorIsLink, ErrorHasOtherNames, ErrorIsPipe, ErrorNotAFile.
+int OwnFileRefusal(const QString& path);
+
+// Called where a read or write was cut short, by a signal or otherwise, before
+// it is made again: a process that stops its runs on signals sets a check that
+// throws ERunStopped once one has come, so that a call the signal interrupted
+// does not go back to waiting. Nothing by default.
+void SetInterruptionCheck(void (*check)());
+void CheckInterruption();
 
 class FileStream final : public Stream {
 public:
@@ -72,6 +93,11 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, int origin) override;
     int64_t Size() override;
+    // For HoldOwnFile: narrows the bits as CreateReadWrite does and empties
+    // the file, which is written from its start.
+    void Empty(std::optional<mode_t> permissions);
+    // True when the open made a new file.
+    bool Created() const { return created_; }
     // A stored file's size when it was opened for reading (no system call),
     // -1 for anything else.
     int64_t SizeAtOpen() const { return sizeAtOpen_; }
@@ -92,6 +118,7 @@ private:
     QString fileName_;
     NativeHandle handle_ = InvalidHandle;
     int64_t sizeAtOpen_ = -1;
+    bool created_ = false;
 };
 
 } // namespace platform

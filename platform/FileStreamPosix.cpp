@@ -17,11 +17,12 @@ namespace {
 // at: the folder a relative path starts from.
 int OpenNoInterrupt(const QByteArray& path, int flags, mode_t mode = 0, int at = AT_FDCWD)
 {
-    int fd;
-    do
-        fd = ::openat(at, path.constData(), flags | O_CLOEXEC, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    for (;;) {
+        const int fd = ::openat(at, path.constData(), flags | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+        CheckInterruption();
+    }
 }
 
 // Takes the advisory lock that stands in for "no sharing"; returns 0 or an error code.
@@ -44,6 +45,66 @@ void ClearNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_N
 // A file without any write permission stands for the read-only attribute,
 // which stops even an administrator from replacing it.
 bool IsReadOnlyFile(const struct stat& st) { return (st.st_mode & 0222) == 0; }
+
+// Narrows an existing file's bits to those allowed, then empties it; 0 or the
+// system's reason. A file that cannot be narrowed keeps its bytes.
+int NarrowAndEmpty(int fd, mode_t mode, std::optional<mode_t> permissions)
+{
+    if (permissions) {
+        const mode_t allowed = *permissions & 0777 & ~CurrentUmask();
+        if ((mode & 07777 & ~allowed) != 0 && ::fchmod(fd, mode & allowed) != 0)
+            return errno;
+    }
+    return ::ftruncate(fd, 0) == 0 ? 0 : errno;
+}
+
+// Why an entry cannot be written as a file of the name's own; 0 when it can.
+int OwnFileReason(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return ErrorIsLink;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (S_ISFIFO(st.st_mode))
+        return ErrorIsPipe;
+    if (!S_ISREG(st.st_mode))
+        return ErrorNotAFile;
+    if (st.st_nlink > 1)
+        return ErrorHasOtherNames;
+    if (IsReadOnlyFile(st))
+        return EACCES;
+    return 0;
+}
+
+// Opens the file a name already has for writing, unchanged and locked: its
+// handle, or -1 with the reason in error.
+int OpenExistingOwnFile(const QByteArray& native, int& error)
+{
+    struct stat st {};
+    // Looked at before it is opened: opening a pipe or a device may wait, or
+    // set something going.
+    if (::lstat(native.constData(), &st) != 0) {
+        error = errno;
+        return -1;
+    }
+    if ((error = OwnFileReason(st)))
+        return -1;
+    // Whatever took the name since is neither followed nor waited for.
+    const int fd = OpenNoInterrupt(native, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno == ELOOP ? ErrorIsLink : errno;
+        return -1;
+    }
+    error = ::fstat(fd, &st) != 0 ? errno : OwnFileReason(st);
+    if (!error)
+        error = LockNoSharing(fd, true);
+    if (error) {
+        ::close(fd);
+        return -1;
+    }
+    ClearNonBlocking(fd);
+    return fd;
+}
 
 // Opens an existing file for reading: its handle and, for a stored file, its size.
 struct OpenedForReading {
@@ -100,10 +161,37 @@ FileStream::FileStream(const HeldFolder& folder, const QString& path) : fileName
 FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t> permissions) : fileName_(path)
 {
     const QByteArray native = NativePath(path);
-    if (mode != FileMode::CreateReadWrite) {
+    if (mode == FileMode::OpenRead || mode == FileMode::OpenReadWaiting || mode == FileMode::OpenForReplace) {
         const OpenedForReading opened = OpenForReading(path, native, mode);
         handle_ = opened.handle;
         sizeAtOpen_ = opened.size;
+        return;
+    }
+
+    if (mode == FileMode::CreateOwnFile || mode == FileMode::HoldOwnFile) {
+        // A new file in one call, which never follows a link; what exists is
+        // taken only as the name's own regular file.
+        int error = 0;
+        handle_ = OpenNoInterrupt(native, O_RDWR | O_CREAT | O_EXCL, permissions ? *permissions & 0777 : 0666);
+        created_ = handle_ >= 0;
+        if (created_)
+            error = LockNoSharing(handle_, true);
+        else if (errno == EEXIST)
+            handle_ = OpenExistingOwnFile(native, error);
+        else
+            error = errno;
+        struct stat st {};
+        if (!error && !created_ && mode == FileMode::CreateOwnFile)
+            error = ::fstat(handle_, &st) != 0 ? errno : NarrowAndEmpty(handle_, st.st_mode, permissions);
+        if (error) {
+            // A file made here fails only at its lock: another run took it
+            // between the two calls, and it is that run's file now.
+            if (handle_ >= 0)
+                ::close(handle_);
+            handle_ = -1;
+            created_ = false;
+            throw EFCreateError(CannotCreateFileText(path, error));
+        }
         return;
     }
 
@@ -125,14 +213,8 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
         error = EACCES;
     if (!error && S_ISREG(st.st_mode))
         error = LockNoSharing(handle_, true);
-    // Narrowed before it is emptied: a file that cannot be narrowed keeps its bytes.
-    if (!error && !created && S_ISREG(st.st_mode) && permissions) {
-        const mode_t allowed = *permissions & 0777 & ~CurrentUmask();
-        if ((st.st_mode & 07777 & ~allowed) != 0 && ::fchmod(handle_, st.st_mode & allowed) != 0)
-            error = errno;
-    }
-    if (!error && !created && S_ISREG(st.st_mode) && ::ftruncate(handle_, 0) != 0)
-        error = errno;
+    if (!error && !created && S_ISREG(st.st_mode))
+        error = NarrowAndEmpty(handle_, st.st_mode, permissions);
     if (error) {
         if (handle_ >= 0)
             ::close(handle_);
@@ -141,6 +223,7 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
             ::unlink(native.constData());
         throw EFCreateError(CannotCreateFileText(path, error));
     }
+    created_ = created;
 }
 
 FileStream::FileStream(NativeHandle handle, const QString& name) : fileName_(name)
@@ -154,6 +237,24 @@ FileStream::~FileStream()
 {
     if (handle_ >= 0)
         ::close(handle_);
+}
+
+int OwnFileRefusal(const QString& path)
+{
+    int error = 0;
+    const int fd = OpenExistingOwnFile(NativePath(path), error);
+    if (fd >= 0)
+        ::close(fd);
+    return error == ENOENT ? 0 : error;
+}
+
+void FileStream::Empty(std::optional<mode_t> permissions)
+{
+    struct stat st {};
+    const int error = ::fstat(handle_, &st) != 0 ? errno : NarrowAndEmpty(handle_, st.st_mode, permissions);
+    if (error)
+        throw EFCreateError(CannotCreateFileText(fileName_, error));
+    Seek(0, SEEK_SET);
 }
 
 void FileStream::CloseAndRemove()
@@ -182,9 +283,9 @@ int FileStream::Close()
 int64_t FileStream::Read(void* buffer, int64_t count)
 {
     ssize_t n;
-    do
-        n = ::read(handle_, buffer, static_cast<size_t>(count));
-    while (n < 0 && errno == EINTR);
+    // A signal's stop ends a read that waits (a pipe) rather than making it again.
+    while ((n = ::read(handle_, buffer, static_cast<size_t>(count))) < 0 && errno == EINTR)
+        CheckInterruption();
     // A failed read is an error, never a silent end of the file.
     if (n < 0)
         throw EReadError(ReadErrorText(fileName_, errno));
@@ -194,9 +295,8 @@ int64_t FileStream::Read(void* buffer, int64_t count)
 int64_t FileStream::Write(const void* buffer, int64_t count)
 {
     ssize_t n;
-    do
-        n = ::write(handle_, buffer, static_cast<size_t>(count));
-    while (n < 0 && errno == EINTR);
+    while ((n = ::write(handle_, buffer, static_cast<size_t>(count))) < 0 && errno == EINTR)
+        CheckInterruption();
     return n; // -1 leaves the reason in errno
 }
 

@@ -26,12 +26,60 @@ int64_t DiskFileSize(HANDLE handle)
     return ::GetFileSizeEx(handle, &size) ? size.QuadPart : -1;
 }
 
+// Empties an open disk file; 0 or the system's reason.
+int EmptyFile(HANDLE handle)
+{
+    LARGE_INTEGER start {};
+    if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))
+        return int(::GetLastError());
+    return 0;
+}
+
+// Why an entry, opened as itself (a link not followed), cannot be written as
+// a file of the name's own; 0 when it can. Every reparse point counts as a
+// link, as the folder listings take them.
+int OwnFileReason(HANDLE handle)
+{
+    if (!IsDiskFile(handle))
+        return ErrorNotAFile;
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(handle, &info))
+        return int(::GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return ErrorIsLink;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return ErrorIsFolder;
+    if (info.nNumberOfLinks > 1)
+        return ErrorHasOtherNames;
+    // Refused even where the process may ignore the attribute (Wine run as root).
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        return ERROR_ACCESS_DENIED;
+    return 0;
+}
+
 } // namespace
+
+int OwnFileRefusal(const QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    // Share mode none: a file another program holds open is refused as the
+    // run's own open would be. Opened as itself, without data changing.
+    HANDLE handle = ::CreateFileW(NativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : int(error);
+    }
+    const int reason = OwnFileReason(handle);
+    ::CloseHandle(handle);
+    return reason;
+}
 
 FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>) : fileName_(path)
 {
     const std::wstring native = NativePath(path);
-    if (mode != FileMode::CreateReadWrite) {
+    if (mode == FileMode::OpenRead || mode == FileMode::OpenReadWaiting || mode == FileMode::OpenForReplace) {
         // Share mode none: no other program may write, or read, meanwhile.
         HANDLE handle = path.isEmpty() ? INVALID_HANDLE_VALUE
                                        : ::CreateFileW(native.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -60,6 +108,29 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
         return;
     }
 
+    if (mode == FileMode::CreateOwnFile || mode == FileMode::HoldOwnFile) {
+        // Share mode none; a link at the name is opened as itself, never
+        // followed, and refused with whatever else is not a file of its own.
+        HANDLE handle = path.isEmpty()
+            ? INVALID_HANDLE_VALUE
+            : ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        int error = handle == INVALID_HANDLE_VALUE ? (path.isEmpty() ? ErrorNotFound : int(::GetLastError())) : 0;
+        const bool created = !error && ::GetLastError() != ERROR_ALREADY_EXISTS;
+        if (!error && !created)
+            error = OwnFileReason(handle);
+        if (!error && !created && mode == FileMode::CreateOwnFile)
+            error = EmptyFile(handle);
+        if (error) {
+            if (handle != INVALID_HANDLE_VALUE)
+                ::CloseHandle(handle);
+            throw EFCreateError(CannotCreateFileText(path, error));
+        }
+        handle_ = handle;
+        created_ = created;
+        return;
+    }
+
     // Create or empty, share mode none. Opened before it is emptied, so that a
     // file another program holds is refused with every byte of it kept; a
     // read-only file refuses the write access. DELETE lets CloseAndRemove
@@ -75,11 +146,8 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
     if (!error && !created && ::GetFileInformationByHandle(handle, &info)
         && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
         error = ERROR_ACCESS_DENIED;
-    if (!error && !created && IsDiskFile(handle)) {
-        LARGE_INTEGER start {};
-        if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))
-            error = int(::GetLastError());
-    }
+    if (!error && !created && IsDiskFile(handle))
+        error = EmptyFile(handle);
     if (error) {
         if (handle != INVALID_HANDLE_VALUE)
             ::CloseHandle(handle);
@@ -88,6 +156,13 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
         throw EFCreateError(CannotCreateFileText(path, error));
     }
     handle_ = handle;
+    created_ = created;
+}
+
+void FileStream::Empty(std::optional<mode_t>)
+{
+    if (const int error = EmptyFile(Win(handle_)))
+        throw EFCreateError(CannotCreateFileText(fileName_, error));
 }
 
 FileStream::FileStream(const HeldFolder&, const QString& path) : FileStream(path, FileMode::OpenRead) {}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <vector>
 
 namespace split {
@@ -89,6 +90,64 @@ void RemoveStaleFiles(const QStringList& paths)
                 QStringLiteral("Cannot remove file \"%1\". %2").arg(path, platform::SysErrorMessage(error)));
     }
 }
+
+QString SetInUseText(const QString& outputFolder, const QString& sourceName)
+{
+    return QStringLiteral("The parts of \"%1\" in \"%2\" are in use by another run: a split or a join of them has "
+                          "not ended.\r\nThe file was not split.")
+        .arg(sourceName, outputFolder);
+}
+
+// A split owns its set's names from before anything of the set changes until
+// it ends: the first part, held open without sharing all along, is what a
+// second split of the same set (or a join of it), in this process or another,
+// meets first and is refused by. Every other part's name is looked at before
+// anything changes too, so that a split that could not write one of them
+// leaves the set, record included, as it found it.
+class SetClaim {
+public:
+    SetClaim(const QString& outputFolder, const QString& sourceName, int32_t partCount)
+    {
+        if (partCount < 1)
+            return;
+        const QString firstPath = PartPath(outputFolder, sourceName + PartSuffix(1));
+        if (const int reason = platform::OwnFileRefusal(firstPath))
+            throw platform::EFCreateError(reason == platform::ErrorSharingViolation
+                                              ? SetInUseText(outputFolder, sourceName)
+                                              : platform::CannotCreateFileText(firstPath, reason));
+        first_.emplace(firstPath, FileMode::HoldOwnFile);
+        for (int32_t k = 2; k <= partCount; ++k) {
+            const QString path = PartPath(outputFolder, sourceName + PartSuffix(k));
+            if (const int reason = platform::OwnFileRefusal(path)) {
+                Abandon();
+                throw platform::EFCreateError(platform::CannotCreateFileText(path, reason));
+            }
+        }
+    }
+    ~SetClaim() { Abandon(); }
+    SetClaim(const SetClaim&) = delete;
+    SetClaim& operator=(const SetClaim&) = delete;
+
+    // The first part, emptied now and written through the held handle: a
+    // second open would be refused by the hold itself.
+    FileStream& FirstPart(std::optional<mode_t> permissions)
+    {
+        first_->Empty(permissions);
+        taken_ = true;
+        return *first_;
+    }
+
+private:
+    // A first part this claim made and nothing wrote is not left behind.
+    void Abandon()
+    {
+        if (first_ && first_->Created() && !taken_)
+            first_->CloseAndRemove();
+    }
+
+    std::optional<FileStream> first_;
+    bool taken_ = false;
+};
 
 SetRecord PlannedRecord(const QString& sourceName, const SplitJob& job)
 {
@@ -266,6 +325,8 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
     if (!stale.isEmpty() && !job.RemoveStaleParts)
         throw platform::Exception(StalePartsText(job.OutputFolder, stale) + QStringLiteral("\r\nThe file was not split."));
 
+    SetClaim claim(job.OutputFolder, sourceName, job.Plan.PartCount);
+
     // Written before the first part and completed after the last: a set cut
     // short by a failure or a stop is never taken for a whole one.
     SetRecord record = PlannedRecord(sourceName, job);
@@ -292,7 +353,10 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             events.PartStarting(k, partName);
         pump();
         // Parts are as private as their source.
-        FileStream part(PartPath(job.OutputFolder, partName), FileMode::CreateReadWrite, source.PermissionBits());
+        std::optional<FileStream> laterPart;
+        FileStream& part = k == 1 ? claim.FirstPart(source.PermissionBits())
+                                  : laterPart.emplace(PartPath(job.OutputFolder, partName), FileMode::CreateOwnFile,
+                                                   source.PermissionBits());
         const int64_t length = record.PartSizes[size_t(k - 1)];
         digests.StartPart();
         try {

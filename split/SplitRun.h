@@ -86,10 +86,14 @@ QString StalePartsText(const QString& outputFolder, const QStringList& stalePart
 // Writes the set record (state "writing", every part's planned size), then
 // Plan.PartCount parts, then the record again as complete. Refusals (a changed
 // or unsplittable source, stale parts not to be removed, a name too long for
-// the folder, a foreign file at the record's name) come before anything is
-// created. Parts written before a failure stay on disk and the record keeps
-// saying "writing"; a stop (ERunStopped from the pump) also removes the part
-// it cut short.
+// the folder, a foreign file at the record's name, a part's name taken by what
+// is not a file of its own or by a file that cannot be written, the set in use
+// by another run) come before anything of the set is created or changed. The
+// first part stays held without sharing from then to the end of the run, so
+// that a second split of the same set, in any process, is refused. No part is
+// written through a link or into a file with other names. Parts written before
+// a failure stay on disk and the record keeps saying "writing"; a stop
+// (ERunStopped from the pump) also removes the part it cut short.
 void RunSplit(const SplitJob& job, const SplitEvents& events);
 
 } // namespace split

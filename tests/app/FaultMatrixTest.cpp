@@ -112,6 +112,7 @@ struct FaultCase {
     rlim_t limitBytes = RLIM_INFINITY; // a file-size limit for the run
     std::unique_ptr<PermissionBitsApply> permissions;
     std::unique_ptr<WhilePumping> watcher;
+    std::optional<FileSizeLimit> lateLimit; // a file-size limit set during the run
     bool done = false; // a fault injected during the run acts once
 
     // Root keeps its right to ignore permission bits where the system refuses to lower it.
@@ -128,6 +129,7 @@ struct FaultCase {
         }
         permissions.reset();
         watcher.reset();
+        lateLimit.reset();
         lock.reset();
     }
 };
@@ -163,12 +165,25 @@ const std::vector<SplitFault>& SplitFaults()
          .arrange = [](SplitCase& c) { c.limitBytes = 0; }, .status = QStringLiteral("File Split...")},
         {.name = "disk full at a part's last byte", .report = WriteError("%out/s.bin.001", FileTooLarge), .whole = 0,
          .arrange = [](SplitCase& c) { c.limitBytes = (1 << 20) - 1; }},
-        {.name = "medium full from the second part on", .report = WriteError("%out/s.bin.002", NoSpace), .whole = 1,
+        {.name = "size limit from the second part on", .report = WriteError("%out/s.bin.002", FileTooLarge), .whole = 1,
+         .arrange =
+             [](SplitCase& c) {
+                 c.watcher = std::make_unique<WhilePumping>([&c] {
+                     if (!c.lateLimit && c.h.View().split.progressBar->value() == 1)
+                         c.lateLimit.emplace(1000);
+                 });
+             }},
+        // Writing through it would fill someone else's file, or a device.
+        {.name = "a link to a device where the second part goes",
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.002\". It is a link to another file, which is left "
+                                  "alone."),
+         .whole = 0,
          .arrange =
              [](SplitCase& c) {
                  QFile::link(QStringLiteral("/dev/full"), c.out + QStringLiteral("/s.bin.002"));
                  c.kept.Add(c.out + QStringLiteral("/s.bin.002"));
-             }},
+             },
+         .status = QStringLiteral("File Split...")},
         {.name = "source grows during the run",
          .report = QStringLiteral("The file \"%source\" changed while it was split.\r\nThe split is unfinished."),
          .whole = 1,
@@ -183,16 +198,18 @@ const std::vector<SplitFault>& SplitFaults()
                      }
                  });
              }},
+        // Every part's name is tried before the record or any part changes.
         {.name = "a part held by another program", .report = "Cannot create file \"%out/s.bin.002\". " + InUse,
-         .whole = 1,
+         .whole = 0,
          .arrange =
              [](SplitCase& c) {
                  const QString held = c.h.dir.MakeFile(QStringLiteral("out/s.bin.002"), 5000, 7);
                  c.kept.Add(held);
                  c.lock = std::make_unique<HeldLock>(held);
-             }},
+             },
+         .status = QStringLiteral("File Split...")},
         {.name = "output folder without write permission",
-         .report = QStringLiteral("Cannot create file \"%out/s.bin.parcelon\". Permission denied."), .whole = 0,
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.001\". Permission denied."), .whole = 0,
          .arrange =
              [](SplitCase& c) {
                  SetReadAndEnter(c.out);
@@ -211,14 +228,15 @@ const std::vector<SplitFault>& SplitFaults()
              },
          .status = QStringLiteral("...")},
         {.name = "1,500 + 1 parts, the last cannot be created",
-         .report = QStringLiteral("Cannot create file \"%out/s.bin.1501\". Is a directory."), .whole = 1500,
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.1501\". Is a directory."), .whole = 0,
          .sourceSize = 1049240, .count = 1500,
          .arrange =
              [](SplitCase& c) {
                  QDir().mkpath(c.out + QStringLiteral("/s.bin.1501"));
                  c.h.dir.MakeFile(QStringLiteral("out/s.bin.1501/inside"), 10);
                  c.kept.Add(c.out + QStringLiteral("/s.bin.1501/inside"));
-             }},
+             },
+         .status = QStringLiteral("File Split...")},
         {.name = "5 GiB sparse source shrinks in its last part", .report = ReadError("%source"), .whole = 2,
          .sourceName = QStringLiteral("huge.img"), .sourceSize = 5LL << 30, .count = 0, .volume = QStringLiteral("2500"),
          .arrange =
@@ -479,9 +497,12 @@ private Q_SLOTS:
             else if (k == fault.whole + 1 && QFileInfo(part).isFile() && !c.kept.Has(part))
                 QVERIFY2(HoldsRange(part, original, offset, length, true), qPrintable(part));
             else if (k > fault.whole + 1)
-                QVERIFY2(!QFileInfo::exists(part), qPrintable(part));
+                QVERIFY2(!QFileInfo(part).isFile() || c.kept.Has(part), qPrintable(part));
             offset += length;
         }
+        // A run refused before its first part made no file of the set at all.
+        if (fault.status == QLatin1String("File Split...") && !c.kept.Has(c.out + QStringLiteral("/s.bin.001")))
+            QVERIFY(!QFileInfo::exists(c.out + u'/' + fault.sourceName + split::PartSuffix(1)));
         QVERIFY(!QFileInfo::exists(c.out + u'/' + fault.sourceName + split::PartSuffix(plan.PartCount + 1)));
         // The set's record never calls an unfinished set whole.
         const split::ReadRecord record = split::ReadSetRecord(split::SetRecordPath(c.out, fault.sourceName));

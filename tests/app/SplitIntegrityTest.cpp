@@ -1,7 +1,8 @@
 // A split leaves a whole set or a clear refusal, never a partial set that
 // passes for whole: stale parts of an earlier split, stops and signals, a full
 // disk, a name too long, a source that changes, pseudo-files and devices, a
-// missing file, permission bits. One row per fault, run through the real
+// missing file, permission bits, a read-only set, links and pipes named like
+// parts, two splits of one set at once. One row per fault, run through the real
 // window and through parcelon-cli where both apply; each checks the files
 // left on disk (the set record's state, the parts present or removed, their
 // modes), the same whichever way the run went, and then the words used.
@@ -17,6 +18,8 @@
 #include <QProcess>
 #include <QTimer>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <optional>
 
@@ -40,6 +43,7 @@ struct Scene {
     bool errorReported = false;
     int status = -1;
     QString err;
+    QByteArrayList before; // every file below the folder before the run, for a run that must change nothing
 };
 
 // ------------------------------------------------------------ the two routes
@@ -276,6 +280,33 @@ void VerifyJoinStopped(Scene& s)
     QCOMPARE(PartsOnDisk(s(QStringLiteral("parts")), QStringLiteral("long.bin")).size(), record.PartCount());
 }
 
+// f.bin of 30,000 bytes beside an entry made where its second part goes, and
+// keep/thesis.txt outside the set; everything as it is then is kept in before.
+void ArrangeNamedLikeAPart(Scene& s, const std::function<void(const QByteArray& part, const QByteArray& elsewhere)>& make)
+{
+    s.content = PatternBytes(0, 30000);
+    s.dir.MakeFile(QStringLiteral("f.bin"), s.content);
+    QDir(s.dir.Path()).mkpath(QStringLiteral("keep"));
+    const QString thesis = s.dir.MakeFile(QStringLiteral("keep/thesis.txt"), QByteArray("my thesis"));
+    make(QFile::encodeName(s(QStringLiteral("f.bin.002"))), QFile::encodeName(thesis));
+    s.before = s.dir.NativeSnapshot();
+}
+
+void VerifyNothingChanged(Scene& s) { QCOMPARE(s.dir.NativeSnapshot(), s.before); }
+
+const QString SetInUse = QStringLiteral("The parts of \"same.bin\" in \"%dir/out\" are in use by another run: a split "
+                                        "or a join of them has not ended.\r\nThe file was not split.");
+
+// Two sources named same.bin, in a and in b, of the same size; the output folder out.
+void ArrangeSameNames(Scene& s, int64_t size)
+{
+    for (const char* folder : {"a", "b", "out"})
+        QDir(s.dir.Path()).mkpath(QString::fromLatin1(folder));
+    s.content = PatternBytes(0, size, 4);
+    s.dir.MakeFile(QStringLiteral("a/same.bin"), s.content);
+    s.dir.MakeFile(QStringLiteral("b/same.bin"), size, 5);
+}
+
 const std::vector<Row>& Rows()
 {
     static const std::vector<Row> rows{
@@ -471,6 +502,118 @@ const std::vector<Row>& Rows()
          .boxes = {NoSize.arg(QStringLiteral("/dev/zero"))},
          .status = 1,
          .err = NoSize.arg(QStringLiteral("/dev/zero"))},
+        // The old set stays joinable: nothing of it, record included, changes
+        // before every part's name is known to take the new part.
+        {.name = "a write-protected set (its parts read-only): refused, nothing of it changes",
+         .arrange =
+             [](Scene& s) {
+                 const QString source = s.dir.MakeFile(QStringLiteral("ro.bin"), 30000, 7);
+                 split::SplitJob earlier{source, s.dir.Path(), 30000, split::PlanEqualParts(30000, 3), {}};
+                 earlier.RecordDigests = true;
+                 split::RunSplit(earlier, {});
+                 for (const char* part : {"ro.bin.001", "ro.bin.002", "ro.bin.003"})
+                     ::chmod(QFile::encodeName(s(QString::fromLatin1(part))).constData(), 0444);
+                 s.dir.MakeFile(QStringLiteral("ro.bin"), 30000, 8);
+                 s.before = s.dir.NativeSnapshot();
+             },
+         .window = [](Scene& s) { WindowSplit(s, s(QStringLiteral("ro.bin")), 3); },
+         .cli = [](Scene& s) { RunCli(s, {"split", "ro.bin", "--parts", "3"}); },
+         .verify = VerifyNothingChanged,
+         .boxes = {QStringLiteral("Cannot create file \"%dir/ro.bin.001\". Permission denied.")},
+         .status = 1,
+         .err = QStringLiteral("Cannot create file \"%dir/ro.bin.001\". Permission denied")},
+        // Not written through, not replaced: refused, and the file it leads to left alone.
+        {.name = "a link named like a part, to a file outside the set",
+         .arrange =
+             [](Scene& s) {
+                 ArrangeNamedLikeAPart(s, [](const QByteArray& part, const QByteArray&) {
+                     QVERIFY(::symlink("keep/thesis.txt", part.constData()) == 0);
+                 });
+             },
+         .window = [](Scene& s) { WindowSplit(s, s(QStringLiteral("f.bin")), 3); },
+         .cli = [](Scene& s) { RunCli(s, {"split", "f.bin", "--parts", "3"}); },
+         .verify = VerifyNothingChanged,
+         .boxes = {QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a link to another file, which is left "
+                                  "alone.")},
+         .status = 1,
+         .err = QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a link to another file, which is left alone")},
+        {.name = "a part that is another name of a file outside the set (a hard link)",
+         .arrange =
+             [](Scene& s) {
+                 ArrangeNamedLikeAPart(s, [](const QByteArray& part, const QByteArray& elsewhere) {
+                     QVERIFY(::link(elsewhere.constData(), part.constData()) == 0);
+                 });
+             },
+         .window = [](Scene& s) { WindowSplit(s, s(QStringLiteral("f.bin")), 3); },
+         .cli = [](Scene& s) { RunCli(s, {"split", "f.bin", "--parts", "3"}); },
+         .verify = VerifyNothingChanged,
+         .boxes = {QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a file with other names as well (a "
+                                  "hard link), which is left alone.")},
+         .status = 1,
+         .err = QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a file with other names as well (a hard "
+                               "link), which is left alone")},
+        // Parts small enough for the pipe to take: nothing waits, and the
+        // split would call a set whole whose second part went down the pipe.
+        {.name = "a pipe named like a part",
+         .arrange =
+             [](Scene& s) {
+                 ArrangeNamedLikeAPart(s, [](const QByteArray& part, const QByteArray&) {
+                     QVERIFY(::mkfifo(part.constData(), 0600) == 0);
+                 });
+             },
+         .window = [](Scene& s) { WindowSplit(s, s(QStringLiteral("f.bin")), 3); },
+         .cli = [](Scene& s) { RunCli(s, {"split", "f.bin", "--parts", "3"}); },
+         .verify = VerifyNothingChanged,
+         .boxes = {QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a pipe, not a file.")},
+         .status = 1,
+         .err = QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a pipe, not a file")},
+        // One split owns a set's names from start to end, whichever program
+        // runs each: the one that comes second, while the first is paused
+        // between two parts, is refused before it writes, and so is a join.
+        {.name = "two splits of sources of the same name into one folder",
+         .window =
+             [](Scene& s) {
+                 ArrangeSameNames(s, 3 << 20);
+                 int status = -1;
+                 QString err;
+                 WhilePumping second([&] {
+                     if (s.f().split.progressBar->value() != 1)
+                         return false;
+                     RunCli(s, {"split", "b/same.bin", "--parts", "3", "--out", "out"});
+                     status = s.status;
+                     err = s.err;
+                     RunCli(s, {"join", "out/same.bin.001", "--out", "joined.bin"});
+                     return true;
+                 });
+                 WindowSplit(s, s(QStringLiteral("a/same.bin")), 3, s(QStringLiteral("out")));
+                 QVERIFY(second.done);
+                 QCOMPARE(status, 1);
+                 const QString refusal = QString(SetInUse).replace(QStringLiteral("%dir"), s.dir.Path());
+                 QCOMPARE(err, QStringLiteral("parcelon-cli: ") + QString(refusal).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n');
+                 QCOMPARE(s.status, 1);
+                 QVERIFY(!QFileInfo::exists(s(QStringLiteral("joined.bin"))));
+             },
+         .cli =
+             [](Scene& s) {
+                 // As many parts of one byte each way, so that neither sees the other's as stale.
+                 ArrangeSameNames(s, 50000);
+                 QStringList boxes;
+                 RunCli(s, {"split", "a/same.bin", "--volume", "1", "--out", "out"}, Exists(s(QStringLiteral("out/same.bin.050"))),
+                        [&s, &boxes](qint64 processId) {
+                            ::kill(pid_t(processId), SIGSTOP);
+                            s.f().split.partCountSpin->MaxValue = 50000;
+                            WindowSplit(s, s(QStringLiteral("b/same.bin")), 50000, s(QStringLiteral("out")));
+                            boxes = s.h->dialogs.Texts();
+                            ::kill(pid_t(processId), SIGCONT);
+                        });
+                 QCOMPARE(boxes, QStringList{QString(SetInUse).replace(QStringLiteral("%dir"), s.dir.Path())});
+             },
+         .verify =
+             [](Scene& s) {
+                 VerifyWholeSet(s(QStringLiteral("out")), QStringLiteral("same.bin"), s.content,
+                                RecordOf(s(QStringLiteral("out")), QStringLiteral("same.bin"), true).PartCount());
+             },
+         .boxes = {QStringLiteral("Split Completed")}},
         {.name = "a missing file given at start-up, then dropped",
          .window =
              [](Scene& s) {

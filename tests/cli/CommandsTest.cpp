@@ -1,8 +1,10 @@
 // parcelon-cli: the commands called in process against real files, and the
 // real executable run a few times beside md5sum.
 #include "cli/Commands.h"
+#include "cli/StopOnSignals.h"
 #include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 #include "split/SetRecord.h"
 #include "split/SplitPlan.h"
 #include "support/TempFolder.h"
@@ -15,10 +17,15 @@
 #include <windows.h>
 #endif
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <thread>
 #include <vector>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #endif
@@ -462,6 +469,82 @@ TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
     EXPECT_EQ(o.status, cli::Success) << o;
     EXPECT_TRUE(o.err.endsWith(QStringLiteral("\rparcelon-cli: joined 197 of 197 parts\x1b[K\r\x1b[K"))) << o;
     EXPECT_LT(o.err.count(QStringLiteral("joined ")), 50) << o;
+}
+
+// An interrupt stops a split or join within a second even where a read or
+// write waits on another program (a pipe that nobody empties, or one nobody
+// fills): the call it cut short ends the run with ERunStopped rather than
+// waiting again. Should the call wait again all the same, the pipe is let go
+// after a few seconds, so that the test fails rather than hangs.
+TEST_F(CommandLineTool, AnInterruptEndsAReadOrWriteThatWaits)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "signals that cut calls short are Linux's; the console's events set the stop between calls";
+#else
+    using namespace std::chrono_literals;
+    const QString pipe = dir("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // The other program's end, open for the whole test.
+    const int otherEnd = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(otherEnd, 0);
+    const auto drain = [otherEnd] {
+        char bytes[65536];
+        while (::read(otherEnd, bytes, sizeof bytes) > 0) {
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> wait;
+        std::function<void()> letGo;
+    };
+    const Case cases[] = {
+        {"a write to a full pipe",
+         [&] {
+             platform::FileStream to(pipe, platform::FileMode::CreateReadWrite);
+             const QByteArray bytes(4 << 20, 'x');
+             to.WriteBuffer(bytes.constData(), bytes.size());
+         },
+         drain},
+        {"a read of an empty pipe",
+         [&] {
+             platform::FileStream from(pipe, platform::FileMode::OpenReadWaiting);
+             char bytes[10];
+             from.ReadBuffer(bytes, sizeof bytes);
+         },
+         [otherEnd] { (void)!::write(otherEnd, "0123456789", 10); }},
+    };
+    for (const Case& c : cases) {
+        drain();
+        const cli::StopOnSignals stopOnSignals;
+        std::atomic<bool> ended = false;
+        const pthread_t waiting = ::pthread_self();
+        std::thread other([&] {
+            // Sent until the call has ended: the first may come before the call waits.
+            const auto giveUp = std::chrono::steady_clock::now() + 3s;
+            for (std::this_thread::sleep_for(200ms); !ended && std::chrono::steady_clock::now() < giveUp;
+                 std::this_thread::sleep_for(100ms))
+                ::pthread_kill(waiting, SIGINT);
+            while (!ended) {
+                c.letGo();
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+        const auto started = std::chrono::steady_clock::now();
+        bool stopped = false;
+        try {
+            c.wait();
+        } catch (const platform::ERunStopped&) {
+            stopped = true;
+        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        ended = true;
+        other.join();
+        EXPECT_TRUE(stopped) << c.what;
+        EXPECT_LT(took, 1200ms) << c.what;
+        EXPECT_EQ(cli::StopSignal, SIGINT) << c.what;
+    }
+    ::close(otherEnd);
+#endif
 }
 
 // The real executable, as scripts run it.

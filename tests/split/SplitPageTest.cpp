@@ -316,7 +316,7 @@ private Q_SLOTS:
         QTest::newRow("source gone") << "gone" << "Cannot open file \"%source\". " + SysErrorMessage(platform::ErrorNotFound) + '.' << 0;
         QTest::newRow("source locked") << "locked" << "Cannot open file \"%source\". " + SysErrorMessage(platform::ErrorSharingViolation) + '.' << 0;
         QTest::newRow("folder parent missing") << "noparent" << "Cannot create folder \"%out\". " + folderNotFound + '.' << 0;
-        QTest::newRow("part read-only") << "readonly" << "Cannot create file \"%out%/s.bin.002\". " + SysErrorMessage(platform::ErrorAccessDenied) + '.' << (1 << 20);
+        QTest::newRow("part read-only") << "readonly" << "Cannot create file \"%out%/s.bin.002\". " + SysErrorMessage(platform::ErrorAccessDenied) + '.' << 0;
 #ifndef Q_OS_WIN
         // Windows keeps other programs from changing a source the split holds
         // open without sharing, and has no per-process file-size limit; its
@@ -375,6 +375,7 @@ private Q_SLOTS:
             h.dialogs.Clear();
         }
         f.split.outputFolderEdit->setText(out);
+        const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
 #ifndef Q_OS_WIN
         setrlimit(RLIMIT_FSIZE, &saved);
@@ -392,8 +393,11 @@ private Q_SLOTS:
                 written += ReadWholeFile(part);
         QVERIFY(written.size() >= bytesKept);
         QCOMPARE(written, PatternBytes(0, written.size()));
-        // Input faults are found before anything is created.
+        // Input faults, and parts that could not be written, are found before
+        // anything is created: a folder made for the run is not even there.
         if (bytesKept == 0)
+            QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), before);
+        if (bytesKept == 0 && before.isEmpty())
             QVERIFY(!QDir(out).exists());
     }
 

@@ -8,10 +8,13 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <memory>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -354,12 +357,12 @@ TEST_P(SplitRunTest, OpenAndCreateFailuresNameTheFile)
         EXPECT_EQ(ErrorOf<platform::EFOpenError>([&] { RunSplit(job, {}); }),
                   platform::CannotOpenFileText(source, platform::ErrorSharingViolation));
     }
-    // A read-only file where the second part goes: the first part is written, the run stops there.
+    // A read-only file where the second part goes: found before anything is written.
     const QString blocker = dir.MakeFile(QStringLiteral("out/s.bin.002"), QByteArray("keep me"));
     QFile::setPermissions(blocker, QFile::ReadOwner);
     EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }),
               platform::CannotCreateFileText(blocker, platform::ErrorAccessDenied));
-    EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out/s.bin.001"))), PatternBytes(0, 1000));
+    EXPECT_EQ(Entries(dir(QStringLiteral("out"))), QStringList{QStringLiteral("s.bin.002")});
     EXPECT_EQ(ReadWholeFile(blocker), QByteArray("keep me"));
     // Any other file of a part's name is replaced.
     QFile::setPermissions(blocker, QFile::ReadOwner | QFile::WriteOwner);
@@ -590,4 +593,120 @@ TEST(SplitRun, DevicesPipesAndMadeUpFilesAreNoSources)
     RunSplit({empty, dir(QStringLiteral("out")), 0, PlanEqualParts(0, 2), {}}, {});
     EXPECT_EQ(Entries(dir(QStringLiteral("out"))),
               (QStringList{QStringLiteral("empty.001"), QStringLiteral("empty.002"), QStringLiteral("empty.parcelon")}));
+}
+
+// A part's name taken by what is not a file of its own (no part is written
+// through a link, into a file with other names or into a pipe), or by a file
+// the run could not write: refused before anything of the set changes. The
+// earlier set there, its record with the MD5s included, stays as it was, and
+// so does every file outside it.
+TEST(SplitRun, PartNamesTheRunCouldNotWriteAreRefusedBeforeAnythingChanges)
+{
+    struct Case {
+        const char* what;
+        int32_t part;
+        int reason;
+        // Puts it where the earlier set's part was; elsewhere: a file outside the set.
+        std::function<void(const QString& part, const QString& elsewhere)> arrange;
+    };
+    std::unique_ptr<HeldLock> lock;
+    const Case cases[] = {
+        {"a read-only part", 1, platform::ErrorAccessDenied,
+         [](const QString& part, const QString&) { QFile::setPermissions(part, QFile::ReadOwner); }},
+        {"a part another program holds", 3, platform::ErrorSharingViolation,
+         [&lock](const QString& part, const QString&) { lock = std::make_unique<HeldLock>(part); }},
+#ifndef _WIN32 // links, pipes and sockets made as Linux makes them
+        {"a link to a file outside the set", 2, platform::ErrorIsLink,
+         [](const QString& part, const QString& elsewhere) {
+             QFile::remove(part);
+             QFile::link(elsewhere, part);
+         }},
+        {"a link that leads nowhere", 1, platform::ErrorIsLink,
+         [](const QString& part, const QString& elsewhere) {
+             QFile::remove(part);
+             QFile::link(elsewhere + QStringLiteral(".gone"), part);
+         }},
+        {"a file with another name outside the set", 3, platform::ErrorHasOtherNames,
+         [](const QString& part, const QString& elsewhere) {
+             QFile::remove(part);
+             ::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(part).constData());
+         }},
+        {"a pipe", 2, platform::ErrorIsPipe,
+         [](const QString& part, const QString&) {
+             QFile::remove(part);
+             ::mkfifo(QFile::encodeName(part).constData(), 0600);
+         }},
+        {"a socket", 2, platform::ErrorNotAFile,
+         [](const QString& part, const QString&) {
+             QFile::remove(part);
+             sockaddr_un address {};
+             address.sun_family = AF_UNIX;
+             const QByteArray path = QFile::encodeName(part);
+             ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+             std::copy(path.begin(), path.end(), address.sun_path);
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+             ::close(s);
+         }},
+#endif
+        {"a folder", 3, platform::ErrorIsFolder,
+         [](const QString& part, const QString&) {
+             QFile::remove(part);
+             QDir().mkpath(part + QStringLiteral("/inside"));
+         }},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        QDir(dir.Path()).mkpath(QStringLiteral("keep"));
+        const QString elsewhere = dir.MakeFile(QStringLiteral("keep/thesis.txt"), QByteArray("my thesis"));
+        SplitJob job = Job(dir, dir.MakeFile(QStringLiteral("set.bin"), 3000, 1), 3000, PlanEqualParts(3000, 3), 1000, true);
+        job.RecordDigests = true;
+        RunSplit(job, {});
+        dir.MakeFile(QStringLiteral("set.bin"), 3000, 2);
+        const QString part = dir(QStringLiteral("out/set.bin") + PartSuffix(c.part));
+        c.arrange(part, elsewhere);
+        const QByteArrayList before = dir.NativeSnapshot();
+        EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }), platform::CannotCreateFileText(part, c.reason))
+            << c.what;
+        lock.reset();
+        EXPECT_EQ(dir.NativeSnapshot(), before) << c.what;
+        EXPECT_EQ(ReadWholeFile(elsewhere), QByteArray("my thesis")) << c.what;
+        const ReadRecord record = ReadSetRecord(dir(QStringLiteral("out/set.bin.parcelon")));
+        EXPECT_TRUE(record.Record.Complete && record.Record.HasDigests()) << c.what;
+        QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+// One split of a set at a time, whichever program runs it: while one runs, a
+// second split of a source of the same name into the same folder is refused
+// before it writes anything; a split of another name there is not.
+TEST(SplitRun, ASecondSplitOfTheSameSetIsRefusedWhileTheFirstRuns)
+{
+    TempFolder dir;
+    QDir(dir.Path()).mkpath(QStringLiteral("a"));
+    QDir(dir.Path()).mkpath(QStringLiteral("b"));
+    const QString first = dir.MakeFile(QStringLiteral("a/same.bin"), 3000, 1);
+    const QString second = dir.MakeFile(QStringLiteral("b/same.bin"), 3000, 2);
+    const QString other = dir.MakeFile(QStringLiteral("b/other.bin"), 2000, 3);
+    const QString out = dir(QStringLiteral("out"));
+    Recorder recorder;
+    QString refusal;
+    QByteArrayList before, after;
+    recorder.duringPump = [&] {
+        if (recorder.log.size() != 2 || !refusal.isEmpty()) // the first part written, the second not begun
+            return;
+        before = dir.NativeSnapshot();
+        refusal = ErrorOf<platform::EFCreateError>(
+            [&] { RunSplit({second, out, 3000, PlanEqualParts(3000, 3), {}}, {}); });
+        after = dir.NativeSnapshot();
+        RunSplit({other, out, 2000, PlanEqualParts(2000, 2), {}}, {});
+    };
+    RunSplit(Job(dir, first, 3000, PlanEqualParts(3000, 3), 1000, true), recorder.Events());
+    EXPECT_EQ(refusal, QStringLiteral("The parts of \"same.bin\" in \"%1\" are in use by another run: a split or a join of "
+                                      "them has not ended.\r\nThe file was not split.")
+                           .arg(out));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("same.bin"), 3), first));
+    EXPECT_TRUE(ReadSetRecord(dir(QStringLiteral("out/same.bin.parcelon"))).Record.Complete);
+    EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("other.bin"), 2), other));
 }
