@@ -509,7 +509,7 @@ const std::vector<Row>& Rows()
              [](Scene& s) {
                  const QString source = s.dir.MakeFile(QStringLiteral("ro.bin"), 30000, 7);
                  split::SplitJob earlier{source, s.dir.Path(), 30000, split::PlanEqualParts(30000, 3), {}};
-                 earlier.RecordDigests = true;
+                 earlier.RecordMd5s = true;
                  split::RunSplit(earlier, {});
                  for (const char* part : {"ro.bin.001", "ro.bin.002", "ro.bin.003"})
                      ::chmod(QFile::encodeName(s(QString::fromLatin1(part))).constData(), 0444);

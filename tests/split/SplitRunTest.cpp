@@ -660,7 +660,7 @@ TEST(SplitRun, PartNamesTheRunCouldNotWriteAreRefusedBeforeAnythingChanges)
         QDir(dir.Path()).mkpath(QStringLiteral("keep"));
         const QString elsewhere = dir.MakeFile(QStringLiteral("keep/thesis.txt"), QByteArray("my thesis"));
         SplitJob job = Job(dir, dir.MakeFile(QStringLiteral("set.bin"), 3000, 1), 3000, PlanEqualParts(3000, 3), 1000, true);
-        job.RecordDigests = true;
+        job.RecordMd5s = true;
         RunSplit(job, {});
         dir.MakeFile(QStringLiteral("set.bin"), 3000, 2);
         const QString part = dir(QStringLiteral("out/set.bin") + PartSuffix(c.part));
@@ -672,7 +672,7 @@ TEST(SplitRun, PartNamesTheRunCouldNotWriteAreRefusedBeforeAnythingChanges)
         EXPECT_EQ(dir.NativeSnapshot(), before) << c.what;
         EXPECT_EQ(ReadWholeFile(elsewhere), QByteArray("my thesis")) << c.what;
         const ReadRecord record = ReadSetRecord(dir(QStringLiteral("out/set.bin.parcelon")));
-        EXPECT_TRUE(record.Record.Complete && record.Record.HasDigests()) << c.what;
+        EXPECT_TRUE(record.Record.Complete && record.Record.HasMd5s()) << c.what;
         QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner);
     }
 }
