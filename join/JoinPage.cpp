@@ -110,7 +110,8 @@ void JoinPage::listParts()
         MessageDlg(join::JoinFileExistsText(output.Path), MsgDlgType::Information, mbOK);
     // One reading of the parts' folder: a first part among 100,000 parts would
     // otherwise be listed three times, and the start-up folder once besides.
-    partListing_.Show(names.Folder, names.Mask());
+    // The mask is the parts' path: a ";" in it is part of a name.
+    partListing_.Show(names.Folder, names.Mask(), join::MaskKind::OnePattern);
     baseName_ = names.BaseName;
     firstPart_ = names.FirstPart;
 }

@@ -185,9 +185,9 @@ QStringList BuildWorkList(const QStringList& listing, const QString& baseName, c
         const QString* name;
     };
     std::vector<NumberedName> parts;
-    // The listing's mask reads "*", "?" and ";" in a base name as wildcards and
-    // separators (all three are allowed in names here): what they let in
-    // belongs to other files, and so does every other ending.
+    // The listing's mask reads "*" and "?" in a base name as wildcards (both
+    // are allowed in names here): what they let in belongs to other files, and
+    // so does every other ending.
     for (const QString& name : listing)
         if (const std::optional<int64_t> number = PartNumberOf(name, baseName))
             parts.push_back({*number, &name});
@@ -396,7 +396,8 @@ PartDiscovery DiscoverParts(const QString& firstPartPath)
     found.BaseName = names.BaseName;
     found.OutputPath = names.OutputName();
     // The work list puts the names in order itself.
-    found.WorkList = BuildWorkList(ReadUnorderedListing(names.Folder, names.Mask()), names.BaseName, names.Folder);
+    found.WorkList = BuildWorkList(ReadUnorderedListing(names.Folder, names.Mask(), MaskKind::OnePattern),
+                                   names.BaseName, names.Folder);
     return found;
 }
 

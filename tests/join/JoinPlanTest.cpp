@@ -160,9 +160,9 @@ TEST(JoinPlan, ABaseNameWithWildcardsTakesOnlyItsOwnParts)
     } cases[] = {
         {"a*b.001", {"a*b.001", "a*b.002"}},
         {"a?b.001", {"a?b.001"}},
-        // The mask falls apart at ";": nothing of its own is listed, and
-        // nothing is joined rather than the parts of "y".
-        {"x;y.001", {}},
+        // A ";" is part of the name, not a separator of patterns: its own
+        // parts, never those of "y".
+        {"x;y.001", {"x;y.001"}},
     };
     for (const auto& c : cases) {
         QStringList expected;
