@@ -9,6 +9,7 @@
 #include "platform/Fonts.h"
 
 #include <QStyle>
+#include <utility>
 
 using namespace platform;
 
@@ -124,8 +125,14 @@ void JoinPage::browseFirstPart()
 
 void JoinPage::chooseOutput()
 {
-    if (outputDialog_.Execute())
-        outputEdit->setText(outputDialog_.FileName);
+    if (!outputDialog_.Execute())
+        return;
+    outputEdit->setText(outputDialog_.FileName);
+    // The dialog gives back an existing file only once the user said to replace it.
+    replaceConfirmed_.reset();
+    const QString chosen = AbsolutePath(outputDialog_.FileName);
+    if (join::OutputWouldReplace(chosen))
+        replaceConfirmed_ = ConfirmedReplacement{chosen, LinkEntryOf(chosen).identity};
 }
 
 void JoinPage::startJoin()
@@ -169,6 +176,17 @@ void JoinPage::startJoin()
     }
     // From here a split of these parts is refused, also while the question is open.
     runs_.JoinPartsInProgress = PartSet{ExtractFilePath(job.Parts.front()), baseName_};
+    // A file there is the user's: replaced only after a Yes, here or in the
+    // save dialog for that very file, and one Yes replaces it once.
+    const std::optional<ConfirmedReplacement> confirmed = std::exchange(replaceConfirmed_, std::nullopt);
+    if (join::OutputWouldReplace(job.OutputPath)) {
+        const bool confirmedInDialog = confirmed && confirmed->path == job.OutputPath
+            && confirmed->identity == LinkEntryOf(job.OutputPath).identity;
+        if (!confirmedInDialog
+            && MessageDlg(join::ReplaceOutputQuestion(job.OutputPath), MsgDlgType::Confirmation, mbYes | mbNo, mbNo)
+                != mrYes)
+            return;
+    }
     if (verdict.Uneven
         && MessageDlg(join::UnevenPartQuestion(*verdict.Uneven), MsgDlgType::Warning, mbYes | mbNo, mbNo) != mrYes)
         return;
