@@ -128,10 +128,11 @@ void JoinPage::chooseOutput()
     if (!outputDialog_.Execute())
         return;
     outputEdit->setText(outputDialog_.FileName);
-    // The dialog gives back an existing file only once the user said to replace it.
+    // The dialog gives back an existing file only once the user said to
+    // replace it; a link that leads nowhere it takes for no file, and asks nothing.
     replaceConfirmed_.reset();
     const QString chosen = AbsolutePath(outputDialog_.FileName);
-    if (join::OutputWouldReplace(chosen))
+    if (EntryOf(chosen).Exists() && join::OutputWouldReplace(chosen))
         replaceConfirmed_ = ConfirmedReplacement{chosen, LinkEntryOf(chosen).identity};
 }
 

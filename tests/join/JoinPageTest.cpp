@@ -369,6 +369,14 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(chosen) && QFile::rename(newer, chosen));
         QCOMPARE(runJoin(std::nullopt), QStringList{join::ReplaceOutputQuestion(chosen)});
         QCOMPARE(ReadWholeFile(chosen), mine);
+#ifndef Q_OS_WIN // QFile::link makes a shortcut file there
+        // A link that leads nowhere is no file to the dialog, which asked nothing.
+        const QString dangling = h.dir(QStringLiteral("dangling.avi"));
+        QVERIFY(QFile::link(h.dir(QStringLiteral("nowhere")), dangling));
+        h.dialogs.FileAnswers.push_back(dangling);
+        QTest::mouseClick(f.join.outputButton, Qt::LeftButton);
+        QCOMPARE(runJoin(std::nullopt), QStringList{join::ReplaceOutputQuestion(dangling)});
+#endif
         // A name typed in the field after the dialog is asked about as well.
         h.dialogs.FileAnswers.push_back(chosen);
         QTest::mouseClick(f.join.outputButton, Qt::LeftButton);
