@@ -12,17 +12,22 @@ Split a file into numbered parts, join such parts, compute MD5 checksums.
         replacing files of those names, beside the set's record FILE.parcelon
         (its name, size, each part's size and XXH3-128 digest, the whole
         file's digest, and whether the split finished); parts of an earlier
-        split numbered above the new last part are refused, or removed with
-        --replace; --md5 adds each part's and FILE's MD5 to the record, as
-        lines md5sum -c reads
-  join FIRST.001 [--out FILE] [--force]
+        split numbered above the new last part are refused (so are other
+        files a join would take for parts, such as FILE.000 or a part's name
+        in another letter case), or removed with --replace; --md5 adds each
+        part's and FILE's MD5 to the record, as lines md5sum -c reads
+  join FIRST.001 [--out FILE] [--force] [--replace]
         find the parts beside FIRST.001 and concatenate them in number order
         into FILE (default: FIRST.001's name up to ".001"; when that file
         exists, the same name with "_joined" before its last four characters,
-        and a refusal when that one exists too); the parts are checked against
-        the set record the split wrote beside them, and their MD5s when it
-        holds them; without a record, parts before the last that differ in
-        size from the first are refused unless --force is given
+        then "_joined2", "_joined3", ... while those exist); an existing FILE
+        is replaced only with --replace; FILE may not be a part or the set
+        record, nor be named as one; the parts are checked against the set
+        record the split wrote beside them, and every byte against its
+        digests as it is copied; FILE gets its name only once it is proven
+        whole (until then FILE.unfinished); without a record, parts before
+        the last that differ in size from the first are refused unless
+        --force is given, and a note says nothing could be checked
   md5 FILE...
         print one line per file as md5sum does; FILE "-" is standard input
   md5 -c LIST...

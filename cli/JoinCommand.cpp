@@ -12,7 +12,8 @@ namespace cli {
 
 int Join(const QStringList& arguments, Console& console)
 {
-    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--out")}, {QStringLiteral("--force")});
+    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--out")},
+                                         {QStringLiteral("--force"), QStringLiteral("--replace")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("join takes one FIRST.001"));
     // The names come from the path as given (relative to the caller's folder,
@@ -31,14 +32,14 @@ int Join(const QStringList& arguments, Console& console)
     const join::JoinVerdict verdict = join::VerifyJoin(found.WorkList, found.BaseName, output, names.FirstPart);
     if (verdict.Refusal)
         throw platform::Exception(*verdict.Refusal);
+    // A file at the output is the user's: replaced only when asked to. The
+    // proposed name is one that names nothing.
+    if (!parsed.Has(QStringLiteral("--replace")) && join::OutputWouldReplace(output))
+        throw platform::Exception(join::OutputExistsText(output) + QStringLiteral("\r\nGive --replace to replace it."));
     // Other splitters cut by lines and make such sets on purpose.
     if (verdict.Uneven && !parsed.Has(QStringLiteral("--force")))
         throw platform::Exception(join::UnevenPartText(*verdict.Uneven)
                                   + QStringLiteral("\r\nGive --force to join them all the same."));
-    // The window would overwrite a moved-aside name that is taken as well.
-    if (!out && proposal.MovedAside && platform::FileExists(proposal.Path))
-        throw platform::Exception(QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out")
-                                      .arg(found.OutputPath, proposal.Path));
     if (!out && proposal.MovedAside)
         ReportError(console, join::JoinFileExistsText(proposal.Path));
 

@@ -9,6 +9,7 @@
 #include "platform/Fonts.h"
 
 #include <QStyle>
+#include <utility>
 
 using namespace platform;
 
@@ -110,7 +111,8 @@ void JoinPage::listParts()
         MessageDlg(join::JoinFileExistsText(output.Path), MsgDlgType::Information, mbOK);
     // One reading of the parts' folder: a first part among 100,000 parts would
     // otherwise be listed three times, and the start-up folder once besides.
-    partListing_.Show(names.Folder, names.Mask());
+    // The mask is the parts' path: a ";" in it is part of a name.
+    partListing_.Show(names.Folder, names.Mask(), join::MaskKind::OnePattern);
     baseName_ = names.BaseName;
     firstPart_ = names.FirstPart;
 }
@@ -123,8 +125,15 @@ void JoinPage::browseFirstPart()
 
 void JoinPage::chooseOutput()
 {
-    if (outputDialog_.Execute())
-        outputEdit->setText(outputDialog_.FileName);
+    if (!outputDialog_.Execute())
+        return;
+    outputEdit->setText(outputDialog_.FileName);
+    // The dialog gives back an existing file only once the user said to
+    // replace it; a link that leads nowhere it takes for no file, and asks nothing.
+    replaceConfirmed_.reset();
+    const QString chosen = AbsolutePath(outputDialog_.FileName);
+    if (EntryOf(chosen).Exists() && join::OutputWouldReplace(chosen))
+        replaceConfirmed_ = ConfirmedReplacement{chosen, LinkEntryOf(chosen).identity};
 }
 
 void JoinPage::startJoin()
@@ -168,6 +177,17 @@ void JoinPage::startJoin()
     }
     // From here a split of these parts is refused, also while the question is open.
     runs_.JoinPartsInProgress = PartSet{ExtractFilePath(job.Parts.front()), baseName_};
+    // A file there is the user's: replaced only after a Yes, here or in the
+    // save dialog for that very file, and one Yes replaces it once.
+    const std::optional<ConfirmedReplacement> confirmed = std::exchange(replaceConfirmed_, std::nullopt);
+    if (join::OutputWouldReplace(job.OutputPath)) {
+        const bool confirmedInDialog = confirmed && confirmed->path == job.OutputPath
+            && confirmed->identity == LinkEntryOf(job.OutputPath).identity;
+        if (!confirmedInDialog
+            && MessageDlg(join::ReplaceOutputQuestion(job.OutputPath), MsgDlgType::Confirmation, mbYes | mbNo, mbNo)
+                != mrYes)
+            return;
+    }
     if (verdict.Uneven
         && MessageDlg(join::UnevenPartQuestion(*verdict.Uneven), MsgDlgType::Warning, mbYes | mbNo, mbNo) != mrYes)
         return;

@@ -4,12 +4,14 @@
 #include "controls/ProgressBar.h"
 #include "join/PartListing.h"
 #include "platform/Dialogs.h"
+#include "platform/FileSystem.h"
 #include "platform/Widgets.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QWidget>
+#include <optional>
 
 class JoinPage : public QWidget {
 public:
@@ -41,6 +43,13 @@ private:
     join::PartListing partListing_;
     QString baseName_;  // the unsplit file's name, recorded with the listing's mask
     QString firstPart_; // the first part that listing was made for, as an absolute path
+    // An existing file the save dialog was told to replace: the next join
+    // into it asks no second time while it is that same file.
+    struct ConfirmedReplacement {
+        QString path;
+        platform::FileIdentity identity;
+    };
+    std::optional<ConfirmedReplacement> replaceConfirmed_;
 
     platform::LabeledEdit* firstPartEdit = nullptr;
     QToolButton* firstPartButton = nullptr;

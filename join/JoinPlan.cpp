@@ -23,6 +23,9 @@ const QString JoinedInsert = QStringLiteral("_joined");
 constexpr qsizetype KeptAfterInsert = 4;
 constexpr qsizetype PaddedDigits = 3;
 const QString NotJoinedTail = QStringLiteral("\r\nThe parts were not joined.");
+// Moved names are tried up to "_joined9999"; a folder that holds them all
+// gets the last one, which the join asks about before replacing it.
+constexpr int LastJoinedNumber = 9999;
 
 // The part number of a name made of the base name, "." and a number written as
 // the split writes it (PartSuffix): each number has one name, so that no two
@@ -59,6 +62,13 @@ QString MissingPartText(const QString& missingPartPath)
     return QStringLiteral("Part \"%1\" is missing.").arg(missingPartPath) + NotJoinedTail;
 }
 
+QString MissingPartBeforeText(const QString& missingPartPath, const QString& foundPartPath)
+{
+    return QStringLiteral("Part \"%1\" is missing; \"%2\" was found after it.")
+               .arg(missingPartPath, platform::ExtractFileName(foundPartPath))
+        + NotJoinedTail;
+}
+
 QString OutOfSequenceText(const QString& partPath)
 {
     return QStringLiteral("Part \"%1\" is out of sequence: its number is 0 or used by another part.").arg(partPath)
@@ -68,6 +78,18 @@ QString OutOfSequenceText(const QString& partPath)
 QString OutputIsAPartText(const QString& outputPath)
 {
     return QStringLiteral("The output file \"%1\" is one of the parts.").arg(outputPath) + NotJoinedTail;
+}
+
+QString OutputNamedAsAPartText(const QString& outputPath)
+{
+    return QStringLiteral("The output file \"%1\" is named as a part of the set: a later join would take it for one.")
+               .arg(outputPath)
+        + NotJoinedTail;
+}
+
+QString OutputIsTheRecordText(const QString& outputPath)
+{
+    return QStringLiteral("The output file \"%1\" is the set record of the parts.").arg(outputPath) + NotJoinedTail;
 }
 
 QString NotAFirstPartText(const QString& chosenFirstPart)
@@ -191,6 +213,16 @@ QString JoinFileExistsText(const QString& proposedPath)
     return QStringLiteral("Join File Exists Rename File\r\n") + proposedPath;
 }
 
+QString ReplaceOutputQuestion(const QString& outputPath)
+{
+    return QStringLiteral("The output file \"%1\" exists.\r\nReplace it with the joined parts?").arg(outputPath);
+}
+
+QString OutputExistsText(const QString& outputPath)
+{
+    return QStringLiteral("The output file \"%1\" exists.").arg(outputPath) + NotJoinedTail;
+}
+
 QString BaseNameOf(const QString& firstPartPath)
 {
     const QString name = platform::ExtractFileName(firstPartPath);
@@ -209,21 +241,27 @@ FirstPartNames NamesOf(const QString& firstPartPath)
 
 QString OutputNameFor(const QString& firstPartPath) { return NamesOf(firstPartPath).OutputName(); }
 
-QString JoinedName(const QString& outputPath)
+QString JoinedName(const QString& outputPath, int number)
 {
     // Only the file name is cut, so that a short name never sends the output
     // into another folder.
     const QString name = platform::ExtractFileName(outputPath);
     const qsizetype kept = std::max<qsizetype>(name.size() - KeptAfterInsert, 0);
-    return platform::ExtractFilePath(outputPath) + name.left(kept) + JoinedInsert + name.mid(kept);
+    const QString insert = number > 1 ? JoinedInsert + QString::number(number) : JoinedInsert;
+    return platform::ExtractFilePath(outputPath) + name.left(kept) + insert + name.mid(kept);
 }
 
 OutputProposal ProposeOutput(const FirstPartNames& names)
 {
     const QString outputName = names.OutputName();
-    if (platform::FileExists(outputName))
-        return {JoinedName(outputName), true};
-    return {outputName, false};
+    if (!platform::FileExists(outputName))
+        return {outputName, false};
+    // An earlier join's output, a folder or a link there is the user's: the
+    // name moves on until it names nothing.
+    QString moved = JoinedName(outputName);
+    for (int number = 2; !platform::LinkEntryOf(moved).NamesNothing() && number <= LastJoinedNumber; ++number)
+        moved = JoinedName(outputName, number);
+    return {moved, true};
 }
 
 OutputProposal ProposeOutput(const QString& firstPartPath) { return ProposeOutput(NamesOf(firstPartPath)); }
@@ -237,9 +275,9 @@ QStringList BuildWorkList(const QStringList& listing, const QString& baseName, c
         const QString* name;
     };
     std::vector<NumberedName> parts;
-    // The listing's mask reads "*", "?" and ";" in a base name as wildcards and
-    // separators (all three are allowed in names here): what they let in
-    // belongs to other files, and so does every other ending.
+    // The listing's mask reads "*" and "?" in a base name as wildcards (both
+    // are allowed in names here): what they let in belongs to other files, and
+    // so does every other ending.
     for (const QString& name : listing)
         if (const std::optional<int64_t> number = PartNumberOf(name, baseName))
             parts.push_back({*number, &name});
@@ -262,35 +300,96 @@ QStringList BuildWorkList(const QStringList& listing, const QString& baseName, c
     return workList;
 }
 
+namespace {
+
+// The part number of a work-list entry; 0 for a name that is no part of the base name.
+int64_t NumberOfEntry(const QString& path, const QString& baseName)
+{
+    return PartNumberOf(QStringView(path).sliced(platform::LastDelimiter(path) + 1), baseName).value_or(0);
+}
+
+// The part count of the finished split whose record lies beside the parts, if
+// one does. Asked only when the numbers break off, to name what is there.
+std::optional<int32_t> FinishedSetPartCount(const QString& folder, const QString& baseName)
+{
+    try {
+        const split::ReadRecord found = split::ReadSetRecord(split::SetRecordPath(folder, baseName));
+        if (found.Kind == split::RecordFileKind::Record && found.Record.Complete)
+            return found.Record.PartCount();
+    } catch (const platform::Exception&) {
+        // A record that cannot be read tells nothing here; the gap is named as it is.
+    }
+    return std::nullopt;
+}
+
+// The refusal for work-list entry at, whose number breaks the run 1, 2, 3, …
+// that the entries before it make.
+QString BrokenSequenceText(const QStringList& workList, qsizetype at, int64_t expected, const QString& baseName)
+{
+    const QString folder = platform::ExtractFilePath(workList[at]);
+    // The parts above a finished set's last one, gap or not, are an earlier
+    // split's: the first of them is named, not a gap among them.
+    if (const std::optional<int32_t> count = FinishedSetPartCount(folder, baseName);
+        count && *count <= at && NumberOfEntry(workList[*count], baseName) > *count)
+        return LeftOverPartText(workList[*count], *count);
+    if (NumberOfEntry(workList[at], baseName) > expected)
+        return MissingPartBeforeText(folder + baseName + split::PartSuffix(expected), workList[at]);
+    return OutOfSequenceText(workList[at]);
+}
+
+// An output in the parts' folder named as one of their set's parts or as its
+// record: a later join would take it for a part, or read it as the record.
+std::optional<QString> OutputNameRefusal(const QString& outputPath, const QString& partFolder, const QString& baseName)
+{
+    const QString name = platform::ExtractFileName(outputPath);
+    const bool asPart = PartNumberOf(name, baseName).has_value();
+    const bool asRecord = name.compare(split::SetRecordName(baseName), Qt::CaseInsensitive) == 0;
+    if (!asPart && !asRecord)
+        return std::nullopt;
+    // The folder may be spelled otherwise, or reached through a link: the
+    // same folder is the same file. A relative output lies in the current one.
+    const QString outputFolder = platform::ExtractFilePath(outputPath);
+    if (!platform::SameFile(outputFolder.isEmpty() ? QStringLiteral(".") : outputFolder, partFolder))
+        return std::nullopt;
+    return asPart ? OutputNamedAsAPartText(outputPath) : OutputIsTheRecordText(outputPath);
+}
+
+} // namespace
+
 std::optional<QString> CheckJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
                                  const QString& chosenFirstPart)
 {
     if (workList.isEmpty())
         return FileNotFoundText;
     int64_t expected = 1;
-    for (const QString& path : workList) {
+    for (qsizetype i = 0; i < workList.size(); ++i, ++expected)
         // A name that is no part of the base name cannot take a part's place.
-        const QStringView name = QStringView(path).sliced(platform::LastDelimiter(path) + 1);
-        const int64_t number = PartNumberOf(name, baseName).value_or(0);
-        if (number > expected)
-            return MissingPartText(platform::ExtractFilePath(path) + baseName + split::PartSuffix(expected));
-        if (number < expected)
-            return OutOfSequenceText(path);
-        ++expected;
-    }
+        if (NumberOfEntry(workList[i], baseName) != expected)
+            return BrokenSequenceText(workList, i, expected, baseName);
     // "clip.001.mp4" or "x.001.bak" names the parts of "clip" or "x", not itself.
     if (!chosenFirstPart.isEmpty() && !platform::ExtractFileName(chosenFirstPart).endsWith(FirstPartSuffix))
         return NotAFirstPartText(chosenFirstPart);
     // The output's identity is read once: an output that does not exist yet
-    // (the usual case) cannot be a part.
+    // (the usual case) cannot be a part or the record.
+    const QString partFolder = platform::ExtractFilePath(workList.front());
     const platform::EntryInfo output = platform::EntryOf(outputPath);
-    if (output.Exists())
+    if (output.Exists()) {
         for (const QString& path : workList) {
             const platform::EntryInfo part = platform::EntryOf(path);
             if (part.Exists() && part.identity == output.identity)
                 return OutputIsAPartText(outputPath);
         }
-    return std::nullopt;
+        const platform::EntryInfo record = platform::EntryOf(split::SetRecordPath(partFolder, baseName));
+        if (record.Exists() && record.identity == output.identity)
+            return OutputIsTheRecordText(outputPath);
+    }
+    return OutputNameRefusal(outputPath, partFolder, baseName);
+}
+
+bool OutputWouldReplace(const QString& outputPath)
+{
+    const platform::EntryInfo entry = platform::LinkEntryOf(outputPath);
+    return entry.Exists() && entry.kind != platform::EntryKind::Folder;
 }
 
 namespace {
@@ -490,7 +589,8 @@ PartDiscovery DiscoverParts(const QString& firstPartPath)
     found.BaseName = names.BaseName;
     found.OutputPath = names.OutputName();
     // The work list puts the names in order itself.
-    found.WorkList = BuildWorkList(ReadUnorderedListing(names.Folder, names.Mask()), names.BaseName, names.Folder);
+    found.WorkList = BuildWorkList(ReadUnorderedListing(names.Folder, names.Mask(), MaskKind::OnePattern),
+                                   names.BaseName, names.Folder);
     return found;
 }
 

@@ -17,8 +17,12 @@ namespace join {
 // The warnings that end a join before anything is written.
 inline const QString FileNotFoundText = QStringLiteral("File Not Found..!");
 QString MissingPartText(const QString& missingPartPath);
+// A gap in the numbers, with the part found after it by its file name.
+QString MissingPartBeforeText(const QString& missingPartPath, const QString& foundPartPath);
 QString OutOfSequenceText(const QString& partPath);
 QString OutputIsAPartText(const QString& outputPath);
+QString OutputNamedAsAPartText(const QString& outputPath);
+QString OutputIsTheRecordText(const QString& outputPath);
 QString NotAFirstPartText(const QString& chosenFirstPart);
 QString SamePartTwiceText(const QString& partPath, const QString& samePartPath);
 QString DamagedRecordText(const QString& recordPath, const QString& problem = {});
@@ -41,6 +45,9 @@ QString SizesOnlyNote(const QString& recordPath);
 QString JoinCompletedText(const std::optional<QString>& unproven);
 // The information box shown when the proposed output name is taken.
 QString JoinFileExistsText(const QString& proposedPath);
+// An output that exists already: the window's question, the CLI's refusal.
+QString ReplaceOutputQuestion(const QString& outputPath);
+QString OutputExistsText(const QString& outputPath);
 
 // The name of the file the parts were cut from: the first part's file name up
 // to its last ".001" ("x.001.001" gives "x.001"); the folders never count.
@@ -60,10 +67,11 @@ struct FirstPartNames {
 };
 FirstPartNames NamesOf(const QString& firstPartPath);
 // The output name moved aside: "_joined" before the last four characters of the
-// file name ("movie.avi" gives "movie_joined.avi"), in front of a shorter name.
-QString JoinedName(const QString& outputPath);
-// The output a first part proposes: its output name, or that name moved aside
-// when a file (not a folder) of that name exists. The moved name is not tested.
+// file name ("movie.avi" gives "movie_joined.avi"), in front of a shorter name;
+// from number 2 on with the number behind it ("movie_joined2.avi").
+QString JoinedName(const QString& outputPath, int number = 1);
+// The output a first part proposes: its output name, or, when a file (not a
+// folder) of that name exists, the first moved name that names no entry at all.
 struct OutputProposal {
     QString Path;
     bool MovedAside = false;
@@ -85,11 +93,18 @@ QStringList BuildWorkList(const QStringList& listing, const QString& baseName, c
 
 // The warning that refuses this join by its names, or nothing when it may
 // run: no part at all; part numbers that do not run 1, 2, 3, … in work-list
-// order (a number missing, repeated, or 0); a chosen first part whose name does
-// not end in ".001", which is no part of the set its name gives; an output
-// that is one of the parts, however it is spelled.
+// order (a number missing, repeated, or 0; a part numbered above the last one
+// of a finished set's record is named as a leftover of an earlier split); a
+// chosen first part whose name does not end in ".001", which is no part of the
+// set its name gives; an output that is one of the parts or the set record,
+// however it is spelled, or that would be named as a part or as the record
+// beside the parts (in any letter case: the join takes parts whatever theirs).
 std::optional<QString> CheckJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
                                  const QString& chosenFirstPart = {});
+
+// True when a join into outputPath would replace what is there: a file, a
+// link or anything else but a folder (which no join can replace).
+bool OutputWouldReplace(const QString& outputPath);
 
 // A part before the last whose size differs from the first part's, in a set
 // without a set record: a download cut short, or the parts of a splitter that

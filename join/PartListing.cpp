@@ -114,17 +114,17 @@ bool ListingLess(const QString& a, const QString& b)
     return order != 0 ? order < 0 : a < b;
 }
 
-QStringList ReadListing(const QString& folder, const QString& mask)
+QStringList ReadListing(const QString& folder, const QString& mask, MaskKind kind)
 {
-    QStringList items = ReadUnorderedListing(folder, mask);
+    QStringList items = ReadUnorderedListing(folder, mask, kind);
     SortListing(items);
     return items;
 }
 
-QStringList ReadUnorderedListing(const QString& folder, const QString& mask)
+QStringList ReadUnorderedListing(const QString& folder, const QString& mask, MaskKind kind)
 {
     QStringList items;
-    for (const QString& pattern : mask.split(u';')) {
+    for (const QString& pattern : kind == MaskKind::OnePattern ? QStringList{mask} : mask.split(u';')) {
         const QString patternFolder = platform::ExtractFilePath(pattern);
         QString searched = folder;
         if (!patternFolder.isEmpty())
@@ -161,7 +161,7 @@ void PartListing::ApplyFilePath(const QString& folderPath)
         Read();
 }
 
-void PartListing::Show(const QString& folderPath, const QString& mask)
+void PartListing::Show(const QString& folderPath, const QString& mask, MaskKind kind)
 {
     if (const int error = folderPath.isEmpty() ? 0 : platform::EnterFolder(folderPath)) {
         // As after a failed change of folder: the listing stays what it was,
@@ -172,14 +172,16 @@ void PartListing::Show(const QString& folderPath, const QString& mask)
     if (!folderPath.isEmpty())
         directory_ = platform::CurrentFolder();
     mask_ = mask;
+    kind_ = kind;
     Read();
 }
 
 void PartListing::SetMask(const QString& mask)
 {
-    if (mask == mask_)
+    if (mask == mask_ && kind_ == MaskKind::Patterns)
         return;
     mask_ = mask;
+    kind_ = MaskKind::Patterns;
     if (filled_)
         Read();
 }
@@ -212,7 +214,7 @@ void PartListing::Read()
     items_.clear();
     // A folder that vanished lists nothing rather than the folder we happen to be in.
     if (platform::EnterFolder(directory_) == 0)
-        items_ = ReadListing(directory_, mask_);
+        items_ = ReadListing(directory_, mask_, kind_);
 }
 
 } // namespace join

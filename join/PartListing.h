@@ -21,14 +21,19 @@ bool MatchesPattern(const QString& name, const QString& pattern);
 // in case keep a fixed order among themselves.
 bool ListingLess(const QString& a, const QString& b);
 
-// The sorted entries that match the mask (patterns separated by ";"). A pattern
-// with a folder path searches that folder, relative to folder when it is
-// relative; a bare pattern searches folder. Every kind of entry is listed, dot
-// files included; folders as "[name]", anything else by its bare name. A folder
-// that cannot be read lists nothing.
-QStringList ReadListing(const QString& folder, const QString& mask);
+// How a mask is read: as name patterns separated by ";", the file-list
+// control's habit, or as one pattern made from a path, whose ";" belongs to a
+// folder's or a file's name.
+enum class MaskKind { Patterns, OnePattern };
+
+// The sorted entries that match the mask. A pattern with a folder path searches
+// that folder, relative to folder when it is relative; a bare pattern searches
+// folder. Every kind of entry is listed, dot files included; folders as
+// "[name]", anything else by its bare name. A folder that cannot be read lists
+// nothing.
+QStringList ReadListing(const QString& folder, const QString& mask, MaskKind kind = MaskKind::Patterns);
 // The same entries in the system's order, for a reader that orders them itself.
-QStringList ReadUnorderedListing(const QString& folder, const QString& mask);
+QStringList ReadUnorderedListing(const QString& folder, const QString& mask, MaskKind kind = MaskKind::Patterns);
 
 class PartListing {
 public:
@@ -43,14 +48,14 @@ public:
     void ApplyFilePath(const QString& folderPath);
 
     const QString& Mask() const { return mask_; }
-    // Reads the listing again when the mask changed.
+    // Reads the listing again when the mask changed; its ";" separates patterns.
     void SetMask(const QString& mask);
     // Reads the listing again.
     void Update();
     // ApplyFilePath, SetMask and Update in one: the folder is read once, for
     // the new mask, however large the folders met on the way. On a folder that
     // cannot be entered it throws as ApplyFilePath does, the listing unchanged.
-    void Show(const QString& folderPath, const QString& mask);
+    void Show(const QString& folderPath, const QString& mask, MaskKind kind = MaskKind::Patterns);
 
     // The first use fills the listing with the folder and mask current then;
     // until then, changes of folder and mask and Update read nothing.
@@ -64,6 +69,7 @@ private:
 
     QString directory_;
     QString mask_ = QStringLiteral("*.*");
+    MaskKind kind_ = MaskKind::Patterns;
     QStringList items_;
     bool filled_ = false;
 };

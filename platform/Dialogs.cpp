@@ -99,7 +99,7 @@ public:
         case FileDialogKind::Save:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+            // Qt asks before it gives back an existing file (see SaveDialog).
             break;
         case FileDialogKind::Folder:
             dialog.setFileMode(QFileDialog::Directory);

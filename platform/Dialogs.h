@@ -76,6 +76,8 @@ private:
     FileDialogKind kind_;
 };
 
+// The save dialog gives back an existing file only after the user agreed to
+// replace it.
 class SaveDialog : public OpenDialog {
 public:
     SaveDialog() : OpenDialog(FileDialogKind::Save) {}

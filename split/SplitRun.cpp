@@ -273,13 +273,20 @@ QStringList FindStaleParts(const QString& outputFolder, const QString& sourceNam
     std::vector<std::pair<int64_t, QString>> found;
     for (const platform::FolderEntry& entry : platform::ListFolder(folder)) {
         // Only a name that comes back to its very bytes may be removed by it.
-        // Named as the file system names: on Windows the parts of "x.bin" are
-        // also "X.BIN.004", which its file system takes for "x.bin.004".
-        if (!entry.exactName || !entry.name.startsWith(prefix, platform::NameCase))
+        // The join takes parts whatever the case of their names: "X.BIN.004"
+        // is a part of "x.bin" on Linux too.
+        if (!entry.exactName || !entry.name.startsWith(prefix, Qt::CaseInsensitive))
             continue;
         const auto number = CanonicalPartNumber(entry.name.mid(prefix.size()));
+        if (!number)
+            continue;
+        // Every name but those the split writes into (on Windows "X.BIN.002"
+        // is its "x.bin.002") would be joined with the new parts: part 0, a
+        // part named in other letters, and the numbers above the last.
+        const bool own = *number >= 1 && *number <= partCount
+            && entry.name.compare(sourceName + PartSuffix(*number), platform::NameCase) == 0;
         const QString path = folder + entry.name;
-        if (!number || *number <= partCount || platform::LinkEntryOf(path).kind != platform::EntryKind::File)
+        if (own || platform::LinkEntryOf(path).kind != platform::EntryKind::File)
             continue;
         found.emplace_back(*number, path);
     }

@@ -76,9 +76,11 @@ private:
     mode_t permissions_ = 0;
 };
 
-// Regular files of the folder named exactly as parts of sourceName numbered
-// above partCount, in number order: parts of an earlier split that a join
-// would take for parts of this one. Links, folders and other names never count.
+// Regular files of the folder that a join would take for parts of sourceName
+// beside the partCount parts a split writes, in number order: named exactly
+// as a part (sourceName in any letter case, ".", a number as PartSuffix writes
+// it) but not as one of those parts, such as parts of an earlier split numbered
+// above partCount. Links, folders and other names never count.
 QStringList FindStaleParts(const QString& outputFolder, const QString& sourceName, int32_t partCount);
 // "Parts of an earlier split are in …", naming the folder and the parts.
 QString StalePartsText(const QString& outputFolder, const QStringList& staleParts);

@@ -8,6 +8,7 @@
 // after the choice and its refusals (JoinPageTest); the digest's locked file
 // and read error (ChecksumPageTest).
 #include "join/JoinRun.h"
+#include "join/JoinPlan.h"
 #include "join/PartFiles.h"
 #include "platform/Fonts.h"
 #include "split/SetRecord.h"
@@ -545,14 +546,20 @@ private Q_SLOTS:
         if (c.PermissionBitsIgnored())
             QSKIP(NoPermissionBitsText);
         f.join.outputEdit->setText(c.output);
+        // An output there already is replaced after the user's Yes, and fails then.
+        QStringList boxes;
+        if (join::OutputWouldReplace(c.output)) {
+            c.h.dialogs.MessageAnswers.push_back(platform::mrYes);
+            boxes << join::ReplaceOutputQuestion(c.output);
+        }
         c.Run(f.join.joinButton);
 
         QString report = fault.report;
         report.replace(QLatin1String("%unfinished"), join::UnfinishedPath(c.output)).replace(QLatin1String("%out"), c.output);
         for (qsizetype k = c.parts.size(); k >= 1; --k)
             report.replace(QStringLiteral("%part%1").arg(k), c.parts[k - 1]);
-        QCOMPARE(c.h.dialogs.Texts(), QStringList{report});
-        QVERIFY(c.h.dialogs.Messages[0].isErrorReport);
+        QCOMPARE(c.h.dialogs.Texts(), boxes << report);
+        QVERIFY(c.h.dialogs.Messages.back().isErrorReport);
         QVERIFY(f.join.joinButton->isEnabled());
         QVERIFY(f.window.cursor().shape() != Qt::WaitCursor);
         // A join its checks end never set the bar, which a new window shows empty (-1).

@@ -1,8 +1,9 @@
 // Joins that must end with the right file or a clear refusal, one table run
 // through the real window and through parcelon-cli alike: parts of neighbouring
 // sets, base names taken from folders, parts left from an earlier split, parts
-// cut short, one file named as two parts, a missing last part and bytes that do
-// not match the set record's MD5s. Each row checks the files left on disk.
+// cut short, one file named as two parts, a missing last part, bytes that do
+// not match the set record's MD5s, a stray part after a gap, ";" in names, and
+// outputs named as a part or as the record. Each row checks the files left on disk.
 #include "cli/Commands.h"
 #include "checksum/TinyHash.h"
 #include "join/JoinPlan.h"
@@ -116,6 +117,8 @@ struct Row {
     // Refused, RunFails: the text; Uneven: the part the question names.
     std::function<QString(const TempFolder&)> text = {};
     std::function<UnevenPart(const TempFolder&)> uneven = {};
+    // The output typed in the field and given as --out instead of the proposed one (relative).
+    QString out = {};
     // Joins: what could not be proven, when that is not the lack of a record.
     std::function<QString(const TempFolder&)> note = {};
 };
@@ -283,8 +286,50 @@ const std::vector<Row>& Rows()
                                                      "# state complete\n# parts 3\n# part 1 70000\n"
                                                      "# part 2 70000\n# part 3 10\n"));
          },
-         Verdict::Joins, Names("f.bin", 3), {}, {},
+         Verdict::Joins, Names("f.bin", 3), {}, {}, {},
          [](auto& d) { return join::SizesOnlyNote(d("f.bin.parcelon")); }},
+        // A stray part beyond a gap is named as it is: a leftover when the
+        // record ends the set before it, else the part found after the gap.
+        {"a stray part after a gap beside a whole set", "f.bin.001", "f.bin",
+         [](auto& d) {
+             WriteParts(d, "f.bin", {1000, 1000, 1000});
+             WriteRecord(d, "f.bin", Names("f.bin", 3), true);
+             d.MakeFile("f.bin.005", 1000);
+         },
+         Verdict::Refused, {}, [](auto& d) { return join::LeftOverPartText(d("f.bin.005"), 3); }},
+        {"a stray part after a gap, no record", "f.bin.001", "f.bin",
+         [](auto& d) {
+             WriteParts(d, "f.bin", {1000, 1000, 1000});
+             d.MakeFile("F.BIN.005", 1000);
+         },
+         Verdict::Refused, {}, [](auto& d) { return join::MissingPartBeforeText(d("f.bin.004"), d("F.BIN.005")); }},
+        // A ";" in names is no separator of listing patterns.
+        {"a ';' in the folder's and the file's names", "a;b/x;y.bin.001", "a;b/x;y.bin",
+         [](auto& d) {
+             QDir(d.Path()).mkdir("a;b");
+             WriteParts(d, "a;b/x;y.bin", {400, 400, 10});
+             WriteRecord(d, "a;b/x;y.bin", Names("a;b/x;y.bin", 3), true, true);
+             WriteParts(d, "a;b/y.bin", {7, 7});
+             WriteParts(d, "a", {5});
+         },
+         Verdict::Joins, Names("a;b/x;y.bin", 3)},
+        // The output is never a file a later join would take for a part or read as the record.
+        {"the output typed as the next part's name", "f.bin.001", "f.bin",
+         [](auto& d) { WriteParts(d, "f.bin", {1000, 1000, 1000}); }, Verdict::Refused, {},
+         [](auto& d) { return join::OutputNamedAsAPartText(d("f.bin.004")); }, {}, "f.bin.004"},
+        {"the output typed as a part's name in other letters", "f.bin.001", "f.bin",
+         [](auto& d) {
+             WriteParts(d, "f.bin", {1000, 1000, 1000});
+             WriteRecord(d, "f.bin", Names("f.bin", 3), true);
+         },
+         Verdict::Refused, {}, [](auto& d) { return join::OutputNamedAsAPartText(d("F.BIN.004")); }, {}, "F.BIN.004"},
+        {"the output typed as the set record", "f.bin.001", "f.bin",
+         [](auto& d) {
+             WriteParts(d, "f.bin", {1000, 1000, 1000});
+             WriteRecord(d, "f.bin", Names("f.bin", 3), true);
+         },
+         Verdict::Refused, {}, [](auto& d) { return join::OutputIsTheRecordText(d("f.bin.parcelon")); }, {},
+         "f.bin.parcelon"},
     };
     return rows;
 }
@@ -313,11 +358,11 @@ std::optional<QString> Unproven(const Row& row, const TempFolder& dir)
 // output at all; every other file as it was.
 void CheckFiles(const Row& row, const TempFolder& dir, const QStringList& before, const QByteArray& joined)
 {
-    const QString output = dir(row.output);
+    const QString output = dir(row.out.isEmpty() ? row.output : row.out);
     if (Joins(row)) {
         QCOMPARE(ReadWholeFile(output), joined);
         QFile::remove(output);
-    } else {
+    } else if (row.out.isEmpty()) {
         QVERIFY(!QFileInfo::exists(output));
     }
     QCOMPARE(Snapshot(dir.Path()), before);
@@ -347,6 +392,8 @@ private Q_SLOTS:
         h.dialogs.FileAnswers.push_back(h.dir(r.firstPart));
         QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         QCOMPARE(f.join.outputEdit->text(), h.dir(r.output));
+        if (!r.out.isEmpty())
+            f.join.outputEdit->setText(h.dir(r.out));
         if (r.verdict == Verdict::UnevenForced)
             h.dialogs.MessageAnswers.push_back(platform::mrYes);
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
@@ -383,6 +430,8 @@ private Q_SLOTS:
         const QByteArray joined = Concatenation(dir, r.joined);
         const QStringList before = Snapshot(dir.Path());
         QStringList arguments{QStringLiteral("join"), r.firstPart};
+        if (!r.out.isEmpty())
+            arguments << QStringLiteral("--out") << r.out;
         if (r.verdict == Verdict::UnevenForced)
             arguments << QStringLiteral("--force");
         QString out, err;

@@ -177,10 +177,12 @@ void VerifyStopped(Scene& s)
 }
 
 // A join of another file's parts into the running operation's own file.
+// The user says to replace the running file; the system keeps it from being written.
 void JoinIntoTheRunningFile(Scene& s)
 {
     ChooseFirstPart(s);
     s.f().join.outputEdit->setText(s.running);
+    s.dialogs.MessageAnswers.push_back(platform::mrYes);
     QTest::mouseClick(s.f().join.joinButton, Qt::LeftButton);
 }
 
@@ -216,7 +218,8 @@ const std::vector<Reentry>& DuringSplit()
          {join::JoinFileExistsText(QStringLiteral("%joined")),
           QStringLiteral("The parts of \"src.bin\" are still being written by the split.\r\nThe parts were not joined.")},
          [](Scene& s) { QVERIFY(!QFileInfo::exists(s.f().join.outputEdit->text())); }},
-        {"join into the source being split", JoinIntoTheRunningFile, {"Cannot create file \"%running\". " + InUse}},
+        {"join into the source being split", JoinIntoTheRunningFile,
+         {join::ReplaceOutputQuestion(QStringLiteral("%running")), "Cannot create file \"%running\". " + InUse}},
     });
     return rows;
 }
@@ -252,7 +255,8 @@ const std::vector<Reentry>& DuringDigest()
 {
     static const std::vector<Reentry> rows = WithEveryRun({
         {"start a join", StartJoin, {JoinCompleted}, VerifyNestedJoin},
-        {"join into the file being digested", JoinIntoTheRunningFile, {"Cannot create file \"%running\". " + InUse}},
+        {"join into the file being digested", JoinIntoTheRunningFile,
+         {join::ReplaceOutputQuestion(QStringLiteral("%running")), "Cannot create file \"%running\". " + InUse}},
     });
     return rows;
 }

@@ -7,6 +7,7 @@
 // left on disk (the set record's state, the parts present or removed, their
 // modes), the same whichever way the run went, and then the words used.
 #include "join/JoinRun.h"
+#include "join/JoinPlan.h"
 #include "platform/ErrorReport.h"
 #include "split/SetRecord.h"
 #include "split/SplitPlan.h"
@@ -436,13 +437,14 @@ const std::vector<Row>& Rows()
          .window =
              [](Scene& s) {
                  WindowSplit(s, s(QStringLiteral("key.bin")), 2, s(QStringLiteral("parts")));
+                 s.h->dialogs.MessageAnswers.push_back(platform::mrYes);
                  WindowJoin(s, s(QStringLiteral("parts/key.bin.001")), s(QStringLiteral("joined.bin")));
              },
          .cli =
              [](Scene& s) {
                  RunCli(s, {"split", "key.bin", "--parts", "2", "--out", "parts"});
                  if (s.status == 0)
-                     RunCli(s, {"join", "parts/key.bin.001", "--out", "joined.bin"});
+                     RunCli(s, {"join", "parts/key.bin.001", "--out", "joined.bin", "--replace"});
              },
          .verify =
              [](Scene& s) {
@@ -451,7 +453,8 @@ const std::vector<Row>& Rows()
                  for (const char* name : {"parts/key.bin.001", "parts/key.bin.002", "parts/key.bin.parcelon", "joined.bin"})
                      QVERIFY2(PermissionBits(s(QString::fromLatin1(name))) == 0600, name);
              },
-         .boxes = {QStringLiteral("Split Completed"), QStringLiteral("Join Completed")}},
+         .boxes = {QStringLiteral("Split Completed"), join::ReplaceOutputQuestion(QStringLiteral("%dir/joined.bin")),
+                   QStringLiteral("Join Completed")}},
         {.name = "join stopped: the window's stop, SIGINT",
          .window =
              [](Scene& s) {

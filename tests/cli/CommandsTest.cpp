@@ -7,6 +7,7 @@
 #include "platform/FileStream.h"
 #include "split/SetRecord.h"
 #include "split/SplitPlan.h"
+#include "split/SplitRun.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -161,15 +162,16 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
 #else
          QStringLiteral("Cannot create folder \"%1\". No such file or directory").arg(dir("no/such"))},
 #endif
-        {{"join", "gap.bin.001"}, join::MissingPartText(dir("gap.bin.002"))},
+        {{"join", "gap.bin.001"}, join::MissingPartBeforeText(dir("gap.bin.002"), dir("gap.bin.003"))},
         {{"join", "none.bin.001"}, join::FileNotFoundText},
         {{"join", "lone.bin.001"}, join::FileNotFoundText},
         {{"join", "a.001.001.bak"}, join::NotAFirstPartText(dir("a.001.001.bak"))},
         {{"join", "pair.bin.001", "--out", "./pair.bin.002"}, join::OutputIsAPartText(dir("./pair.bin.002"))},
-        {{"join", "pair.bin.001"},
-         QStringLiteral("\"%1\" and \"%2\" both exist; name the output with --out").arg(dir("pair.bin"), dir("pair_joined.bin"))},
+        {{"join", "pair.bin.001", "--out", "./PAIR.BIN.003"}, join::OutputNamedAsAPartText(dir("./PAIR.BIN.003"))},
+        {{"join", "pair.bin.001", "--out", "pair_joined.bin"},
+         join::OutputExistsText(dir("pair_joined.bin")) + "\r\nGive --replace to replace it."},
 #ifndef _WIN32 // /dev/full is Linux only
-        {{"join", "pair.bin.001", "--out", "/dev/full"}, platform::WriteErrorText("/dev/full", ENOSPC)},
+        {{"join", "pair.bin.001", "--out", "/dev/full", "--replace"}, platform::WriteErrorText("/dev/full", ENOSPC)},
 #endif
         {{"join", "pair.bin.001", "--out", ""}, platform::CannotCreateFileText("", platform::ErrorNotFound)},
         {{"md5", "missing.bin"}, platform::CannotOpenFileText(dir("missing.bin"), platform::ErrorNotFound)},
@@ -284,11 +286,53 @@ TEST_F(CommandLineTool, JoinProposesTheWindowsOutputAndNeverOverwritesTheUnsplit
     EXPECT_EQ(ReadWholeFile(dir("parts/movie_joined.avi")), ReadWholeFile(source));
     EXPECT_EQ(ReadWholeFile(dir("parts/movie.avi")), QByteArray("keep me"));
 
-    // --out names any file, relative to the caller's folder, and replaces it.
+    // That name is taken now as well: the next free one, never an earlier output.
+    dir.MakeFile("parts/movie_joined.avi", QByteArray("an earlier join"));
+    o = Execute({"join", "parts/movie.avi.001"});
+    ASSERT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(o.err, ErrorLine(join::JoinFileExistsText(dir("parts/movie_joined2.avi"))));
+    EXPECT_EQ(ReadWholeFile(dir("parts/movie_joined2.avi")), ReadWholeFile(source));
+    EXPECT_EQ(ReadWholeFile(dir("parts/movie_joined.avi")), QByteArray("an earlier join"));
+
+    // --out names any file, relative to the caller's folder; one that exists
+    // is replaced only with --replace.
     dir.MakeFile("whole.avi", QByteArray("old"));
     o = Execute({"join", "parts/movie.avi.001", "--out", "whole.avi"});
+    EXPECT_EQ(o.status, cli::Failure) << o;
+    EXPECT_EQ(o.err, ErrorLine(join::OutputExistsText(dir("whole.avi")) + "\r\nGive --replace to replace it."));
+    EXPECT_EQ(ReadWholeFile(dir("whole.avi")), QByteArray("old"));
+    o = Execute({"join", "parts/movie.avi.001", "--out", "whole.avi", "--replace"});
     ASSERT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(o.out + o.err, QString());
     EXPECT_EQ(ReadWholeFile(dir("whole.avi")), ReadWholeFile(source));
+    EXPECT_EQ(Execute({"join", "parts/movie.avi.001", "--out", "new.avi", "--replace"}).status, cli::Success);
+    EXPECT_EQ(ReadWholeFile(dir("new.avi")), ReadWholeFile(source));
+}
+
+// A stray part in other letters beside a whole set: the join names it as it is,
+// a split without --replace refuses over it, and --replace removes it, so
+// that the set joins again.
+TEST_F(CommandLineTool, SplitReplaceRemovesWhatTheJoinWouldRefuse)
+{
+    const QString source = dir.MakeFile("f.bin", 3000);
+    ASSERT_EQ(Execute({"split", "f.bin", "--parts", "3"}).status, cli::Success);
+    const QString stray = dir.MakeFile("F.BIN.004", 1000);
+    Outcome o = Execute({"join", "f.bin.001", "--out", "joined.bin"});
+    EXPECT_EQ(o.status, cli::Failure);
+    EXPECT_EQ(o.err, ErrorLine(join::LeftOverPartText(stray, 3)));
+
+    o = Execute({"split", "f.bin", "--parts", "3"});
+    EXPECT_EQ(o.status, cli::Failure);
+    EXPECT_EQ(o.err, ErrorLine(split::StalePartsText(platform::IncludeTrailingPathDelimiter(dir.Path()), {stray})
+                               + "\r\nThe file was not split; --replace removes them."));
+    EXPECT_TRUE(QFile::exists(stray));
+
+    o = Execute({"split", "f.bin", "--parts", "3", "--replace"});
+    ASSERT_EQ(o.status, cli::Success) << o;
+    EXPECT_FALSE(QFile::exists(stray));
+    o = Execute({"join", "f.bin.001", "--out", "joined.bin"});
+    ASSERT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(ReadWholeFile(dir("joined.bin")), ReadWholeFile(source));
 }
 
 TEST_F(CommandLineTool, PathsStayRelativeToTheCallersFolderAcrossCommands)
@@ -634,7 +678,7 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     o = Cli({"join", "parts/data.bin.001", "--out", "again.bin"});
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, QString());
-    EXPECT_EQ(o.err, ErrorLine(join::MissingPartText(dir("parts/data.bin.002"))));
+    EXPECT_EQ(o.err, ErrorLine(join::MissingPartBeforeText(dir("parts/data.bin.002"), dir("parts/data.bin.003"))));
     EXPECT_FALSE(QFile::exists(dir("again.bin")));
 
 #ifndef _WIN32 // /dev/full is Linux only

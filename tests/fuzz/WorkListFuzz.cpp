@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& path : workList) {
         const auto number = PartNumber(path.mid(Folder.size()), base);
         if (*number > next) {
-            refusal = join::MissingPartText(Folder + base + split::PartSuffix(next));
+            refusal = join::MissingPartBeforeText(Folder + base + split::PartSuffix(next), path);
             break;
         }
         if (*number < next) {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTimer>
 #ifndef Q_OS_WIN
@@ -221,18 +223,20 @@ private Q_SLOTS:
 #endif
     }
 
+    // The moved name skips the names in use (an earlier join's output), so
+    // that the join it proposes replaces nothing and asks nothing.
     void anExistingOutputIsMovedAsideOnce()
     {
         WindowHarness h;
         h.Show();
         const WindowView f = h.View();
         const QStringList parts = WriteParts(h.dir, QStringLiteral("movie.avi"), {10, 20}, QStringLiteral("movie.avi"));
-        h.dir.MakeFile(QStringLiteral("movie_joined.avi"), 4);
+        const QString earlier = h.dir.MakeFile(QStringLiteral("movie_joined.avi"), 4);
         for (int round = 0; round < 2; ++round) {
             h.dialogs.FileAnswers.push_back(parts[0]);
             QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         }
-        const QString joined = h.dir(QStringLiteral("movie_joined.avi"));
+        const QString joined = h.dir(QStringLiteral("movie_joined2.avi"));
         QCOMPARE(h.dialogs.Texts(), QStringList(2, join::JoinFileExistsText(joined)));
         QCOMPARE(f.join.outputEdit->text(), joined);
         QCOMPARE(f.join.page->partListing().Items(), (QStringList{"movie.avi", "movie.avi.001", "movie.avi.002"}));
@@ -241,6 +245,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.Texts(), QStringList{join::JoinCompletedText(join::NoRecordNote())});
         QVERIFY(ConcatenationEquals({joined}, h.dir(QStringLiteral("movie.avi"))));
+        QCOMPARE(ReadWholeFile(earlier), PatternBytes(0, 4));
 
         // Cancelled dialogs change nothing; a confirmed save dialog names the output.
         QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
@@ -296,7 +301,7 @@ private Q_SLOTS:
         h.dialogs.FileAnswers.push_back(parts[0]);
         QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
-        QCOMPARE(h.dialogs.Texts(), QStringList{join::MissingPartText(parts[1])});
+        QCOMPARE(h.dialogs.Texts(), QStringList{join::MissingPartBeforeText(parts[1], parts[2])});
         QCOMPARE(h.dialogs.Messages.at(0).type, MsgDlgType::Warning);
         QVERIFY(!QFile::exists(output));
         QVERIFY(f.join.joinButton->isEnabled());
@@ -314,6 +319,109 @@ private Q_SLOTS:
         QCOMPARE(h.dialogs.Texts(), (QStringList{join::JoinFileExistsText(movedAside), join::JoinCompletedText(join::NoRecordNote())}));
         QVERIFY(ConcatenationEquals({movedAside}, again));
         QVERIFY(ConcatenationEquals(its, again));
+    }
+
+    // A file at the output is the user's: the join replaces it only after a
+    // Yes, the question's or the save dialog's own, given for that very file.
+    void anExistingOutputIsReplacedOnlyAfterAYes()
+    {
+        WindowHarness h;
+        h.Show();
+        const WindowView f = h.View();
+        const QStringList parts = WriteParts(h.dir, QStringLiteral("movie.avi"), {10, 20}, QStringLiteral("source"));
+        h.dialogs.FileAnswers.push_back(parts[0]);
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
+        const QByteArray whole = ReadWholeFile(h.dir(QStringLiteral("source")));
+        const QByteArray mine("the user's own file");
+        const QString typed = h.dir.MakeFile(QStringLiteral("mine.avi"), mine);
+        const auto runJoin = [&](std::optional<int> answer) {
+            h.dialogs.Clear();
+            if (answer)
+                h.dialogs.MessageAnswers.push_back(*answer);
+            QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
+            return h.dialogs.Texts();
+        };
+
+        // Typed: asked, and No (the default) leaves it as it was.
+        f.join.outputEdit->setText(typed);
+        QCOMPARE(runJoin(std::nullopt), QStringList{join::ReplaceOutputQuestion(typed)});
+        const platform::MessageBoxRequest& question = h.dialogs.Messages.front();
+        QCOMPARE(question.buttons, platform::mbYes | platform::mbNo);
+        QCOMPARE(question.defaultButton, platform::mbNo);
+        QCOMPARE(ReadWholeFile(typed), mine);
+        QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));
+        QCOMPARE(runJoin(platform::mrYes), (QStringList{join::ReplaceOutputQuestion(typed), "Join Completed"}));
+        QCOMPARE(ReadWholeFile(typed), whole);
+
+        // Chosen in the save dialog, which asked itself: no second question,
+        // for one join; the next one asks again.
+        const QString chosen = h.dir.MakeFile(QStringLiteral("chosen.avi"), mine);
+        h.dialogs.FileAnswers.push_back(chosen);
+        QTest::mouseClick(f.join.outputButton, Qt::LeftButton);
+        QCOMPARE(runJoin(std::nullopt), QStringList{"Join Completed"});
+        QCOMPARE(ReadWholeFile(chosen), whole);
+        QCOMPARE(runJoin(std::nullopt), QStringList{join::ReplaceOutputQuestion(chosen)});
+
+        // A file put in its place since the dialog is another file: asked.
+        h.dialogs.FileAnswers.push_back(chosen);
+        QTest::mouseClick(f.join.outputButton, Qt::LeftButton);
+        const QString newer = h.dir.MakeFile(QStringLiteral("newer.avi"), mine);
+        QVERIFY(QFile::remove(chosen) && QFile::rename(newer, chosen));
+        QCOMPARE(runJoin(std::nullopt), QStringList{join::ReplaceOutputQuestion(chosen)});
+        QCOMPARE(ReadWholeFile(chosen), mine);
+#ifndef Q_OS_WIN // QFile::link makes a shortcut file there
+        // A link that leads nowhere is no file to the dialog, which asked nothing.
+        const QString dangling = h.dir(QStringLiteral("dangling.avi"));
+        QVERIFY(QFile::link(h.dir(QStringLiteral("nowhere")), dangling));
+        h.dialogs.FileAnswers.push_back(dangling);
+        QTest::mouseClick(f.join.outputButton, Qt::LeftButton);
+        QCOMPARE(runJoin(std::nullopt), QStringList{join::ReplaceOutputQuestion(dangling)});
+#endif
+        // A name typed in the field after the dialog is asked about as well.
+        h.dialogs.FileAnswers.push_back(chosen);
+        QTest::mouseClick(f.join.outputButton, Qt::LeftButton);
+        f.join.outputEdit->setText(typed);
+        QCOMPARE(runJoin(std::nullopt), QStringList{join::ReplaceOutputQuestion(typed)});
+        QVERIFY(f.join.joinButton->isEnabled());
+    }
+
+    // Qt's own save dialog, as the window shows it: an existing file is given
+    // back only after its own question, which No answers here.
+    void theRealSaveDialogAsksBeforeItGivesBackAnExistingFile()
+    {
+        TempFolder dir;
+        const QString taken = dir.MakeFile(QStringLiteral("taken.bin"), 3);
+        QString asked;
+        bool typed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked = box->text();
+                if (QAbstractButton* no = box->button(QMessageBox::No))
+                    no->click();
+                else
+                    box->reject();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!typed && name) {
+                    typed = true;
+                    name->setText(QStringLiteral("taken.bin"));
+                    // Outside this slot, so that the box it may open meets the next poll.
+                    QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+                } else if (!asked.isEmpty()) {
+                    dialog->reject();
+                }
+            }
+        });
+        poll.start(20);
+        platform::SaveDialog save;
+        save.FileName = dir(QStringLiteral("new.bin"));
+        const bool chosen = save.Execute();
+        poll.stop();
+        QVERIFY(!chosen);
+        QVERIFY2(asked.contains(QStringLiteral("taken.bin")), qPrintable(asked));
+        QCOMPARE(FileSize(taken), 3);
     }
 
     // The real box: Return presses its default, which Qt would make Yes; a

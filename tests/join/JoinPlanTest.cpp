@@ -102,9 +102,18 @@ TEST(JoinPlan, ProposesTheOutputNameMovedAsideOnlyForAnExistingFile)
     QDir(dir.Path()).rmdir(QStringLiteral("movie.avi"));
     dir.MakeFile(QStringLiteral("movie.avi"), 1);
     EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie_joined.avi")), true));
-    // The moved name is proposed whether or not it exists.
+    // A moved name that names anything at all (a file, a folder, a link to
+    // nowhere) moves on: the proposal never names an existing entry.
     dir.MakeFile(QStringLiteral("movie_joined.avi"), 1);
-    EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie_joined.avi")), true));
+    EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie_joined2.avi")), true));
+    QDir(dir.Path()).mkdir(QStringLiteral("movie_joined2.avi"));
+#ifndef _WIN32 // QFile::link makes a shortcut file there
+    QFile::link(dir(QStringLiteral("nowhere")), dir(QStringLiteral("movie_joined3.avi")));
+    EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie_joined4.avi")), true));
+#else
+    EXPECT_EQ(proposal(), std::make_pair(dir(QStringLiteral("movie_joined3.avi")), true));
+#endif
+    EXPECT_EQ(JoinedName(QStringLiteral(V_FOLDER "README"), 12), QStringLiteral(V_FOLDER "RE_joined12ADME"));
 }
 
 TEST(JoinPlan, WorkListTakesOnlyTheBaseNamesNumberedPartsInNumberOrder)
@@ -160,9 +169,9 @@ TEST(JoinPlan, ABaseNameWithWildcardsTakesOnlyItsOwnParts)
     } cases[] = {
         {"a*b.001", {"a*b.001", "a*b.002"}},
         {"a?b.001", {"a?b.001"}},
-        // The mask falls apart at ";": nothing of its own is listed, and
-        // nothing is joined rather than the parts of "y".
-        {"x;y.001", {}},
+        // A ";" is part of the name, not a separator of patterns: its own
+        // parts, never those of "y".
+        {"x;y.001", {"x;y.001"}},
     };
     for (const auto& c : cases) {
         QStringList expected;
@@ -188,8 +197,14 @@ TEST(JoinPlan, RefusesMissingRepeatedAndStrayPartNumbers)
         return CheckJoin(workList, base, output).value_or(QStringLiteral("<joins>"));
     };
     EXPECT_EQ(check({}), QStringLiteral("File Not Found..!"));
-    EXPECT_EQ(check({"movie.avi.001", "movie.avi.002", "movie.avi.004"}), MissingPartText(V_FOLDER "movie.avi.003"));
-    EXPECT_EQ(check({"movie.avi.002", "movie.avi.003"}), MissingPartText(V_FOLDER "movie.avi.001"));
+    // A gap names the part found after it, as it is spelled.
+    EXPECT_EQ(check({"movie.avi.001", "movie.avi.002", "MOVIE.AVI.005"}),
+              MissingPartBeforeText(V_FOLDER "movie.avi.003", V_FOLDER "MOVIE.AVI.005"));
+    EXPECT_EQ(check({"movie.avi.002", "movie.avi.003"}),
+              MissingPartBeforeText(V_FOLDER "movie.avi.001", V_FOLDER "movie.avi.002"));
+    EXPECT_EQ(MissingPartBeforeText(V_FOLDER "movie.avi.003", V_FOLDER "MOVIE.AVI.005"),
+              QStringLiteral("Part \"" V_FOLDER "movie.avi.003\" is missing; \"MOVIE.AVI.005\" was found after it.\r\n"
+                             "The parts were not joined."));
     EXPECT_EQ(MissingPartText(V_FOLDER "movie.avi.003"),
               QStringLiteral("Part \"" V_FOLDER "movie.avi.003\" is missing.\r\nThe parts were not joined."));
     EXPECT_EQ(LeftOverPartText(V_FOLDER "movie.avi.002", 1),
@@ -198,7 +213,7 @@ TEST(JoinPlan, RefusesMissingRepeatedAndStrayPartNumbers)
     EXPECT_EQ(check({"MOVIE.AVI.001", "movie.avi.001", "movie.avi.002"}), OutOfSequenceText(V_FOLDER "movie.avi.001"));
     EXPECT_EQ(check({"movie.avi.000", "movie.avi.001"}), OutOfSequenceText(V_FOLDER "movie.avi.000"));
     EXPECT_EQ(check({"movie.avi.001", "movie.avi.99999999999999999999999"}),
-              MissingPartText(V_FOLDER "movie.avi.002"));
+              MissingPartBeforeText(V_FOLDER "movie.avi.002", V_FOLDER "movie.avi.99999999999999999999999"));
 
     // A name that is no part of the base name cannot stand in for one.
     EXPECT_EQ(check({"movie.avi.001", "movie.avi.x86"}), OutOfSequenceText(V_FOLDER "movie.avi.x86"));
@@ -227,21 +242,61 @@ TEST(JoinPlan, RefusesAnOutputThatIsOnePartHoweverItIsSpelled)
     const QStringList spellings{second, dir.Path() + QStringLiteral("\\\\movie.avi.002"),
                                 dir.Path() + QStringLiteral("\\.\\movie.avi.002"), QStringLiteral("movie.avi.002"),
                                 dir(QStringLiteral("MOVIE.AVI.002")), dir(QStringLiteral("hard"))};
-    const QStringList others{dir(QStringLiteral("movie.avi")), dir(QStringLiteral("out"))};
 #else
     QFile::link(second, dir(QStringLiteral("link")));
     const QStringList spellings{second, dir.Path() + QStringLiteral("//movie.avi.002"),
                                 dir.Path() + QStringLiteral("/./movie.avi.002"), QStringLiteral("movie.avi.002"),
                                 dir(QStringLiteral("link")), dir(QStringLiteral("hard"))};
-    // Another file, a name that differs in case, or the unsplit file itself may be written.
-    const QStringList others{dir(QStringLiteral("MOVIE.AVI.002")), dir(QStringLiteral("movie.avi")),
-                             dir(QStringLiteral("out"))};
 #endif
+    // The unsplit file itself, another file, and names that no join takes
+    // for a part of this set or for its record may be written.
+    QDir(dir.Path()).mkdir(QStringLiteral("sub"));
+    const QStringList others{dir(QStringLiteral("movie.avi")),         dir(QStringLiteral("out")),
+                             dir(QStringLiteral("movie.avi.0004")),    dir(QStringLiteral("movie.avi.004.bak")),
+                             dir(QStringLiteral("movie.avi.parcelon.bak")), dir(QStringLiteral("sub/movie.avi.004")),
+                             dir(QStringLiteral("sub/movie.avi.parcelon")), dir(QStringLiteral("gone/movie.avi.004"))};
     for (const QString& output : spellings)
         EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), OutputIsAPartText(output)) << qPrintable(output);
     for (const QString& output : others)
         EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), std::nullopt) << qPrintable(output);
     QDir::setCurrent(saved);
+}
+
+// Nor may the output be the set record, or be named beside the parts as a part
+// or as the record, which later joins would take in or read: in any letter
+// case (the join takes parts whatever theirs), through any path to the folder.
+TEST(JoinPlan, RefusesAnOutputNamedAsAPartOrAsTheRecord)
+{
+    TempFolder dir;
+    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {10, 10, 10});
+    const QString record = dir.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("# Parcelon set record 1\n"));
+    ASSERT_TRUE(HardLink(record, dir(QStringLiteral("notes.txt"))));
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(dir.Path());
+    const QString delimiter(platform::PathDelim);
+    const QStringList asRecord{record, dir(QStringLiteral("MOVIE.AVI.Parcelon")),
+                               dir.Path() + delimiter + delimiter + QStringLiteral("movie.avi.parcelon"),
+                               QStringLiteral("movie.avi.parcelon"), dir(QStringLiteral("notes.txt"))};
+    QStringList asPart{dir(QStringLiteral("movie.avi.004")), dir(QStringLiteral("MOVIE.AVI.004")),
+                       dir(QStringLiteral("movie.avi.000")), dir(QStringLiteral("movie.avi.1000")),
+                       dir.Path() + delimiter + QStringLiteral(".") + delimiter + QStringLiteral("movie.avi.007"),
+                       QStringLiteral("movie.avi.004")};
+#ifndef _WIN32
+    // Another name of the same folder; on Linux "MOVIE.AVI.002" is no part,
+    // but a later join would take it for one.
+    QFile::link(dir.Path(), dir(QStringLiteral("again")));
+    asPart << dir(QStringLiteral("again/movie.avi.004")) << dir(QStringLiteral("MOVIE.AVI.002"));
+#endif
+    for (const QString& output : asRecord)
+        EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), OutputIsTheRecordText(output))
+            << qPrintable(output);
+    for (const QString& output : asPart)
+        EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), OutputNamedAsAPartText(output))
+            << qPrintable(output);
+    QDir::setCurrent(saved);
+    EXPECT_EQ(OutputNamedAsAPartText(QStringLiteral(V_FOLDER "f.bin.004")),
+              QStringLiteral("The output file \"" V_FOLDER "f.bin.004\" is named as a part of the set: a later join "
+                             "would take it for one.\r\nThe parts were not joined."));
 }
 
 TEST(JoinPlan, DiscoversTwelveHundredPartsInNumberOrder)
@@ -367,10 +422,42 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
              WriteRecord(d, {1000, 1000, 500});
              QFile::remove(part(d, 2));
          },
-         [&](auto& d) { return MissingPartText(part(d, 2)); }},
+         [&](auto& d) { return MissingPartBeforeText(part(d, 2), part(d, 3)); }},
         {"record, parts left from an earlier split", {1000, 1000, 500, 1000, 700},
          [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
          [&](auto& d) { return LeftOverPartText(part(d, 4), 3); }},
+        // Parts above the record's last one are leftovers, whatever gaps lie among them.
+        {"record, a stray part after a gap", {1000, 1000, 500},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500});
+             d.MakeFile(QStringLiteral("movie.avi.005"), 1000);
+         },
+         [&](auto& d) { return LeftOverPartText(part(d, 5), 3); }},
+        {"record, leftovers with a gap among them", {1000, 1000, 500, 1000},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000});
+             d.MakeFile(QStringLiteral("movie.avi.006"), 1000);
+         },
+         [&](auto& d) { return LeftOverPartText(part(d, 3), 2); }},
+        // Below the record's last part a gap is a gap, and a second name of a
+        // part stays out of sequence.
+        {"record, a gap before its last part", {1000, 1000},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 1000, 1000});
+             d.MakeFile(QStringLiteral("movie.avi.004"), 1000);
+         },
+         [&](auto& d) { return MissingPartBeforeText(part(d, 3), part(d, 4)); }},
+#ifndef _WIN32 // names that differ in case alone are two files only here
+        {"record, a second name of its last part", {1000, 1000, 500},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500});
+             d.MakeFile(QStringLiteral("MOVIE.AVI.003"), 500);
+         },
+         [&](auto& d) { return OutOfSequenceText(part(d, 3)); }},
+#endif
+        {"no record, a stray part after a gap", {1000, 1000, 500},
+         [](auto& d) { d.MakeFile(QStringLiteral("movie.avi.005"), 1000); },
+         [&](auto& d) { return MissingPartBeforeText(part(d, 4), part(d, 5)); }},
         // An empty file split in volumes has no parts at all.
         {"record of no parts, a stray part", {10}, [](auto& d) { WriteRecord(d, {}); },
          [&](auto& d) { return LeftOverPartText(part(d, 1), 0); }},
@@ -456,12 +543,13 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
     EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out"))); }),
               platform::CannotOpenFileText(found.WorkList[1], platform::ErrorNotFound));
     EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
-    // The names are judged first, though the disk is asked meanwhile: a gap in
-    // the numbers is the answer, not the part that went missing.
+    // The names are judged first, though the disk is asked meanwhile: a part
+    // numbered above the record's last one is the answer, not the part that
+    // went missing.
     QStringList withGap = found.WorkList;
     withGap << dir(QStringLiteral("movie.avi.005"));
     EXPECT_EQ(VerifyJoin(withGap, found.BaseName, dir(QStringLiteral("out"))).Refusal,
-              MissingPartText(dir(QStringLiteral("movie.avi.004"))));
+              LeftOverPartText(dir(QStringLiteral("movie.avi.005")), 3));
 
     // Parts of a name too long to have a set record beside it (another
     // program's) go by the rules without one.

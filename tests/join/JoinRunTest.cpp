@@ -325,8 +325,8 @@ TEST(JoinRoundTrip, RefusedJoinsWriteNothing)
     TempFolder dir;
     const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {100, 100, 100, 100}, QStringLiteral("source"));
     QFile::remove(parts[2]);
-    EXPECT_EQ(DiscoverAndJoin(parts[0], dir(QStringLiteral("out"))), MissingPartText(parts[2]));
-    EXPECT_EQ(DiscoverAndJoin(parts[0], parts[3]), MissingPartText(parts[2]));
+    EXPECT_EQ(DiscoverAndJoin(parts[0], dir(QStringLiteral("out"))), MissingPartBeforeText(parts[2], parts[3]));
+    EXPECT_EQ(DiscoverAndJoin(parts[0], parts[3]), MissingPartBeforeText(parts[2], parts[3]));
     dir.MakeFile(QStringLiteral("movie.avi.003"), PatternBytes(200, 100));
     EXPECT_EQ(DiscoverAndJoin(parts[0], dir.Path() + QStringLiteral("//movie.avi.004")),
               OutputIsAPartText(dir.Path() + QStringLiteral("//movie.avi.004")));

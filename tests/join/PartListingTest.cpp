@@ -1,5 +1,6 @@
 #include "join/PartListing.h"
 #include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,31 @@ TEST(PartListing, ListsEveryKindOfEntryThatMatches)
     EXPECT_EQ(ReadListing(dir.Path(), QStringLiteral("other.*;movie.avi2")),
               (QStringList{"movie.avi2", "other.001"}));
     EXPECT_TRUE(ReadListing(dir(QStringLiteral("missing")), QStringLiteral("*.*")).isEmpty());
+}
+
+// A mask made from a path is one pattern: a ";" in the folder's or the file's
+// name is a character of it. Masks of patterns keep ";" as their separator.
+TEST(PartListing, AMaskMadeFromAPathKeepsItsSemicolons)
+{
+    TempFolder dir;
+    for (const char* folder : {"a;b", "a"})
+        QDir(dir.Path()).mkdir(QString::fromUtf8(folder));
+    for (const char* name : {"a;b/x;y.001", "a;b/X;Y.002", "a;b/y.001", "a;b/x", "a;b/x;y2.001", "a/b"})
+        dir.MakeFile(QString::fromUtf8(name), 3);
+    const QString folder = platform::IncludeTrailingPathDelimiter(dir(QStringLiteral("a;b")));
+    const QString mask = folder + QStringLiteral("x;y.*");
+    EXPECT_EQ(ReadListing(dir.Path(), mask, MaskKind::OnePattern), (QStringList{"x;y.001", "X;Y.002"}));
+    EXPECT_EQ(ReadListing(dir(QStringLiteral("a;b")), QStringLiteral("x;y.*"), MaskKind::OnePattern),
+              (QStringList{"x;y.001", "X;Y.002"}));
+
+    const QString saved = QDir::currentPath();
+    PartListing list;
+    list.Show(folder, mask, MaskKind::OnePattern);
+    EXPECT_EQ(list.Items(), (QStringList{"x;y.001", "X;Y.002"}));
+    // A mask set as such goes back to the control's habit.
+    list.SetMask(QStringLiteral("x.*;y.*"));
+    EXPECT_EQ(list.Items(), (QStringList{"x", "y.001"}));
+    QDir::setCurrent(saved);
 }
 
 // The process's current folder with the system's delimiters, as the listing reports it.

@@ -491,23 +491,29 @@ TEST(SplitRun, StalePartsAreFoundExactlyAndRemovedOnlyWhenAsked)
               QStringLiteral("Parts of an earlier split are in \"%1\": \"a.004\".\r\nThey would be joined with the new parts.").arg(o));
 }
 
-// Windows names ignore case, as the join does when it takes parts: an earlier
-// split's "X.BIN.004" beside the new parts of "x.bin" is one of its stale parts.
-TEST(SplitRun, StalePartsAreFoundWhateverTheCaseOfTheirNameOnWindows)
+// The join takes parts whatever the case of their names: an earlier split's
+// "X.BIN.004" beside the new parts of "x.bin" is one of its stale parts, and so
+// is part 0. Where names in other letters are other files, so is "X.Bin.002"
+// beside the new "x.bin.002"; on Windows that is the part the split writes.
+TEST(SplitRun, StalePartsAreFoundWhateverTheCaseOfTheirName)
 {
-#ifndef _WIN32
-    GTEST_SKIP() << "Linux names are case-sensitive";
-#else
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("x.bin"), 3000);
     QDir().mkpath(dir(QStringLiteral("out")));
-    const QString stale = dir.MakeFile(QStringLiteral("out/X.BIN.004"), 5);
-    EXPECT_EQ(FindStaleParts(dir(QStringLiteral("out")), QStringLiteral("x.bin"), 3), QStringList{stale});
+    QStringList stale{dir.MakeFile(QStringLiteral("out/x.bin.000"), 5), dir.MakeFile(QStringLiteral("out/X.BIN.004"), 5)};
+    const QString secondPart = dir.MakeFile(QStringLiteral("out/X.Bin.002"), 5);
+#ifndef _WIN32
+    stale.insert(1, secondPart);
+#endif
+    dir.MakeFile(QStringLiteral("out/x.bin.001"), 5);
+    EXPECT_EQ(FindStaleParts(dir(QStringLiteral("out")), QStringLiteral("x.bin"), 3), stale);
     SplitJob job = Job(dir, source, 3000, PlanEqualParts(3000, 3), 1000, true);
     job.RemoveStaleParts = true;
     RunSplit(job, {});
-    EXPECT_FALSE(QFileInfo::exists(stale));
-#endif
+    for (const QString& path : stale)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("x.bin"), 3), source));
+    EXPECT_EQ(FindStaleParts(dir(QStringLiteral("out")), QStringLiteral("x.bin"), 3), QStringList());
 }
 
 // Refusals that come before anything is created: nothing new in the folder.
