@@ -350,7 +350,7 @@ private Q_SLOTS:
         QCOMPARE(question.defaultButton, platform::mbNo);
         QCOMPARE(ReadWholeFile(typed), mine);
         QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));
-        QCOMPARE(runJoin(platform::mrYes), (QStringList{join::ReplaceOutputQuestion(typed), "Join Completed"}));
+        QCOMPARE(runJoin(platform::mrYes), (QStringList{join::ReplaceOutputQuestion(typed), join::JoinCompletedText(join::NoRecordNote())}));
         QCOMPARE(ReadWholeFile(typed), whole);
 
         // Chosen in the save dialog, which asked itself: no second question,
@@ -358,7 +358,7 @@ private Q_SLOTS:
         const QString chosen = h.dir.MakeFile(QStringLiteral("chosen.avi"), mine);
         h.dialogs.FileAnswers.push_back(chosen);
         QTest::mouseClick(f.join.outputButton, Qt::LeftButton);
-        QCOMPARE(runJoin(std::nullopt), QStringList{"Join Completed"});
+        QCOMPARE(runJoin(std::nullopt), QStringList{join::JoinCompletedText(join::NoRecordNote())});
         QCOMPARE(ReadWholeFile(chosen), whole);
         QCOMPARE(runJoin(std::nullopt), QStringList{join::ReplaceOutputQuestion(chosen)});
 
