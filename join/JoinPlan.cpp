@@ -313,9 +313,9 @@ int64_t NumberOfEntry(const QString& path, const QString& baseName)
 std::optional<int32_t> FinishedSetPartCount(const QString& folder, const QString& baseName)
 {
     try {
-        const split::ReadRecord found = split::ReadSetRecord(split::SetRecordPath(folder, baseName));
-        if (found.Kind == split::RecordFileKind::Record && found.Record.Complete)
-            return found.Record.PartCount();
+        const FoundRecord found = FindRecord(folder, baseName);
+        if (found.Read.Kind == split::RecordFileKind::Record && found.Read.Record.Complete)
+            return found.Read.Record.PartCount();
     } catch (const platform::Exception&) {
         // A record that cannot be read tells nothing here; the gap is named as it is.
     }
