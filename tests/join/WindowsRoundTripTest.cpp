@@ -40,7 +40,8 @@ TEST(WindowsRoundTrip, NonLatinNamesSplitAndJoinBack)
     const QString output = dir(QStringLiteral(u"ενωμένο 合并.bin"));
     const join::JoinVerdict verdict = join::VerifyJoin(found.WorkList, found.BaseName, output, found.WorkList.front());
     ASSERT_FALSE(verdict.Refusal) << verdict.Refusal->toStdString();
-    EXPECT_EQ(verdict.Expected.Digests.size(), 3u);
+    EXPECT_EQ(verdict.Expected.Hashes.size(), 3u);
+    EXPECT_EQ(verdict.Expected.Md5s.size(), 3u);
     join::RunJoin({found.WorkList, output, {}, verdict.Expected}, {});
     EXPECT_EQ(ReadWholeFile(output), ReadWholeFile(source));
 }
