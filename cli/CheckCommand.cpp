@@ -80,12 +80,13 @@ int Check(const QStringList& arguments, Console& console)
             break;
         case PartState::HoldsOtherPart:
             ++tally.mismatched;
-            result(part.Path, QStringLiteral("FAILED (holds the bytes of %1)").arg(LaterName(shown(part.OtherPath))), true);
+            result(part.Path, QStringLiteral("FAILED (holds the bytes of %1)").arg(LaterName(shown(part.OtherPath))),
+                   true);
             break;
         case PartState::WrongSize:
             ++tally.wrongSize;
-            result(part.Path, QStringLiteral("FAILED (%1 bytes, the record says %2)").arg(part.Size).arg(part.RecordedSize),
-                   true);
+            result(part.Path,
+                   QStringLiteral("FAILED (%1 bytes, the record says %2)").arg(part.Size).arg(part.RecordedSize), true);
             break;
         case PartState::Missing:
             ++tally.missing;
@@ -93,7 +94,8 @@ int Check(const QStringList& arguments, Console& console)
             break;
         case PartState::LeftOver:
             ++tally.leftOver;
-            result(part.Path, QStringLiteral("LEFT OVER (the set has %1)").arg(PartCountText(part.SetPartCount)), true);
+            result(part.Path, QStringLiteral("LEFT OVER (the set has %1)").arg(PartCountText(part.SetPartCount)),
+                   true);
             break;
         case PartState::Unreadable:
             ++tally.unreadable;
@@ -110,8 +112,9 @@ int Check(const QStringList& arguments, Console& console)
         return Failure;
     }
     if (check.WholeMatches) {
-        tally.mismatched += *check.WholeMatches ? 0 : 1;
-        result(check.WholePath, *check.WholeMatches ? QStringLiteral("OK") : QStringLiteral("FAILED"), !*check.WholeMatches);
+        const bool matches = *check.WholeMatches;
+        tally.mismatched += matches ? 0 : 1;
+        result(check.WholePath, matches ? QStringLiteral("OK") : QStringLiteral("FAILED"), !matches);
     }
     if (check.Proven()) {
         if (!quiet)

@@ -56,7 +56,8 @@ SetDigests::PartFinding SetDigests::FindPart(size_t i)
     if (hashes_) {
         const TinyHash::Xxh128Digest got = partHash_.Digest();
         if (got != expected_.Hashes[i])
-            return {false, OtherMatch(i, expected_.Hashes.size(), [&](size_t j) { return expected_.Hashes[j] == got; })};
+            return {false,
+                    OtherMatch(i, expected_.Hashes.size(), [&](size_t j) { return expected_.Hashes[j] == got; })};
     }
     if (partMd5_) {
         const QByteArray got = HexOf(*partMd5_);
