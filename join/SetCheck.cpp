@@ -33,6 +33,15 @@ int64_t NumberOf(const QString& path, const QString& baseName)
         .value_or(std::numeric_limits<int64_t>::max());
 }
 
+// The check's read steps: each wakes the watches' threads, which costs tens of
+// microseconds on a virtual machine's idle processor. Over 1 GiB in 100 MB
+// parts from the page cache on 2 cores, in one run of interleaved rounds
+// against xxh128sum: 2 MiB ran at 0.96 of its speed, 1 MiB at 0.78 (the watch
+// fell behind the read), 4 MiB slower again (two buffers no longer fit the
+// processor's cache), and hashing on the reading thread in steps below 64 KiB
+// at 0.86.
+constexpr int64_t CheckStep = 2 << 20;
+
 struct NumberedPart {
     int64_t Number;
     QString Path;
@@ -136,6 +145,7 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
         check.Unproven = SizesOnlyNote(check.RecordPath);
     std::optional<SetDigests> digests;
     platform::CopyOptions reading;
+    reading.bufferSize = CheckStep;
     if (expected.Digests())
         reading.watches = digests.emplace(expected).Watches();
 
