@@ -3,7 +3,7 @@
 namespace cli {
 
 const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
-Split a file into numbered parts, join such parts, compute MD5 checksums.
+Split a file into numbered parts, join or check such parts, compute MD5 checksums.
 
   split FILE (--parts N | --volume SIZE[KB|MB|GB]) [--out DIR] [--replace] [--md5]
         cut FILE into N equal parts, or into parts of SIZE bytes (units are
@@ -28,6 +28,13 @@ Split a file into numbered parts, join such parts, compute MD5 checksums.
         whole (until then FILE.unfinished); without a record, parts before
         the last that differ in size from the first are refused unless
         --force is given, and a note says nothing could be checked
+  check FIRST.001 [--quiet] [--status]
+        check the parts beside FIRST.001 against the set record the split
+        wrote beside them, writing nothing: one line per part as md5sum -c
+        writes them (OK, FAILED, MISSING, LEFT OVER from an earlier split),
+        then the whole file's; --quiet leaves out the OK lines, --status
+        writes nothing on standard output; exit status 0 only when the set
+        is whole and its digests prove every byte
   md5 FILE...
         print one line per file as md5sum does; FILE "-" is standard input
   md5 -c LIST...

@@ -19,6 +19,7 @@ const std::map<QString, Command>& Commands()
         {QStringLiteral("split"), Split},
         {QStringLiteral("join"), Join},
         {QStringLiteral("md5"), Md5},
+        {QStringLiteral("check"), Check},
     };
     return commands;
 }

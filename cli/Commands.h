@@ -1,6 +1,6 @@
 #pragma once
 // parcelon-cli: the window's split, join and MD5 engines without a window, for
-// scripts, servers and SSH sessions.
+// scripts, servers and SSH sessions, and a check of a set against its record.
 #include "cli/Console.h"
 
 #include <QStringList>
@@ -14,5 +14,6 @@ int Execute(const QStringList& arguments, Console console);
 int Split(const QStringList& arguments, Console& console);
 int Join(const QStringList& arguments, Console& console);
 int Md5(const QStringList& arguments, Console& console);
+int Check(const QStringList& arguments, Console& console);
 
 } // namespace cli

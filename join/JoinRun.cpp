@@ -1,7 +1,7 @@
 #include "join/JoinRun.h"
 
-#include "checksum/TinyHash.h"
 #include "join/JoinPlan.h"
+#include "join/SetDigests.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 
@@ -18,90 +18,6 @@ namespace {
 const QString UnfinishedEnding = QStringLiteral(".unfinished");
 // Where the output's own name leaves no room for the ending.
 const QString ShortUnfinishedName = QStringLiteral("parcelon-join.unfinished");
-
-QByteArray HexOf(TinyHash::Md5& digest) { return TinyHash::DigestToHex(digest.Final()).toLatin1(); }
-
-// The digests a join proves, fed by the copy's watches: XXH3 of each part
-// and the whole file on one thread, the whole file's MD5 on a second.
-class JoinDigests {
-public:
-    explicit JoinDigests(const PartExpectations& expected)
-        : expected_(expected), parts_([this](const char* data, int64_t count) {
-              if (hashes_) {
-                  partHash_.Update(data, count);
-                  wholeHash_.Update(data, count);
-              }
-              if (partMd5_)
-                  partMd5_->Update(data, count);
-          })
-    {
-        if (!expected.Md5s.empty())
-            wholeMd5Watch_.emplace([this](const char* data, int64_t count) { wholeMd5_->Update(data, count); });
-        if (!expected.Md5s.empty())
-            wholeMd5_.emplace();
-    }
-
-    std::vector<platform::ByteWatch*> Watches()
-    {
-        std::vector<platform::ByteWatch*> watches{&parts_};
-        if (wholeMd5Watch_)
-            watches.push_back(&*wholeMd5Watch_);
-        return watches;
-    }
-
-    // Between copies, when no watch is looking.
-    void StartPart()
-    {
-        partHash_.Reset();
-        if (wholeMd5_)
-            partMd5_.emplace();
-    }
-
-    // The refusal for part i (0-based) of parts, or nothing when its bytes are the recorded ones.
-    std::optional<QString> PartProblem(size_t i, const QStringList& parts)
-    {
-        if (hashes_) {
-            const TinyHash::Xxh128Digest got = partHash_.Digest();
-            if (got != expected_.Hashes[i])
-                return Mismatch(i, parts, [&](size_t j) { return expected_.Hashes[j] == got; });
-        }
-        if (partMd5_) {
-            const QByteArray got = HexOf(*partMd5_);
-            if (got != expected_.Md5s[i])
-                return Mismatch(i, parts, [&](size_t j) { return expected_.Md5s[j] == got; });
-        }
-        return std::nullopt;
-    }
-
-    std::optional<QString> OutputProblem(const QString& outputPath)
-    {
-        if ((hashes_ && wholeHash_.Digest() != *expected_.OutputHash)
-            || (wholeMd5_ && HexOf(*wholeMd5_) != expected_.OutputMd5))
-            return OutputDigestText(outputPath, expected_.RecordPath);
-        return std::nullopt;
-    }
-
-private:
-    // Parts swapped by a rename hold another part's bytes: said so where the
-    // record tells which.
-    template <typename Matches>
-    QString Mismatch(size_t i, const QStringList& parts, const Matches& matches) const
-    {
-        const size_t count = size_t(parts.size());
-        for (size_t j = 0; j < count; ++j)
-            if (j != i && matches(j))
-                return PartHoldsOtherPartText(parts[qsizetype(i)], parts[qsizetype(j)]);
-        return PartDigestText(parts[qsizetype(i)], expected_.RecordPath);
-    }
-
-    const PartExpectations& expected_;
-    const bool hashes_ = !expected_.Hashes.empty() && expected_.OutputHash;
-    TinyHash::Xxh128 partHash_, wholeHash_;
-    std::optional<TinyHash::Md5> partMd5_, wholeMd5_;
-    // Last, so that their threads end before what they feed.
-    platform::ByteWatch parts_;
-    std::optional<platform::ByteWatch> wholeMd5Watch_;
-};
 
 } // namespace
 
@@ -159,7 +75,7 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
         events.OutputCreated();
     // Only a record with digests sends the bytes through a buffer to be seen
     // (and sets up the digests at all: that costs more than a small part's copy).
-    std::optional<JoinDigests> digests;
+    std::optional<SetDigests> digests;
     platform::CopyHistory copyHistory;
     platform::CopyOptions copy = job.Copy;
     if (!copy.history)

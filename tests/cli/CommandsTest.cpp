@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/StopOnSignals.h"
 #include "join/JoinPlan.h"
+#include "join/SetCheck.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "split/SetRecord.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QProcess>
 #include <cerrno>
+#include <functional>
+#include <optional>
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -101,6 +104,11 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: it needs a name before \".001\""},
         {{"join", ".001"}, "'.001' is no first part: it needs a name before \".001\""},
         {{"join", "x.001", "--force=yes"}, "option '--force' doesn't allow an argument"},
+        {{"check"}, "check takes one FIRST.001"},
+        {{"check", "x.001", "y.001"}, "check takes one FIRST.001"},
+        {{"check", "movie.avi"}, "'movie.avi' is no first part: it needs a name before \".001\""},
+        {{"check", "x.001", "--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
+        {{"check", "x.001", "-c"}, "invalid option '-c'"},
         {{"md5"}, "md5 needs at least one FILE"},
         {{"md5", "-c"}, "md5 -c needs at least one LIST"},
         {{"md5", "-b", "f"}, "invalid option '-b'"},
@@ -495,6 +503,185 @@ TEST_F(CommandLineTool, Md5CheckReadsItsListLineByLine)
     EXPECT_EQ(nul.err, ErrorLine("withnul.md5: no properly formatted checksum lines found"));
 }
 
+// A set as the split writes it, record and all: movie.avi cut into parts of
+// 100,000 bytes (the last of 50,000) in the folder "set", which is made anew.
+void SplitSet(const TempFolder& dir, bool md5)
+{
+    QDir(dir("set")).removeRecursively();
+    split::SplitJob job;
+    job.SourcePath = dir.MakeFile("movie.avi", 350000);
+    job.OutputFolder = dir("set");
+    job.SourceFileSize = 350000;
+    job.Plan = split::SplitPlan{100000, 4};
+    job.RecordMd5s = md5;
+    split::RunSplit(job, {});
+}
+
+// The first line of a join's refusal: the rest says the parts were not joined.
+QString FirstLine(const QString& text) { return text.section(QStringLiteral("\r\n"), 0, 0); }
+
+// Result lines of the set "set/movie.avi", each given after that name.
+QString Lines(std::initializer_list<const char*> lines)
+{
+    QString text;
+    for (const char* line : lines)
+        text += QStringLiteral("set/movie.avi") + QLatin1String(line) + u'\n';
+    return text;
+}
+
+TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
+{
+    const QString record = dir("set/movie.avi.parcelon");
+    const auto flipByte = [&](const char* part, qint64 at) {
+        QFile file(dir(QStringLiteral("set/movie.avi") + QLatin1String(part)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        const char byte = file.read(1).at(0);
+        ASSERT_TRUE(file.seek(at));
+        file.write(QByteArray(1, char(byte ^ 0x20)));
+    };
+    const QString proven = QStringLiteral("set/movie.avi: whole, 4 parts proven by set/movie.avi.parcelon\n");
+    const QString allOk = Lines({".001: OK", ".002: OK", ".003: OK", ".004: OK", ": OK"});
+    const QString oneChanged = Lines({".001: OK", ".002: FAILED", ".003: OK", ".004: OK", ": FAILED"});
+    struct Case {
+        const char* what;
+        bool md5;
+        std::function<void()> change;
+        QStringList options;
+        QString out;
+        QString err;
+        int status;
+        const char* held = nullptr; // a part another program holds open during the check
+    };
+    const Case cases[] = {
+        {"whole", false, [] {}, {}, allOk + proven, {}, cli::Success},
+        {"whole with MD5 lines", true, [] {}, {}, allOk + proven, {}, cli::Success},
+        {"a byte changed in a middle part", false, [&] { flipByte(".002", 50000); }, {}, oneChanged,
+         ErrorLine("WARNING: 2 computed checksums did NOT match"), cli::Failure},
+        {"the last byte of the last part changed", true, [&] { flipByte(".004", 49999); }, {},
+         Lines({".001: OK", ".002: OK", ".003: OK", ".004: FAILED", ": FAILED"}),
+         ErrorLine("WARNING: 2 computed checksums did NOT match"), cli::Failure},
+        {"two parts swapped",
+         false,
+         [&] {
+             ASSERT_TRUE(QFile::rename(dir("set/movie.avi.002"), dir("set/x")));
+             ASSERT_TRUE(QFile::rename(dir("set/movie.avi.003"), dir("set/movie.avi.002")));
+             ASSERT_TRUE(QFile::rename(dir("set/x"), dir("set/movie.avi.003")));
+         },
+         {},
+         Lines({".001: OK", ".002: FAILED (holds the bytes of set/movie.avi.003)",
+                ".003: FAILED (holds the bytes of set/movie.avi.002)", ".004: OK", ": FAILED"}),
+         ErrorLine("WARNING: 3 computed checksums did NOT match"), cli::Failure},
+        {"a middle part missing", false, [&] { ASSERT_TRUE(QFile::remove(dir("set/movie.avi.002"))); }, {},
+         Lines({".001: OK", ".002: MISSING", ".003: OK", ".004: OK"}), ErrorLine("WARNING: 1 part is missing"),
+         cli::Failure},
+        {"the last part missing", false, [&] { ASSERT_TRUE(QFile::remove(dir("set/movie.avi.004"))); }, {},
+         Lines({".001: OK", ".002: OK", ".003: OK", ".004: MISSING"}), ErrorLine("WARNING: 1 part is missing"),
+         cli::Failure},
+        {"a part left from an earlier split", false, [&] { dir.MakeFile("set/movie.avi.005", 100); }, {},
+         Lines({".001: OK", ".002: OK", ".003: OK", ".004: OK", ".005: LEFT OVER (the set has 4 parts)", ": OK"}),
+         ErrorLine("WARNING: 1 part is left over from an earlier split"), cli::Failure},
+        {"a part cut short", false, [&] { ASSERT_TRUE(QFile::resize(dir("set/movie.avi.003"), 99999)); }, {},
+         Lines({".001: OK", ".002: OK", ".003: FAILED (99999 bytes, the record says 100000)", ".004: OK"}),
+         ErrorLine("WARNING: 1 part is not of its recorded size"), cli::Failure},
+        {"a part held by another program", false, [] {}, {},
+         Lines({".001: OK", ".002: FAILED open or read", ".003: OK", ".004: OK"}),
+         ErrorLine(platform::CannotOpenFileText(dir("set/movie.avi.002"), platform::ErrorSharingViolation))
+             + ErrorLine("WARNING: 1 part could not be read"),
+         cli::Failure, ".002"},
+        // The bytes give the XXH3 digests: only the MD5 lines tell.
+        {"MD5 lines that do not match",
+         true,
+         [&] {
+             split::SetRecord edited = split::ReadSetRecord(record).Record;
+             edited.PartMd5s[1] = "0123456789abcdef0123456789abcdef";
+             split::WriteSetRecord(record, edited);
+         },
+         {},
+         Lines({".001: OK", ".002: FAILED", ".003: OK", ".004: OK", ": OK"}),
+         ErrorLine("WARNING: 1 computed checksum did NOT match"), cli::Failure},
+        {"the whole file's MD5 line that does not match",
+         true,
+         [&] {
+             split::SetRecord edited = split::ReadSetRecord(record).Record;
+             edited.SourceMd5 = "0123456789abcdef0123456789abcdef";
+             split::WriteSetRecord(record, edited);
+         },
+         {},
+         Lines({".001: OK", ".002: OK", ".003: OK", ".004: OK", ": FAILED"}),
+         ErrorLine("WARNING: 1 computed checksum did NOT match"), cli::Failure},
+        {"a record of the first format",
+         false,
+         [&] {
+             dir.MakeFile("set/movie.avi.parcelon",
+                          QByteArray("# Parcelon set record 1\n# source movie.avi\n# size 350000\n# state complete\n"
+                                     "# parts 4\n# part 1 100000\n# part 2 100000\n# part 3 100000\n"
+                                     "# part 4 50000\n"));
+             flipByte(".002", 0);
+         },
+         {},
+         Lines({".001: size OK", ".002: size OK", ".003: size OK", ".004: size OK"}),
+         ErrorLine(join::SizesOnlyNote(record)), cli::Failure},
+        {"no record", false, [&] { ASSERT_TRUE(QFile::remove(record)); }, {}, {},
+         ErrorLine(join::NoRecordText(record)), cli::Failure},
+        {"a record changed by hand",
+         false,
+         [&] {
+             QByteArray text = ReadWholeFile(record);
+             const qsizetype digest = text.indexOf("# part 2 100000 xxh128 ") + 23;
+             text[digest] = text[digest] == '0' ? '1' : '0';
+             dir.MakeFile("set/movie.avi.parcelon", text);
+         },
+         {},
+         {},
+         ErrorLine(FirstLine(join::DamagedRecordText(record, "it was changed after the split wrote it"))),
+         cli::Failure},
+        {"a record of another file's set", false,
+         [&] {
+             split::SetRecord other = split::ReadSetRecord(record).Record;
+             other.SourceName = QStringLiteral("movie.avj");
+             split::WriteSetRecord(record, other);
+         },
+         {}, {}, ErrorLine(FirstLine(join::OtherSourceRecordText(record, "movie.avj"))), cli::Failure},
+        {"a split that did not finish", false,
+         [&] {
+             split::SetRecord unfinished = split::ReadSetRecord(record).Record;
+             unfinished.Complete = false;
+             split::WriteSetRecord(record, unfinished);
+         },
+         {}, {}, ErrorLine(FirstLine(join::UnfinishedSplitText(record))), cli::Failure},
+        // md5sum's --quiet: failures only, nothing for a whole set; --status: nothing on stdout.
+        {"whole, quiet", false, [] {}, {"--quiet"}, {}, {}, cli::Success},
+        {"a byte changed, quiet", false, [&] { flipByte(".002", 50000); }, {"--quiet"},
+         Lines({".002: FAILED", ": FAILED"}), ErrorLine("WARNING: 2 computed checksums did NOT match"), cli::Failure},
+        {"whole, status only", true, [] {}, {"--status"}, {}, {}, cli::Success},
+        {"a byte changed, status only", false, [&] { flipByte(".002", 50000); }, {"--status"}, {}, {}, cli::Failure},
+        {"a part held, status only", false, [] {}, {"--status", "--quiet"}, {},
+         ErrorLine(platform::CannotOpenFileText(dir("set/movie.avi.002"), platform::ErrorSharingViolation)),
+         cli::Failure, ".002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SplitSet(dir, c.md5);
+        c.change();
+        std::optional<HeldLock> held;
+        if (c.held)
+            held.emplace(dir(QStringLiteral("set/movie.avi") + QLatin1String(c.held)));
+        const QStringList before = Snapshot(dir("set"));
+        const Outcome o = Execute(QStringList{"check", "set/movie.avi.001"} + c.options);
+        EXPECT_EQ(o.status, c.status) << o;
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+        EXPECT_EQ(Snapshot(dir("set")), before);
+    }
+
+    // A first part given by its full path gives full names.
+    SplitSet(dir, false);
+    const Outcome full = Execute({"check", dir("set/movie.avi.001")});
+    EXPECT_EQ(full.status, cli::Success) << full;
+    EXPECT_EQ(full.out, QString(allOk + proven).replace(QStringLiteral("set/"), dir("set/")));
+}
+
 TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
 {
     dir.MakeFile("big", 3 * 65536 + 2);
@@ -505,6 +692,11 @@ TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
     o = Execute({"split", "big", "--parts", "2"}, true);
     EXPECT_EQ(o.err, QStringLiteral("\rparcelon-cli: writing big.001 (1 of 2)\x1b[K\rparcelon-cli: writing big.002 (2 of 2)\x1b[K\r\x1b[K"));
     EXPECT_EQ(Execute({"split", "big", "--parts", "2"}, false).err, QString());
+    o = Execute({"check", "big.001"}, true);
+    EXPECT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(o.err, QStringLiteral("\rparcelon-cli: checking big.001 (1 of 2)\x1b[K\r\x1b[K"
+                                    "\rparcelon-cli: checking big.002 (2 of 2)\x1b[K\r\x1b[K"));
+    EXPECT_EQ(o.out, QStringLiteral("big.001: OK\nbig.002: OK\nbig: OK\nbig: whole, 2 parts proven by big.parcelon\n"));
 
     // Hundreds of parts a second: a few lines, the last one always.
     ASSERT_TRUE(QDir().mkdir("many"));
@@ -702,6 +894,38 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, QString());
     EXPECT_EQ(Cli({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
+}
+
+// A record with MD5 lines is a list md5sum -c reads: the check writes the
+// lines md5sum writes for it, escaped names and all, before its summary.
+TEST_F(CommandLineExecutable, CheckWritesMd5sumsLinesForASetWithMd5s)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "compared with md5sum, which Windows lacks; Windows names hold no line feed";
+#else
+    dir.MakeFile("new\nline.bin", 250000);
+    ASSERT_EQ(Cli({"split", "new\nline.bin", "--volume", "100KB", "--md5"}).status, 0);
+    const QStringList check{"check", "new\nline.bin.001"};
+    const QStringList md5sum{"-c", "new\nline.bin.parcelon"};
+    Outcome ours = Cli(check);
+    Outcome theirs = Run("md5sum", md5sum);
+    EXPECT_EQ(ours.status, 0) << ours;
+    EXPECT_EQ(theirs.status, 0) << theirs;
+    EXPECT_EQ(ours.out, theirs.out + "\\new\\nline.bin: whole, 3 parts proven by new\\nline.bin.parcelon\n");
+    EXPECT_EQ(ours.err, QString());
+
+    // md5sum checks the source beside the parts where the check proves the
+    // parts' bytes in order: the parts' lines agree.
+    QFile part(dir("new\nline.bin.002"));
+    ASSERT_TRUE(part.open(QIODevice::ReadWrite) && part.seek(7) && part.write("x") == 1);
+    part.close();
+    ours = Cli(check);
+    theirs = Run("md5sum", md5sum);
+    EXPECT_EQ(ours.status, 1);
+    EXPECT_EQ(theirs.status, 1);
+    EXPECT_EQ(ours.out, theirs.out.section(u'\n', 0, 2) + "\n\\new\\nline.bin: FAILED\n");
+    EXPECT_TRUE(theirs.out.contains("\\new\\nline.bin.002: FAILED\n")) << theirs;
+#endif
 }
 
 TEST_F(CommandLineExecutable, Md5sumReadsOurListsAndWeReadMd5sums)

@@ -59,7 +59,7 @@ check()
     fi
 }
 
-check 'parcelon-cli '                          '--help|--version|join|md5|split'
+check 'parcelon-cli '                          '--help|--version|check|join|md5|split'
 check 'parcelon-cli j'                         'join'
 check 'parcelon-cli split '                    'a.001|a.002|b.txt|my part.001|sub'
 check 'parcelon-cli split b.txt --p'           '--parts'
@@ -74,6 +74,10 @@ check 'parcelon-cli join a.001 --o'            '--out'
 check 'parcelon-cli join a.001 --out '         'a.001|a.002|b.txt|my part.001|sub'
 check 'parcelon-cli join a.001 --out=b'        'b.txt'
 check 'parcelon-cli join -- '                  'a.001|my part.001|sub'
+check 'parcelon-cli c'                         'check'
+check 'parcelon-cli check '                    'a.001|my part.001|sub'
+check 'parcelon-cli check a.001 --'            '--|--help|--quiet|--status'
+check 'parcelon-cli check -- '                 'a.001|my part.001|sub'
 check 'parcelon-cli md5 '                      'a.001|a.002|b.txt|my part.001|sub'
 check 'parcelon-cli md5 --c'                   '--check'
 check 'parcelon-cli md5 -- -'                  ''

@@ -1,0 +1,221 @@
+#include "join/SetCheck.h"
+
+#include "checksum/Xxh128.h"
+#include "join/JoinPlan.h"
+#include "join/SetDigests.h"
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
+#include "platform/FileSystem.h"
+#include "platform/IntParse.h"
+#include "split/SetRecord.h"
+#include "split/SplitPlan.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace join {
+
+namespace {
+
+// The join's refusals end by saying that nothing was joined: a check joins nothing.
+QString Unjoined(const QString& text)
+{
+    static const QString joinTail = QStringLiteral("\r\nThe parts were not joined.");
+    return text.endsWith(joinTail) ? text.chopped(joinTail.size()) : text;
+}
+
+// The work list holds only names made of the base name, a dot and decimal digits.
+int64_t NumberOf(const QString& path, const QString& baseName)
+{
+    const QStringView digits = QStringView(path).sliced(platform::LastDelimiter(path) + 1 + baseName.size() + 1);
+    return platform::TryParseInteger(digits, 0, std::numeric_limits<int64_t>::max(), platform::IntSyntax::DecimalOnly)
+        .value_or(std::numeric_limits<int64_t>::max());
+}
+
+// The check's read steps: each wakes the watches' threads, which costs tens of
+// microseconds on a virtual machine's idle processor. Over 1 GiB in 100 MB
+// parts from the page cache on 2 cores, in one run of interleaved rounds
+// against xxh128sum: 2 MiB ran at 0.96 of its speed, 1 MiB at 0.78 (the watch
+// fell behind the read), 4 MiB slower again (two buffers no longer fit the
+// processor's cache), and hashing on the reading thread in steps below 64 KiB
+// at 0.86.
+constexpr int64_t CheckStep = 2 << 20;
+
+struct NumberedPart {
+    int64_t Number;
+    QString Path;
+};
+
+} // namespace
+
+bool SetCheck::Proven() const
+{
+    return !Refusal && !Unproven && WholeMatches.value_or(false)
+        && std::all_of(Parts.begin(), Parts.end(), [](const PartCheck& part) { return part.State == PartState::Ok; });
+}
+
+QString NoRecordText(const QString& recordPath)
+{
+    return QStringLiteral("No set record \"%1\" lies beside the parts: nothing could be checked.").arg(recordPath);
+}
+
+SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
+{
+    const auto pump = [&] {
+        if (events.Pump)
+            events.Pump();
+    };
+    const FirstPartNames names = NamesOf(firstPartPath);
+    SetCheck check;
+    check.WholePath = names.OutputName();
+    check.RecordPath = split::SetRecordPath(names.Folder, names.BaseName);
+    // "clip.001.mp4" or "x.001.bak" names the parts of "clip" or "x", not itself.
+    if (names.BaseName.isEmpty() || !platform::ExtractFileName(firstPartPath).endsWith(QStringLiteral(".001"))) {
+        check.Refusal = Unjoined(NotAFirstPartText(names.FirstPart));
+        return check;
+    }
+
+    const PartDiscovery discovered = DiscoverParts(firstPartPath);
+    const FoundRecord found = FindRecord(names.Folder, names.BaseName);
+    if (found.Paths.size() > 1) {
+        check.Refusal = Unjoined(TwoRecordsText(found.Paths[0], found.Paths[1]));
+        return check;
+    }
+    if (found.Paths.size() == 1)
+        check.RecordPath = found.Paths.front();
+    switch (found.Read.Kind) {
+    case split::RecordFileKind::None:
+        check.Refusal = discovered.WorkList.isEmpty() ? FileNotFoundText : NoRecordText(check.RecordPath);
+        return check;
+    case split::RecordFileKind::Damaged:
+        check.Refusal = Unjoined(DamagedRecordText(check.RecordPath, found.Read.Problem));
+        return check;
+    case split::RecordFileKind::Foreign:
+        check.Refusal = Unjoined(NotARecordText(check.RecordPath, found.Read.Problem));
+        return check;
+    case split::RecordFileKind::Record:
+        break;
+    }
+    const split::SetRecord& record = found.Read.Record;
+    // A record copied beside parts of another file of the same sizes.
+    if (record.SourceName.compare(names.BaseName, Qt::CaseInsensitive) != 0) {
+        check.Refusal = Unjoined(OtherSourceRecordText(check.RecordPath, record.SourceName));
+        return check;
+    }
+    if (!record.Complete) {
+        check.Refusal = Unjoined(UnfinishedSplitText(check.RecordPath));
+        return check;
+    }
+    check.PartCount = record.PartCount();
+
+    // The work list comes in number order. Gaps are missing parts; a number
+    // named twice (names differing in case) or 0 is refused as the join does.
+    std::vector<NumberedPart> present;
+    present.reserve(size_t(discovered.WorkList.size()));
+    for (const QString& path : discovered.WorkList) {
+        const int64_t number = NumberOf(path, names.BaseName);
+        if (number == 0 || (!present.empty() && present.back().Number == number)) {
+            check.Refusal = Unjoined(OutOfSequenceText(path));
+            return check;
+        }
+        present.push_back({number, path});
+    }
+    const auto pathOf = [&](int64_t number) {
+        const auto at = std::lower_bound(present.begin(), present.end(), number,
+                                         [](const NumberedPart& part, int64_t n) { return part.Number < n; });
+        return at != present.end() && at->Number == number ? at->Path
+                                                           : names.Folder + names.BaseName + split::PartSuffix(number);
+    };
+
+    PartExpectations expected;
+    expected.RecordPath = check.RecordPath;
+    if (record.HasHashes()) {
+        expected.Hashes = record.PartHashes;
+        expected.OutputHash = record.SourceHash;
+    }
+    if (record.HasMd5s()) {
+        expected.Md5s = record.PartMd5s;
+        expected.OutputMd5 = record.SourceMd5;
+    }
+    // A record of an empty file cut into no parts has no part to read; its
+    // whole digest is that of no bytes.
+    const bool noParts = record.PartCount() == 0 && record.HasHashes();
+    if (!expected.Digests() && !noParts)
+        check.Unproven = SizesOnlyNote(check.RecordPath);
+    std::optional<SetDigests> digests;
+    platform::CopyOptions reading;
+    reading.bufferSize = CheckStep;
+    if (expected.Digests())
+        reading.watches = digests.emplace(expected).Watches();
+
+    const auto report = [&](PartCheck part) {
+        check.Parts.push_back(std::move(part));
+        if (events.PartChecked)
+            events.PartChecked(check.Parts.back());
+    };
+    // Parts usually share one folder: each is opened from it by name.
+    const platform::HeldFolder partFolder(names.Folder);
+    bool everyPartRead = true;
+    auto next = present.begin();
+    for (int64_t k = 1; k <= check.PartCount; ++k) {
+        pump();
+        PartCheck part;
+        part.Number = k;
+        part.Path = pathOf(k);
+        if (next == present.end() || next->Number != k) {
+            part.State = PartState::Missing;
+            everyPartRead = false;
+            report(std::move(part));
+            continue;
+        }
+        ++next;
+        try {
+            platform::FileStream stream(partFolder, part.Path);
+            const int64_t size = stream.SizeAtOpen() >= 0 ? stream.SizeAtOpen() : stream.Size();
+            const int64_t recorded = record.PartSizes[size_t(k - 1)];
+            if (size != recorded) {
+                part.State = PartState::WrongSize;
+                part.Size = size;
+                part.RecordedSize = recorded;
+                everyPartRead = false;
+            } else if (!digests) {
+                part.State = PartState::SizeOnly;
+            } else {
+                if (events.PartReading)
+                    events.PartReading(k, part.Path, check.PartCount);
+                digests->StartPart();
+                platform::ReadThrough(stream, size, events.Pump, reading);
+                const SetDigests::PartFinding finding = digests->FindPart(size_t(k - 1));
+                if (finding.HoldsPart) {
+                    part.State = PartState::HoldsOtherPart;
+                    part.OtherPath = pathOf(int64_t(*finding.HoldsPart) + 1);
+                } else {
+                    part.State = finding.Matches ? PartState::Ok : PartState::Failed;
+                }
+            }
+        } catch (const platform::EAbort&) {
+            throw;
+        } catch (const platform::Exception& e) {
+            part.State = PartState::Unreadable;
+            part.Error = e.Message();
+            everyPartRead = false;
+        }
+        report(std::move(part));
+    }
+    for (; next != present.end(); ++next) {
+        PartCheck part;
+        part.Number = next->Number;
+        part.Path = next->Path;
+        part.State = PartState::LeftOver;
+        part.SetPartCount = check.PartCount;
+        report(std::move(part));
+    }
+    if (digests && everyPartRead)
+        check.WholeMatches = digests->WholeMatches();
+    else if (noParts)
+        check.WholeMatches = *record.SourceHash == TinyHash::Xxh128Of(nullptr, 0);
+    return check;
+}
+
+} // namespace join

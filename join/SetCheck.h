@@ -1,0 +1,76 @@
+#pragma once
+// A set checked against its record without joining or writing anything: each
+// part's presence, size and bytes, and the whole file's digest across the
+// parts in order. Pumping and progress through callbacks; a part that cannot
+// be read is a finding, not an error, while the platform's other errors are
+// thrown.
+#include "platform/FileCopy.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace join {
+
+enum class PartState {
+    Ok,             // its bytes give the recorded digests
+    Failed,         // they do not
+    HoldsOtherPart, // they give another part's recorded digests
+    WrongSize,      // its size is not the recorded one; not read
+    SizeOnly,       // the recorded size, but the record holds no digests to read it against
+    Missing,        // listed by the record, not there
+    LeftOver,       // numbered above the record's count: left by an earlier split
+    Unreadable,     // could not be opened or read
+};
+
+struct PartCheck {
+    int64_t Number = 0;
+    QString Path; // absolute; for a missing part, the name it would have
+    PartState State = PartState::Ok;
+    QString OtherPath;        // HoldsOtherPart: the part whose bytes it holds
+    int64_t Size = 0;         // WrongSize: as found
+    int64_t RecordedSize = 0; // WrongSize
+    int32_t SetPartCount = 0; // LeftOver: the record's count
+    QString Error;            // Unreadable: the platform's text
+};
+
+struct SetCheck {
+    QString RecordPath;
+    QString WholePath; // the file the parts make up: their folder and base name
+    // Why nothing was checked: no record, or one that does not vouch for these
+    // parts (the join's refusals, without their word on joining).
+    std::optional<QString> Refusal;
+    // Why the sizes alone were checked: a record without digests.
+    std::optional<QString> Unproven;
+    int32_t PartCount = 0; // the record's
+    // The record's parts in number order, then those left over.
+    std::vector<PartCheck> Parts;
+    // Whether the parts' bytes in order give the whole file's recorded digests;
+    // nothing unless every part was read whole.
+    std::optional<bool> WholeMatches;
+
+    // Every part there and Ok, none left over, and the whole file's digest
+    // matched: the set is whole and proven.
+    bool Proven() const;
+};
+
+struct SetCheckEvents {
+    platform::Pump Pump;
+    // Before a part's bytes are read.
+    std::function<void(int64_t partNumber, const QString& partPath, int32_t partCount)> PartReading;
+    // Each part's finding, in the order of SetCheck::Parts.
+    std::function<void(const PartCheck& part)> PartChecked;
+};
+
+// The set record beside the parts (FindRecord) and the parts DiscoverParts
+// finds for the first part's path, relative to the current folder. Each part
+// of the record's size is read once, with the digests computed on threads of
+// their own as the bytes pass. A stop (ERunStopped from the pump) passes.
+SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events = {});
+
+// Where no record lies beside the parts.
+QString NoRecordText(const QString& recordPath);
+
+} // namespace join
