@@ -303,6 +303,24 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     split::RunSplit({source, volumeParts, size, split::PlanVolume(size, VolumesMb.back(), QStringLiteral("MB")), {}}, {});
     groups.push_back(joinGroup(QStringLiteral("parts of %1 MB").arg(VolumesMb.back()), volumeParts));
 
+    // The same parts checked against their record, writing nothing, against
+    // xxh128sum's digests of them; both lists of lines are kept to be looked at.
+    {
+        const QStringList parts = PartsIn(volumeParts);
+        const QString lines = out + QStringLiteral("/check.txt");
+        Group check{QStringLiteral("check, %1 parts of %2 MB").arg(parts.size()).arg(VolumesMb.back()), {},
+                    {QStringLiteral("xxh128sum")}, {}};
+        check.contenders.emplace_back(QStringLiteral("parcelon-cli check"), true,
+                                      [=] { return bench::RunChild(Cli, {QStringLiteral("check"), parts.front()}, lines); },
+                                      // Its summary says the set is whole.
+                                      [=] { return ReadWholeFile(lines).contains(": whole, "); },
+                                      removeOut);
+        check.contenders.emplace_back(QStringLiteral("xxh128sum"), false,
+                                      [=] { return bench::RunChild(QStringLiteral("xxh128sum"), parts, lines); },
+                                      [] { return true; }, removeOut);
+        groups.push_back(std::move(check));
+    }
+
     const QString digestOut = out + QStringLiteral("/digest.txt");
     bench::RunChild(QStringLiteral("md5sum"), {source}, digestOut);
     referenceDigest = Digest32(digestOut);
@@ -518,6 +536,7 @@ void PrintBars(const std::vector<Row>& rows)
         {QStringLiteral("join, * equal parts"), {}, QStringLiteral("cat"), 0.9},
         {QStringLiteral("join, * parts of * MB"), {}, QStringLiteral("cat"), 0.9},
         {QStringLiteral("join, * tiny parts"), cli, QStringLiteral("cat"), 0.9},
+        {QStringLiteral("check, * parts of * MB"), {}, QStringLiteral("xxh128sum"), 0.9},
         // The window within twice the command line's time.
         {QStringLiteral("join, * tiny parts"), QStringLiteral("the window"), cli, 0.5},
         {QStringLiteral("MD5"), {}, QStringLiteral("openssl md5"), 1.0},
