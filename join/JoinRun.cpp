@@ -46,6 +46,9 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
             events.Pump();
     };
     const PartExpectations& expected = job.Expected;
+    // No name, no file to take it: said before anything is written.
+    if (job.OutputPath.isEmpty())
+        throw platform::EFCreateError(platform::CannotCreateFileText(job.OutputPath, platform::ErrorNotFound));
     const QString finalPath = ReplacedPath(job.OutputPath);
     const platform::EntryInfo existing = platform::EntryOf(finalPath);
     // A folder cannot take the joined file's place: said before anything is written.

@@ -670,8 +670,13 @@ TEST(SplitRun, PartNamesTheRunCouldNotWriteAreRefusedBeforeAnythingChanges)
         RunSplit(job, {});
         dir.MakeFile(QStringLiteral("set.bin"), 3000, 2);
         const QString part = dir(QStringLiteral("out/set.bin") + PartSuffix(c.part));
+        // A held part changes nothing on disk, and Windows lets no one read it
+        // while it is held: the folder is taken as it was before.
+        const bool held = c.reason == platform::ErrorSharingViolation;
+        QByteArrayList before = held ? dir.NativeSnapshot() : QByteArrayList();
         c.arrange(part, elsewhere);
-        const QByteArrayList before = dir.NativeSnapshot();
+        if (!held)
+            before = dir.NativeSnapshot();
         EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }), platform::CannotCreateFileText(part, c.reason))
             << c.what;
         lock.reset();
