@@ -6,8 +6,6 @@ namespace join {
 
 namespace {
 
-QByteArray HexOf(TinyHash::Md5& digest) { return TinyHash::DigestToHex(digest.Final()).toLatin1(); }
-
 // The first part but i whose recorded digest the bytes give.
 template <typename Matches>
 std::optional<size_t> OtherMatch(size_t i, size_t count, const Matches& matches)
@@ -21,46 +19,24 @@ std::optional<size_t> OtherMatch(size_t i, size_t count, const Matches& matches)
 } // namespace
 
 SetDigests::SetDigests(const PartExpectations& expected)
-    : expected_(expected), parts_([this](const char* data, int64_t count) {
-          if (hashes_) {
-              partHash_.Update(data, count);
-              wholeHash_.Update(data, count);
-          }
-          if (partMd5_)
-              partMd5_->Update(data, count);
-      })
+    : expected_(expected), digests_(hashes_, !expected.Md5s.empty())
 {
-    if (!expected.Md5s.empty()) {
-        wholeMd5_.emplace();
-        wholeMd5Watch_.emplace([this](const char* data, int64_t count) { wholeMd5_->Update(data, count); });
-    }
 }
 
-std::vector<platform::ByteWatch*> SetDigests::Watches()
-{
-    std::vector<platform::ByteWatch*> watches{&parts_};
-    if (wholeMd5Watch_)
-        watches.push_back(&*wholeMd5Watch_);
-    return watches;
-}
+std::vector<platform::ByteWatch*> SetDigests::Watches() { return digests_.Watches(); }
 
-void SetDigests::StartPart()
-{
-    partHash_.Reset();
-    if (wholeMd5_)
-        partMd5_.emplace();
-}
+void SetDigests::StartPart() { digests_.StartPart(); }
 
 SetDigests::PartFinding SetDigests::FindPart(size_t i)
 {
     if (hashes_) {
-        const TinyHash::Xxh128Digest got = partHash_.Digest();
+        const TinyHash::Xxh128Digest got = digests_.PartHash();
         if (got != expected_.Hashes[i])
             return {false,
                     OtherMatch(i, expected_.Hashes.size(), [&](size_t j) { return expected_.Hashes[j] == got; })};
     }
-    if (partMd5_) {
-        const QByteArray got = HexOf(*partMd5_);
+    if (!expected_.Md5s.empty()) {
+        const QByteArray got = digests_.PartMd5();
         if (got != expected_.Md5s[i])
             return {false, OtherMatch(i, expected_.Md5s.size(), [&](size_t j) { return expected_.Md5s[j] == got; })};
     }
@@ -79,8 +55,8 @@ std::optional<QString> SetDigests::PartProblem(size_t i, const QStringList& part
 
 bool SetDigests::WholeMatches()
 {
-    return !(hashes_ && wholeHash_.Digest() != *expected_.OutputHash)
-        && !(wholeMd5_ && HexOf(*wholeMd5_) != expected_.OutputMd5);
+    return !(hashes_ && digests_.WholeHash() != *expected_.OutputHash)
+        && !(!expected_.Md5s.empty() && digests_.WholeMd5() != expected_.OutputMd5);
 }
 
 std::optional<QString> SetDigests::OutputProblem(const QString& outputPath)

@@ -2,8 +2,7 @@
 // The digests that prove a set's bytes against its record, fed by the watches
 // of the copy or the read that passes them: XXH3 of each part and of the whole
 // file, and each part's MD5, on one thread; the whole file's MD5 on a second.
-#include "checksum/TinyHash.h"
-#include "checksum/Xxh128.h"
+#include "checksum/PartDigests.h"
 #include "join/JoinRun.h"
 #include "platform/FileCopy.h"
 
@@ -45,11 +44,7 @@ public:
 private:
     const PartExpectations& expected_;
     const bool hashes_ = !expected_.Hashes.empty() && expected_.OutputHash;
-    TinyHash::Xxh128 partHash_, wholeHash_;
-    std::optional<TinyHash::Md5> partMd5_, wholeMd5_;
-    // Last, so that their threads end before what they feed.
-    platform::ByteWatch parts_;
-    std::optional<platform::ByteWatch> wholeMd5Watch_;
+    TinyHash::PartDigests digests_;
 };
 
 } // namespace join

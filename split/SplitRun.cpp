@@ -1,7 +1,7 @@
 #include "split/SplitRun.h"
 
 #include "checksum/TinyHash.h"
-#include "checksum/Xxh128.h"
+#include "checksum/PartDigests.h"
 #include "platform/Exceptions.h"
 #include "split/SetRecord.h"
 
@@ -162,61 +162,6 @@ SetRecord PlannedRecord(const QString& sourceName, const SplitJob& job)
     return record;
 }
 
-QByteArray HexOf(TinyHash::Md5& digest) { return TinyHash::DigestToHex(digest.Final()).toLatin1(); }
-
-// The digests a split records, fed by the copy's watches.
-class SetDigests {
-public:
-    explicit SetDigests(bool md5s)
-        : parts_([this](const char* data, int64_t count) {
-              partHash_.Update(data, count);
-              wholeHash_.Update(data, count);
-              if (partMd5_)
-                  partMd5_->Update(data, count);
-          })
-    {
-        if (md5s)
-            wholeMd5Watch_.emplace([this](const char* data, int64_t count) { wholeMd5_->Update(data, count); });
-        if (md5s)
-            wholeMd5_.emplace();
-    }
-
-    std::vector<platform::ByteWatch*> Watches()
-    {
-        std::vector<platform::ByteWatch*> watches{&parts_};
-        if (wholeMd5Watch_)
-            watches.push_back(&*wholeMd5Watch_);
-        return watches;
-    }
-
-    // Between copies, when no watch is looking.
-    void StartPart()
-    {
-        partHash_.Reset();
-        if (wholeMd5_)
-            partMd5_.emplace();
-    }
-    void EndPart(SetRecord& record)
-    {
-        record.PartHashes.push_back(partHash_.Digest());
-        if (partMd5_)
-            record.PartMd5s.push_back(HexOf(*partMd5_));
-    }
-    void End(SetRecord& record)
-    {
-        record.SourceHash = wholeHash_.Digest();
-        if (wholeMd5_)
-            record.SourceMd5 = HexOf(*wholeMd5_);
-    }
-
-private:
-    TinyHash::Xxh128 partHash_, wholeHash_;
-    std::optional<TinyHash::Md5> partMd5_, wholeMd5_;
-    // Last, so that their threads end before what they feed.
-    platform::ByteWatch parts_;
-    std::optional<platform::ByteWatch> wholeMd5Watch_;
-};
-
 } // namespace
 
 int64_t ProbeFileSize(const QString& path)
@@ -343,7 +288,7 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
 
     // Every part's digest and the whole file's, seen as the bytes pass on a
     // thread of their own; MD5s, far slower, on a second one for the whole file.
-    SetDigests digests(job.RecordMd5s);
+    TinyHash::PartDigests digests(true, job.RecordMd5s);
     platform::CopyHistory copyHistory;
     platform::CopyOptions copy = job.Copy;
     if (!copy.history)
@@ -376,11 +321,15 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             throw;
         }
         source.CheckUnchanged();
-        digests.EndPart(record);
+        record.PartHashes.push_back(digests.PartHash());
+        if (job.RecordMd5s)
+            record.PartMd5s.push_back(digests.PartMd5());
         if (events.PartWritten)
             events.PartWritten(k);
     }
-    digests.End(record);
+    record.SourceHash = digests.WholeHash();
+    if (job.RecordMd5s)
+        record.SourceMd5 = digests.WholeMd5();
     record.Complete = true;
     WriteSetRecord(recordPath, record, source.PermissionBits());
 }
