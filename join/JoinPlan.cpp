@@ -405,6 +405,21 @@ constexpr qsizetype ManyParts = 2000;
 // part's identity is that of the file the join would read.
 } // namespace
 
+PartExpectations ExpectationsOf(const split::SetRecord& record, const QString& recordPath)
+{
+    PartExpectations expected;
+    expected.RecordPath = recordPath;
+    if (record.HasHashes()) {
+        expected.Hashes = record.PartHashes;
+        expected.OutputHash = record.SourceHash;
+    }
+    if (record.HasMd5s()) {
+        expected.Md5s = record.PartMd5s;
+        expected.OutputMd5 = record.SourceMd5;
+    }
+    return expected;
+}
+
 FoundRecord FindRecord(const QString& folder, const QString& baseName)
 {
     const QString exact = split::SetRecordPath(folder, baseName);
@@ -554,17 +569,10 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
     case split::RecordFileKind::Record: {
         const split::SetRecord& record = found.Read.Record;
         verdict.Refusal = CheckAgainstRecord(record, recordPath, workList, sizes, baseName);
-        PartExpectations& expected = verdict.Expected;
-        expected.RecordPath = recordPath;
-        if (record.HasHashes()) {
-            expected.Hashes = record.PartHashes;
-            expected.OutputHash = record.SourceHash;
-        }
-        if (record.HasMd5s()) {
-            expected.Md5s = record.PartMd5s;
-            expected.OutputMd5 = record.SourceMd5;
-        }
-        if (!expected.Digests())
+        std::vector<int64_t> seen = std::move(verdict.Expected.Sizes);
+        verdict.Expected = ExpectationsOf(record, recordPath);
+        verdict.Expected.Sizes = std::move(seen);
+        if (!verdict.Expected.Digests())
             verdict.Unproven = SizesOnlyNote(recordPath);
         break;
     }

@@ -125,6 +125,9 @@ struct FoundRecord {
     split::ReadRecord Read;
 };
 FoundRecord FindRecord(const QString& folder, const QString& baseName);
+// The digests a record holds, for a run or a check to prove the parts by
+// (the sizes left to the caller, which reads them from the disk).
+PartExpectations ExpectationsOf(const split::SetRecord& record, const QString& recordPath);
 
 struct JoinVerdict {
     std::optional<QString> Refusal;

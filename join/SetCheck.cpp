@@ -128,16 +128,7 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
                                                            : names.Folder + names.BaseName + split::PartSuffix(number);
     };
 
-    PartExpectations expected;
-    expected.RecordPath = check.RecordPath;
-    if (record.HasHashes()) {
-        expected.Hashes = record.PartHashes;
-        expected.OutputHash = record.SourceHash;
-    }
-    if (record.HasMd5s()) {
-        expected.Md5s = record.PartMd5s;
-        expected.OutputMd5 = record.SourceMd5;
-    }
+    const PartExpectations expected = ExpectationsOf(record, check.RecordPath);
     // A record of an empty file cut into no parts has no part to read; its
     // whole digest is that of no bytes.
     const bool noParts = record.PartCount() == 0 && record.HasHashes();
