@@ -670,7 +670,8 @@ TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
         const QStringList before = Snapshot(dir("set"));
         const Outcome o = Execute(QStringList{"check", "set/movie.avi.001"} + c.options);
         EXPECT_EQ(o.status, c.status) << o;
-        EXPECT_EQ(o.out, c.out);
+        // Names come back with the platform's delimiter, as the first part's path reads there.
+        EXPECT_EQ(o.out, QString(c.out).replace(u'/', platform::PathDelim));
         EXPECT_EQ(o.err, c.err);
         EXPECT_EQ(Snapshot(dir("set")), before);
     }
