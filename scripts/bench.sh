@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# The contenders beside our own: coreutils (split, cat, md5sum, dd) and openssl.
+# The contenders beside our own: coreutils (split, cat, md5sum, dd), openssl and
+# xxh128sum (installed with the other dependencies).
 if ! command -v openssl >/dev/null; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
