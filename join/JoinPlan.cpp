@@ -302,12 +302,6 @@ QStringList BuildWorkList(const QStringList& listing, const QString& baseName, c
 
 namespace {
 
-// The part number of a work-list entry; 0 for a name that is no part of the base name.
-int64_t NumberOfEntry(const QString& path, const QString& baseName)
-{
-    return PartNumberOf(QStringView(path).sliced(platform::LastDelimiter(path) + 1), baseName).value_or(0);
-}
-
 // The part count of the finished split whose record lies beside the parts, if
 // one does. Asked only when the numbers break off, to name what is there.
 std::optional<int32_t> FinishedSetPartCount(const QString& folder, const QString& baseName)
@@ -330,9 +324,9 @@ QString BrokenSequenceText(const QStringList& workList, qsizetype at, int64_t ex
     // The parts above a finished set's last one, gap or not, are an earlier
     // split's: the first of them is named, not a gap among them.
     if (const std::optional<int32_t> count = FinishedSetPartCount(folder, baseName);
-        count && *count <= at && NumberOfEntry(workList[*count], baseName) > *count)
+        count && *count <= at && PartNumberOfPath(workList[*count], baseName) > *count)
         return LeftOverPartText(workList[*count], *count);
-    if (NumberOfEntry(workList[at], baseName) > expected)
+    if (PartNumberOfPath(workList[at], baseName) > expected)
         return MissingPartBeforeText(folder + baseName + split::PartSuffix(expected), workList[at]);
     return OutOfSequenceText(workList[at]);
 }
@@ -356,6 +350,22 @@ std::optional<QString> OutputNameRefusal(const QString& outputPath, const QStrin
 
 } // namespace
 
+int64_t PartNumberOfPath(const QString& path, const QString& baseName)
+{
+    return PartNumberOf(QStringView(path).sliced(platform::LastDelimiter(path) + 1), baseName).value_or(0);
+}
+
+std::optional<QString> UnusableRecordText(const split::SetRecord& record, const QString& recordPath,
+                                          const QString& baseName)
+{
+    // A record copied beside parts of another file of the same sizes.
+    if (record.SourceName.compare(baseName, Qt::CaseInsensitive) != 0)
+        return OtherSourceRecordText(recordPath, record.SourceName);
+    if (!record.Complete)
+        return UnfinishedSplitText(recordPath);
+    return std::nullopt;
+}
+
 std::optional<QString> CheckJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
                                  const QString& chosenFirstPart)
 {
@@ -364,7 +374,7 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
     int64_t expected = 1;
     for (qsizetype i = 0; i < workList.size(); ++i, ++expected)
         // A name that is no part of the base name cannot take a part's place.
-        if (NumberOfEntry(workList[i], baseName) != expected)
+        if (PartNumberOfPath(workList[i], baseName) != expected)
             return BrokenSequenceText(workList, i, expected, baseName);
     // "clip.001.mp4" or "x.001.bak" names the parts of "clip" or "x", not itself.
     if (!chosenFirstPart.isEmpty() && !platform::ExtractFileName(chosenFirstPart).endsWith(FirstPartSuffix))
@@ -488,11 +498,8 @@ std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const 
                                           const QStringList& workList, const std::vector<int64_t>& sizes,
                                           const QString& baseName)
 {
-    // A record copied beside parts of another file of the same sizes.
-    if (record.SourceName.compare(baseName, Qt::CaseInsensitive) != 0)
-        return OtherSourceRecordText(recordPath, record.SourceName);
-    if (!record.Complete)
-        return UnfinishedSplitText(recordPath);
+    if (const auto unusable = UnusableRecordText(record, recordPath, baseName))
+        return unusable;
     // CheckJoin has seen the parts numbered 1, 2, 3, … without a gap.
     const qsizetype count = record.PartCount();
     if (workList.size() < count)

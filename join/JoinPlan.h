@@ -91,6 +91,10 @@ QString PartMask(const QString& firstPartPath);
 // number order.
 QStringList BuildWorkList(const QStringList& listing, const QString& baseName, const QString& partFolder);
 
+// The part number of a work-list entry (a full path): 0 for a name that is no
+// part of the base name, the largest number for one too long to count.
+int64_t PartNumberOfPath(const QString& path, const QString& baseName);
+
 // The warning that refuses this join by its names, or nothing when it may
 // run: no part at all; part numbers that do not run 1, 2, 3, … in work-list
 // order (a number missing, repeated, or 0; a part numbered above the last one
@@ -125,6 +129,10 @@ struct FoundRecord {
     split::ReadRecord Read;
 };
 FoundRecord FindRecord(const QString& folder, const QString& baseName);
+// A record that cannot vouch for these parts whatever they hold: one of
+// another source's name, or of a split that did not finish.
+std::optional<QString> UnusableRecordText(const split::SetRecord& record, const QString& recordPath,
+                                          const QString& baseName);
 // The digests a record holds, for a run or a check to prove the parts by
 // (the sizes left to the caller, which reads them from the disk).
 PartExpectations ExpectationsOf(const split::SetRecord& record, const QString& recordPath);

@@ -19,8 +19,7 @@ const QString UnfinishedEnding = QStringLiteral(".unfinished");
 // Where the output's own name leaves no room for the ending.
 const QString ShortUnfinishedName = QStringLiteral("parcelon-join.unfinished");
 
-} // namespace
-
+// Where the joined file goes: the file a link leads to, not the link.
 QString ReplacedPath(const QString& outputPath)
 {
     if (platform::LinkEntryOf(outputPath).kind != platform::EntryKind::Link)
@@ -29,6 +28,8 @@ QString ReplacedPath(const QString& outputPath)
     const QString target = link.canonicalFilePath();
     return target.isEmpty() ? link.symLinkTarget() : target;
 }
+
+} // namespace
 
 QString UnfinishedPath(const QString& outputPath)
 {
@@ -116,15 +117,13 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
     const QString unfinished = output.FileName();
     const int closeError = output.Close();
     cleanup.done = true;
-    if (direct) {
-        if (closeError)
-            throw platform::EWriteError(platform::WriteErrorText(unfinished, closeError));
-        return;
-    }
     if (closeError) {
-        platform::RemoveFile(unfinished);
+        if (!direct)
+            platform::RemoveFile(unfinished);
         throw platform::EWriteError(platform::WriteErrorText(unfinished, closeError));
     }
+    if (direct)
+        return;
     replaced.reset();
     if (const int error = platform::ReplaceFileByRename(unfinished, finalPath)) {
         platform::RemoveFile(unfinished);

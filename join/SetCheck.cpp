@@ -6,12 +6,10 @@
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "platform/FileSystem.h"
-#include "platform/IntParse.h"
 #include "split/SetRecord.h"
 #include "split/SplitPlan.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace join {
@@ -23,14 +21,6 @@ QString Unjoined(const QString& text)
 {
     static const QString joinTail = QStringLiteral("\r\nThe parts were not joined.");
     return text.endsWith(joinTail) ? text.chopped(joinTail.size()) : text;
-}
-
-// The work list holds only names made of the base name, a dot and decimal digits.
-int64_t NumberOf(const QString& path, const QString& baseName)
-{
-    const QStringView digits = QStringView(path).sliced(platform::LastDelimiter(path) + 1 + baseName.size() + 1);
-    return platform::TryParseInteger(digits, 0, std::numeric_limits<int64_t>::max(), platform::IntSyntax::DecimalOnly)
-        .value_or(std::numeric_limits<int64_t>::max());
 }
 
 // The check's read steps: each wakes the watches' threads, which costs tens of
@@ -98,13 +88,8 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
         break;
     }
     const split::SetRecord& record = found.Read.Record;
-    // A record copied beside parts of another file of the same sizes.
-    if (record.SourceName.compare(names.BaseName, Qt::CaseInsensitive) != 0) {
-        check.Refusal = Unjoined(OtherSourceRecordText(check.RecordPath, record.SourceName));
-        return check;
-    }
-    if (!record.Complete) {
-        check.Refusal = Unjoined(UnfinishedSplitText(check.RecordPath));
+    if (const auto unusable = UnusableRecordText(record, check.RecordPath, names.BaseName)) {
+        check.Refusal = Unjoined(*unusable);
         return check;
     }
     check.PartCount = record.PartCount();
@@ -114,7 +99,7 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
     std::vector<NumberedPart> present;
     present.reserve(size_t(discovered.WorkList.size()));
     for (const QString& path : discovered.WorkList) {
-        const int64_t number = NumberOf(path, names.BaseName);
+        const int64_t number = PartNumberOfPath(path, names.BaseName);
         if (number == 0 || (!present.empty() && present.back().Number == number)) {
             check.Refusal = Unjoined(OutOfSequenceText(path));
             return check;
