@@ -129,7 +129,7 @@ void EngineJoin(const QString& firstPart, const QString& output)
     join::JoinEvents events;
     events.Pump = WindowPump;
     join::JoinJob job;
-    job.Parts = found.WorkList;
+    job.Parts = verdict.Parts;
     job.OutputPath = output;
     job.Expected = verdict.Expected;
     join::RunJoin(job, events);

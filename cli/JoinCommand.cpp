@@ -47,16 +47,23 @@ int Join(const QStringList& arguments, Console& console)
     Progress progress(console);
     join::JoinEvents events;
     events.Pump = StopOnSignals::Pump;
+    const qsizetype partCount = verdict.Parts.size();
     events.PartJoined = [&](int k, const QString&) {
-        if (progress.Due(k == found.WorkList.size()))
-            progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(found.WorkList.size()));
+        if (progress.Due(k == partCount))
+            progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(partCount));
+    };
+    events.Rebuilding = [&](const QStringList& parts) {
+        progress.Clear();
+        ReportError(console, QStringLiteral("rebuilding from the recovery files: ") + parts.join(QStringLiteral(", ")));
     };
     join::JoinJob job;
-    job.Parts = found.WorkList;
+    job.Parts = verdict.Parts;
     job.OutputPath = output;
     job.Expected = verdict.Expected;
-    join::RunJoin(job, events);
+    const join::JoinOutcome outcome = join::RunJoin(job, events);
     progress.Clear();
+    if (!outcome.RebuiltParts.isEmpty())
+        ReportError(console, join::RebuiltPartsNote(outcome.RebuiltParts));
     // Joined, but not proven: whoever scripts this should know.
     if (verdict.Unproven)
         ReportError(console, *verdict.Unproven);

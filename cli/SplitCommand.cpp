@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/IntParse.h"
+#include "split/RecoveryCode.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
 
@@ -52,7 +53,9 @@ split::SplitPlan PlanEqualParts(int64_t sourceSize, int32_t count)
 
 int Split(const QStringList& arguments, Console& console)
 {
-    const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--parts"), QStringLiteral("--volume"), QStringLiteral("--out")},
+    const ParsedArguments parsed = Parse(arguments,
+                                         {QStringLiteral("--parts"), QStringLiteral("--volume"), QStringLiteral("--out"),
+                                          QStringLiteral("--recovery")},
                                          {QStringLiteral("--replace"), QStringLiteral("--md5")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("split takes one FILE"));
@@ -90,6 +93,12 @@ int Split(const QStringList& arguments, Console& console)
 
     job.RemoveStaleParts = parsed.Has(QStringLiteral("--replace"));
     job.RecordMd5s = parsed.Has(QStringLiteral("--md5"));
+    if (const auto recovery = parsed.Option(QStringLiteral("--recovery"))) {
+        job.RecoveryCount = platform::StrToInt(*recovery, platform::IntSyntax::DecimalOnly);
+        if (job.RecoveryCount < 0 || job.RecoveryCount > split::MostRecoveryFiles)
+            throw platform::EConvertError(
+                QStringLiteral("The recovery file count must lie between 0 and %1").arg(split::MostRecoveryFiles));
+    }
     if (!job.RemoveStaleParts) {
         const QStringList stale = split::FindStaleParts(job.OutputFolder, platform::ExtractFileName(job.SourcePath),
                                                         job.Plan.PartCount);

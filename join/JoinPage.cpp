@@ -175,6 +175,8 @@ void JoinPage::startJoin()
         MessageDlg(*verdict.Refusal, MsgDlgType::Warning, mbOK);
         return;
     }
+    // With recovery files, the record's parts: a lost one is rebuilt in its place.
+    job.Parts = verdict.Parts;
     // From here a split of these parts is refused, also while the question is open.
     runs_.JoinPartsInProgress = PartSet{ExtractFilePath(job.Parts.front()), baseName_};
     // A file there is the user's: replaced only after a Yes, here or in the
@@ -206,13 +208,14 @@ void JoinPage::startJoin()
         display.SetValue(partNumber);
         display.SetText(path + QStringLiteral(" Joined..."));
     };
-    join::RunJoin(job, events);
+    events.Rebuilding = [&display](const QStringList&) { display.SetText(QStringLiteral(" Rebuilding...")); };
+    const join::JoinOutcome outcome = join::RunJoin(job, events);
     display.Flush();
 
     statusLabel->setText(QStringLiteral("Join Completed"));
     ProcessMessages();
     // A join that could not prove its bytes says so in the same box.
-    MessageDlg(join::JoinCompletedText(verdict.Unproven), MsgDlgType::Information, mbOK);
+    MessageDlg(join::JoinCompletedText(verdict.Unproven, outcome.RebuiltParts), MsgDlgType::Information, mbOK);
     statusLabel->setText(IdleStatusText);
     progressBar->setValue(0);
 }

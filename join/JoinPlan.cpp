@@ -139,10 +139,42 @@ QString NoRecordNote()
     return QStringLiteral("The parts were joined as found; without a set record nothing could be checked.");
 }
 
-QString JoinCompletedText(const std::optional<QString>& unproven)
+QString JoinCompletedText(const std::optional<QString>& unproven, const QStringList& rebuiltParts)
 {
-    const QString completed = QStringLiteral("Join Completed");
-    return unproven ? completed + QStringLiteral("\r\n\r\n") + *unproven : completed;
+    QString text = QStringLiteral("Join Completed");
+    if (!rebuiltParts.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + RebuiltPartsNote(rebuiltParts);
+    if (unproven)
+        text += QStringLiteral("\r\n\r\n") + *unproven;
+    return text;
+}
+
+namespace {
+
+QString QuotedList(const QStringList& paths)
+{
+    QStringList quoted;
+    for (const QString& path : paths)
+        quoted << u'"' + path + u'"';
+    return quoted.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString CannotRebuildText(const QStringList& lostFiles, int recoveryCount, int moreNeeded)
+{
+    return QStringLiteral("Missing or damaged: %1.\r\nThe set's %2 recovery file(s) rebuild at most %2 lost files of "
+                          "a group of parts; %3 more would have been needed.\r\nThe parts were not joined.")
+        .arg(QuotedList(lostFiles))
+        .arg(recoveryCount)
+        .arg(moreNeeded);
+}
+
+QString RebuiltPartsNote(const QStringList& rebuiltParts)
+{
+    return QStringLiteral("Rebuilt from the recovery files and proven by their digests: %1. The files at those "
+                          "names were left as they are.")
+        .arg(QuotedList(rebuiltParts));
 }
 
 QString SizesOnlyNote(const QString& recordPath)
@@ -348,6 +380,9 @@ std::optional<QString> OutputNameRefusal(const QString& outputPath, const QStrin
     return asPart ? OutputNamedAsAPartText(outputPath) : OutputIsTheRecordText(outputPath);
 }
 
+// The output's own refusals: one of the parts or the set record, or named as one.
+std::optional<QString> OutputRefusal(const QStringList& workList, const QString& baseName, const QString& outputPath);
+
 } // namespace
 
 int64_t PartNumberOfPath(const QString& path, const QString& baseName)
@@ -379,6 +414,13 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
     // "clip.001.mp4" or "x.001.bak" names the parts of "clip" or "x", not itself.
     if (!chosenFirstPart.isEmpty() && !platform::ExtractFileName(chosenFirstPart).endsWith(FirstPartSuffix))
         return NotAFirstPartText(chosenFirstPart);
+    return OutputRefusal(workList, baseName, outputPath);
+}
+
+namespace {
+
+std::optional<QString> OutputRefusal(const QStringList& workList, const QString& baseName, const QString& outputPath)
+{
     // The output's identity is read once: an output that does not exist yet
     // (the usual case) cannot be a part or the record.
     const QString partFolder = platform::ExtractFilePath(workList.front());
@@ -395,6 +437,8 @@ std::optional<QString> CheckJoin(const QStringList& workList, const QString& bas
     }
     return OutputNameRefusal(outputPath, partFolder, baseName);
 }
+
+} // namespace
 
 bool OutputWouldReplace(const QString& outputPath)
 {
@@ -494,6 +538,113 @@ private:
     std::future<FoundRecord> record_;
 };
 
+// One file named as two parts (a link, or names that differ in letter case
+// on a system that ignores it): the later name against the earlier one.
+std::optional<QString> SameFileTwiceText(const QStringList& workList, const std::vector<platform::EntryInfo>& parts)
+{
+    // Each identity with its place in the work list; sorted, a file named twice
+    // lies next to itself. The file's index tells most files apart at once.
+    struct Placed {
+        platform::FileIdentity identity;
+        qsizetype place;
+    };
+    std::vector<Placed> identities;
+    identities.reserve(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].Exists())
+            identities.push_back({parts[i].identity, qsizetype(i)});
+    std::sort(identities.begin(), identities.end(), [](const Placed& a, const Placed& b) {
+        if (a.identity.index != b.identity.index)
+            return a.identity.index < b.identity.index;
+        return std::tie(a.identity.volume, a.place) < std::tie(b.identity.volume, b.place);
+    });
+    std::optional<std::pair<qsizetype, qsizetype>> twice;
+    for (size_t i = 1; i < identities.size(); ++i)
+        if (identities[i].identity == identities[i - 1].identity
+            && (!twice || identities[i].place < twice->first))
+            twice = std::pair(identities[i].place, identities[i - 1].place);
+    if (twice)
+        return SamePartTwiceText(workList[twice->first], workList[twice->second]);
+    return std::nullopt;
+}
+
+// A finished record with digests and recovery files vouches for its set even
+// with parts missing, of another size or that cannot be looked at, as long as
+// the recovery files can rebuild them. Nothing for any other set or record:
+// the usual checks then speak.
+std::optional<JoinVerdict> VerifyRecoverableJoin(const QStringList& workList, const QString& baseName,
+                                                 const QString& outputPath, const QString& chosenFirstPart)
+{
+    const QString folder = !chosenFirstPart.isEmpty() ? platform::ExtractFilePath(chosenFirstPart)
+        : !workList.isEmpty()                         ? platform::ExtractFilePath(workList.front())
+                                                      : QString();
+    if (folder.isEmpty() || baseName.isEmpty()
+        || (!chosenFirstPart.isEmpty() && !platform::ExtractFileName(chosenFirstPart).endsWith(FirstPartSuffix)))
+        return std::nullopt;
+    const FoundRecord found = FindRecord(folder, baseName);
+    if (found.Paths.size() != 1 || found.Read.Kind != split::RecordFileKind::Record)
+        return std::nullopt;
+    const split::SetRecord& record = found.Read.Record;
+    const QString& recordPath = found.Paths.front();
+    if (record.RecoveryCount == 0 || !record.Complete || !record.HasHashes() || record.PartCount() == 0
+        || UnusableRecordText(record, recordPath, baseName))
+        return std::nullopt;
+    // Parts numbered 0, twice or above the record's count: the usual refusals.
+    int64_t previous = 0;
+    for (const QString& path : workList) {
+        const int64_t number = PartNumberOfPath(path, baseName);
+        if (number <= previous || number > record.PartCount())
+            return std::nullopt;
+        previous = number;
+    }
+
+    JoinVerdict verdict;
+    verdict.Refusal = OutputRefusal(workList, baseName, outputPath);
+    std::vector<platform::EntryInfo> entries;
+    for (const QString& path : workList)
+        entries.push_back(platform::EntryOf(path));
+    if (!verdict.Refusal)
+        verdict.Refusal = SameFileTwiceText(workList, entries);
+    if (verdict.Refusal)
+        return verdict;
+
+    RecoverySet set = RecoverySetOf(record, folder, baseName, workList);
+    std::vector<const platform::EntryInfo*> byNumber(size_t(record.PartCount()), nullptr);
+    for (qsizetype i = 0; i < workList.size(); ++i)
+        byNumber[size_t(PartNumberOfPath(workList[i], baseName) - 1)] = &entries[size_t(i)];
+    std::vector<int32_t> lost;
+    for (int32_t k = 0; k < record.PartCount(); ++k) {
+        const platform::EntryInfo* entry = byNumber[size_t(k)];
+        if (!entry || entry->kind != platform::EntryKind::File || entry->size != record.PartSizes[size_t(k)])
+            lost.push_back(k);
+    }
+    std::vector<int> lostRecovery;
+    for (int i = 0; i < record.RecoveryCount; ++i)
+        if (!RecoveryFileUsable(set, i))
+            lostRecovery.push_back(i);
+    // Each group can lose as many of its files as there are recovery files.
+    int moreNeeded = 0;
+    for (int32_t g = 0; g < set.Layout.GroupCount(); ++g) {
+        const auto inGroup = std::count_if(lost.begin(), lost.end(), [&](int32_t k) { return set.Layout.GroupOf(k) == g; });
+        moreNeeded = std::max(moreNeeded, int(inGroup) + int(lostRecovery.size()) - record.RecoveryCount);
+    }
+    if (moreNeeded > 0) {
+        QStringList lostFiles;
+        for (const int32_t k : lost)
+            lostFiles << set.PartPaths[k];
+        for (const int i : lostRecovery)
+            lostFiles << set.RecoveryPaths[i];
+        verdict.Refusal = CannotRebuildText(lostFiles, record.RecoveryCount, moreNeeded);
+        return verdict;
+    }
+    verdict.Expected = ExpectationsOf(record, recordPath);
+    verdict.Expected.Sizes = record.PartSizes;
+    verdict.Parts = set.PartPaths;
+    verdict.Expected.LostParts = std::move(lost);
+    verdict.Expected.Recovery = std::move(set);
+    return verdict;
+}
+
 std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const QString& recordPath,
                                           const QStringList& workList, const std::vector<int64_t>& sizes,
                                           const QString& baseName)
@@ -518,7 +669,10 @@ std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const 
 JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
                        const QString& chosenFirstPart)
 {
+    if (auto recoverable = VerifyRecoverableJoin(workList, baseName, outputPath, chosenFirstPart))
+        return std::move(*recoverable);
     JoinVerdict verdict;
+    verdict.Parts = workList;
     if (workList.isEmpty()) {
         verdict.Refusal = CheckJoin(workList, baseName, outputPath, chosenFirstPart);
         return verdict;
@@ -532,33 +686,11 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
 
     std::vector<int64_t>& sizes = verdict.Expected.Sizes;
     sizes.reserve(size_t(workList.size()));
-    // Each identity with its place in the work list; sorted, a file named twice
-    // lies next to itself. The file's index tells most files apart at once.
-    struct Placed {
-        platform::FileIdentity identity;
-        qsizetype place;
-    };
-    std::vector<Placed> identities;
-    identities.reserve(size_t(workList.size()));
-    for (const platform::EntryInfo& part : disk.Parts()) {
-        identities.push_back({part.identity, qsizetype(sizes.size())});
+    for (const platform::EntryInfo& part : disk.Parts())
         sizes.push_back(part.size);
-    }
-    std::sort(identities.begin(), identities.end(), [](const Placed& a, const Placed& b) {
-        if (a.identity.index != b.identity.index)
-            return a.identity.index < b.identity.index;
-        return std::tie(a.identity.volume, a.place) < std::tie(b.identity.volume, b.place);
-    });
-    // The later name of the first file found twice, against its earlier one.
-    std::optional<std::pair<qsizetype, qsizetype>> twice;
-    for (size_t i = 1; i < identities.size(); ++i)
-        if (identities[i].identity == identities[i - 1].identity
-            && (!twice || identities[i].place < twice->first))
-            twice = std::pair(identities[i].place, identities[i - 1].place);
-    if (twice) {
-        verdict.Refusal = SamePartTwiceText(workList[twice->first], workList[twice->second]);
+    verdict.Refusal = SameFileTwiceText(workList, disk.Parts());
+    if (verdict.Refusal)
         return verdict;
-    }
 
     const FoundRecord found = disk.Record();
     const QString recordPath = found.Paths.value(0);
@@ -576,7 +708,7 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
     case split::RecordFileKind::Record: {
         const split::SetRecord& record = found.Read.Record;
         verdict.Refusal = CheckAgainstRecord(record, recordPath, workList, sizes, baseName);
-        std::vector<int64_t> seen = std::move(verdict.Expected.Sizes);
+        std::vector<int64_t> seen = std::move(sizes);
         verdict.Expected = ExpectationsOf(record, recordPath);
         verdict.Expected.Sizes = std::move(seen);
         if (!verdict.Expected.Digests())

@@ -38,11 +38,16 @@ QString PartChangedText(const QString& partPath);
 QString PartDigestText(const QString& partPath, const QString& recordPath);
 QString PartHoldsOtherPartText(const QString& partPath, const QString& otherPartPath);
 QString OutputDigestText(const QString& outputPath, const QString& recordPath);
+// Lost parts (and recovery files) that the recovery files cannot rebuild:
+// moreNeeded more recovery files would have been needed.
+QString CannotRebuildText(const QStringList& lostFiles, int recoveryCount, int moreNeeded);
+// What a join rebuilt, for its completion box.
+QString RebuiltPartsNote(const QStringList& rebuiltParts);
 // What a join that ran could not prove, said where its user sees it.
 QString NoRecordNote();
 QString SizesOnlyNote(const QString& recordPath);
-// "Join Completed", and what could not be proven in the same box.
-QString JoinCompletedText(const std::optional<QString>& unproven);
+// "Join Completed", and what could not be proven or was rebuilt in the same box.
+QString JoinCompletedText(const std::optional<QString>& unproven, const QStringList& rebuiltParts = {});
 // The information box shown when the proposed output name is taken.
 QString JoinFileExistsText(const QString& proposedPath);
 // An output that exists already: the window's question, the CLI's refusal.
@@ -145,6 +150,9 @@ struct JoinVerdict {
     std::optional<QString> Unproven;
     // For the run, which verifies them again as it reads the parts.
     PartExpectations Expected;
+    // The parts to join, in order: the work list, or, with recovery files,
+    // every part the record lists (a lost one by the name it would have).
+    QStringList Parts;
 };
 // Every check before a join, nothing created: CheckJoin's, then the disk's,
 // each part's size and identity read once. One file named as two parts is
@@ -153,7 +161,10 @@ struct JoinVerdict {
 // say the split finished, and count and size the parts as they are; its
 // digests go to the run. A file there that cannot be read as a record
 // refuses, saying why. Without a record, an uneven part is reported for a
-// question. A part that cannot be read throws the platform's error.
+// question. A part that cannot be read throws the platform's error. A record
+// with recovery files vouches for its set with parts missing, of other sizes
+// or unreadable as long as its recovery files can rebuild them: they go to
+// the run as lost; otherwise CannotRebuildText refuses.
 JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
                        const QString& chosenFirstPart = {});
 

@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <optional>
 
@@ -29,6 +30,70 @@ QString ReplacedPath(const QString& outputPath)
     return target.isEmpty() ? link.symLinkTarget() : target;
 }
 
+// Copies every part (or its rebuilt file) in order to output, proving each
+// against its digests. A part that fails them, or cannot be read, while the
+// set has recovery files to rebuild it from: its index, for a second pass.
+std::optional<int32_t> CopyParts(const JoinJob& job, FileStream& output, const RebuiltParts* rebuilt, bool direct,
+                                 const JoinEvents& events)
+{
+    const auto pump = [&] {
+        if (events.Pump)
+            events.Pump();
+    };
+    const PartExpectations& expected = job.Expected;
+    // Only a record with digests sends the bytes through a buffer to be seen
+    // (and sets up the digests at all: that costs more than a small part's copy).
+    std::optional<SetDigests> digests;
+    platform::CopyHistory copyHistory;
+    platform::CopyOptions copy = job.Copy;
+    if (!copy.history)
+        copy.history = &copyHistory;
+    if (expected.Digests())
+        copy.watches = digests.emplace(expected).Watches();
+    // A part may be rebuilt when the output can be written again and it was not rebuilt already.
+    const auto rebuildable = [&](int32_t k) { return rebuilt && !direct && !rebuilt->Holds(k); };
+    // Parts usually share one folder: each is opened from it by name.
+    const platform::HeldFolder partFolder(platform::ExtractFilePath(job.Parts.value(0)));
+    for (int32_t partIndex = 0; partIndex < int32_t(job.Parts.size()); ++partIndex) {
+        const QString& path = job.Parts[partIndex];
+        pump();
+        try {
+            // Freshly opened, at its start: its size from the open, no more calls.
+            FileStream part(partFolder, rebuilt ? rebuilt->PathFor(partIndex, path) : path);
+            const int64_t size = part.SizeAtOpen() >= 0 ? part.SizeAtOpen() : part.Size();
+            if (!expected.Sizes.empty() && size != expected.Sizes[size_t(partIndex)]) {
+                if (rebuildable(partIndex))
+                    return partIndex;
+                throw platform::EReadError(PartChangedText(path));
+            }
+            if (digests)
+                digests->StartPart();
+            platform::CopyBytes(part, output, size, events.Pump, copy);
+        } catch (const platform::EReadError&) {
+            if (rebuildable(partIndex))
+                return partIndex;
+            throw;
+        } catch (const platform::EFOpenError&) {
+            if (rebuildable(partIndex))
+                return partIndex;
+            throw;
+        }
+        if (digests)
+            if (const auto problem = digests->PartProblem(size_t(partIndex), job.Parts)) {
+                if (rebuildable(partIndex))
+                    return partIndex;
+                throw platform::EReadError(*problem);
+            }
+        if (events.PartJoined)
+            events.PartJoined(int(partIndex + 1), path);
+        pump();
+    }
+    if (digests)
+        if (const auto problem = digests->OutputProblem(job.OutputPath))
+            throw platform::EReadError(*problem);
+    return std::nullopt;
+}
+
 } // namespace
 
 QString UnfinishedPath(const QString& outputPath)
@@ -40,12 +105,8 @@ QString UnfinishedPath(const QString& outputPath)
     return folder + name;
 }
 
-void RunJoin(const JoinJob& job, const JoinEvents& events)
+JoinOutcome RunJoin(const JoinJob& job, const JoinEvents& events)
 {
-    const auto pump = [&] {
-        if (events.Pump)
-            events.Pump();
-    };
     const PartExpectations& expected = job.Expected;
     // No name, no file to take it: said before anything is written.
     if (job.OutputPath.isEmpty())
@@ -77,41 +138,33 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
     } cleanup{output};
     if (events.OutputCreated)
         events.OutputCreated();
-    // Only a record with digests sends the bytes through a buffer to be seen
-    // (and sets up the digests at all: that costs more than a small part's copy).
-    std::optional<SetDigests> digests;
-    platform::CopyHistory copyHistory;
-    platform::CopyOptions copy = job.Copy;
-    if (!copy.history)
-        copy.history = &copyHistory;
-    if (expected.Digests())
-        copy.watches = digests.emplace(expected).Watches();
-    // Parts usually share one folder: each is opened from it by name.
-    const platform::HeldFolder partFolder(platform::ExtractFilePath(job.Parts.value(0)));
-    size_t partIndex = 0;
-    for (const QString& path : job.Parts) {
-        pump();
-        {
-            // Freshly opened, at its start: its size from the open, no more calls.
-            FileStream part(partFolder, path);
-            const int64_t size = part.SizeAtOpen() >= 0 ? part.SizeAtOpen() : part.Size();
-            if (!expected.Sizes.empty() && size != expected.Sizes[partIndex])
-                throw platform::EReadError(PartChangedText(path));
-            if (digests)
-                digests->StartPart();
-            platform::CopyBytes(part, output, size, events.Pump, copy);
-            if (digests)
-                if (const auto problem = digests->PartProblem(partIndex, job.Parts))
-                    throw platform::EReadError(*problem);
+    // Rebuilt parts lie beside the unfinished output, or, where the output is
+    // a device, in the system's folder for temporary files.
+    std::optional<RebuiltParts> rebuilt;
+    if (expected.Recovery)
+        rebuilt.emplace(*expected.Recovery,
+                        direct ? platform::IncludeTrailingPathDelimiter(QDir::tempPath())
+                                     + platform::ExtractFileName(UnfinishedPath(finalPath))
+                               : UnfinishedPath(finalPath));
+    std::vector<int32_t> lost = expected.LostParts;
+    for (;;) {
+        if (rebuilt && !lost.empty()) {
+            if (events.Rebuilding) {
+                QStringList paths;
+                for (const int32_t k : lost)
+                    paths << job.Parts.value(k);
+                events.Rebuilding(paths);
+            }
+            rebuilt->Rebuild(lost, events.Pump);
         }
-        ++partIndex;
-        if (events.PartJoined)
-            events.PartJoined(int(partIndex), path);
-        pump();
+        const std::optional<int32_t> damaged = CopyParts(job, output, rebuilt ? &*rebuilt : nullptr, direct, events);
+        if (!damaged)
+            break;
+        // A part found damaged on the way: rebuilt, and the output written
+        // again from its start (its size stays that of the whole file).
+        lost.push_back(*damaged);
+        output.SetPosition(0);
     }
-    if (digests)
-        if (const auto problem = digests->OutputProblem(job.OutputPath))
-            throw platform::EReadError(*problem);
     // Closed before it is renamed: a write the system took but could not
     // store shows here, and Windows renames no open file.
     const QString unfinished = output.FileName();
@@ -122,13 +175,17 @@ void RunJoin(const JoinJob& job, const JoinEvents& events)
             platform::RemoveFile(unfinished);
         throw platform::EWriteError(platform::WriteErrorText(unfinished, closeError));
     }
+    JoinOutcome outcome;
+    if (rebuilt)
+        outcome.RebuiltParts = rebuilt->Parts();
     if (direct)
-        return;
+        return outcome;
     replaced.reset();
     if (const int error = platform::ReplaceFileByRename(unfinished, finalPath)) {
         platform::RemoveFile(unfinished);
         throw platform::EFCreateError(platform::CannotCreateFileText(finalPath, error));
     }
+    return outcome;
 }
 
 } // namespace join

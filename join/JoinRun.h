@@ -2,6 +2,7 @@
 // Joining the parts: one run with its inputs taken once, progress and message
 // pumping through callbacks, the platform's errors thrown.
 #include "checksum/Xxh128.h"
+#include "join/Rebuild.h"
 #include "platform/FileCopy.h"
 
 #include <QByteArray>
@@ -26,6 +27,10 @@ struct PartExpectations {
     std::vector<QByteArray> Md5s;
     QByteArray OutputMd5;
     QString RecordPath; // where the digests come from
+    // A record that lists recovery files: the set they rebuild, and the parts
+    // (from 0) known lost before the run: missing, or of another size.
+    std::optional<RecoverySet> Recovery;
+    std::vector<int32_t> LostParts;
 
     bool Digests() const { return !Hashes.empty() || !Md5s.empty(); }
 };
@@ -39,6 +44,8 @@ struct JoinJob {
 
 struct JoinEvents {
     platform::Pump Pump;
+    // Before lost parts are rebuilt from the recovery files, group by group.
+    std::function<void(const QStringList& partPaths)> Rebuilding;
     std::function<void()> OutputCreated;
     std::function<void(int partNumber, const QString& partPath)> PartJoined; // 1-based
 };
@@ -48,14 +55,23 @@ struct JoinEvents {
 // whose name says what it is (the next join into that output replaces it).
 QString UnfinishedPath(const QString& outputPath);
 
+// What a finished join did beyond the copy: the parts it rebuilt from the
+// recovery files (paths, in number order), whose own files it left as they were.
+struct JoinOutcome {
+    QStringList RebuiltParts;
+};
+
 // Appends every part whole, in order, to UnfinishedPath(OutputPath), and
-// renames it into place only when every check passed. Run VerifyJoin first:
+// renames it into place only when every check passed. With recovery files,
+// lost parts and parts found damaged on the way are rebuilt into files of
+// their own beside the output (removed at the end) and joined in their place;
+// when the recovery files do not suffice, EReadError names the parts lost. Run VerifyJoin first:
 // the run itself trusts its work list. A part whose size is not the expected
 // one, or whose bytes or the whole file's do not give the expected digests
 // (computed as the bytes pass, no second reading), ends the run with
 // EReadError naming it. Any failure and a stop (ERunStopped from the pump)
 // remove what the run wrote; the output's name is never taken by a file that
 // is not whole.
-void RunJoin(const JoinJob& job, const JoinEvents& events);
+JoinOutcome RunJoin(const JoinJob& job, const JoinEvents& events);
 
 } // namespace join

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6dbus6 qt6-qpa-plugins libgl-dev
-  libssl-dev libxxhash-dev libgtest-dev libgmock-dev
+  libssl-dev libxxhash-dev libisal-dev libgtest-dev libgmock-dev
   # xxh128sum, which the tests and the benchmark compare the set record with
   xxhash
   fonts-liberation

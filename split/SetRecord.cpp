@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "platform/FileSystem.h"
+#include "split/RecoveryCode.h"
 #include "split/SplitPlan.h"
 
 #include <QFileInfo>
@@ -14,7 +15,9 @@ namespace split {
 namespace {
 
 const QByteArray MagicPrefix = "# Parcelon set record";
-constexpr int CurrentFormat = 2;
+constexpr int CurrentFormat = 3;
+// The format a record without recovery files keeps, for readers that know no later one.
+constexpr int PlainFormat = 2;
 const QString RecordEnding = QStringLiteral(".parcelon");
 // A record of a million parts with MD5s stays well below this; anything larger
 // is not ours, and is never read into memory.
@@ -114,7 +117,8 @@ QByteArray EscapedName(const QByteArray& name, bool& escaped)
 QByteArray FormatSetRecord(const SetRecord& record)
 {
     bool escaped = false;
-    QByteArray text = MagicPrefix + ' ' + QByteArray::number(CurrentFormat) + '\n';
+    const int format = record.RecoveryCount > 0 ? CurrentFormat : PlainFormat;
+    QByteArray text = MagicPrefix + ' ' + QByteArray::number(format) + '\n';
     text += "# source " + EscapedName(platform::NameBytes(record.SourceName), escaped) + '\n';
     text += "# size " + QByteArray::number(static_cast<qlonglong>(record.SourceSize)) + '\n';
     text += QByteArray("# state ") + (record.Complete ? "complete" : "writing") + '\n';
@@ -129,6 +133,13 @@ QByteArray FormatSetRecord(const SetRecord& record)
     }
     if (hashes)
         text += "# whole " + HashText(*record.SourceHash) + '\n';
+    if (record.RecoveryCount > 0) {
+        text += "# recovery files " + QByteArray::number(record.RecoveryCount) + '\n';
+        const size_t groups = record.RecoveryHashes.size() / size_t(record.RecoveryCount);
+        for (size_t i = 0; i < record.RecoveryHashes.size(); ++i)
+            text += "# recovery " + QByteArray::number(qulonglong(i / groups + 1)) + ' '
+                + QByteArray::number(qulonglong(i % groups + 1)) + ' ' + HashText(record.RecoveryHashes[i]) + '\n';
+    }
     if (record.HasMd5s()) {
         for (size_t k = 0; k < record.PartMd5s.size(); ++k)
             text += Md5Line(record.PartMd5s[k], record.SourceName + PartSuffix(static_cast<int64_t>(k + 1)));
@@ -174,6 +185,7 @@ ReadRecord ParseSetRecord(const QByteArray& text)
 
     SetRecord record;
     std::optional<int64_t> size, parts;
+    std::vector<std::pair<int64_t, int64_t>> recoveryShards; // file and group of each recovery digest
     bool stateSeen = false;
     qsizetype lineNumber = 1;
     while (from < all.size()) {
@@ -238,6 +250,24 @@ ReadRecord ParseSetRecord(const QByteArray& text)
                 record.PartHashes.push_back(*hash);
             }
             record.PartSizes.push_back(*partSize);
+        } else if (*format >= 3 && fact.startsWith("recovery files ")) {
+            const auto count = ReadCount(fact.sliced(15));
+            if (!count || *count < 1 || *count > MostRecoveryFiles || record.RecoveryCount)
+                return DamagedLine(lineNumber);
+            record.RecoveryCount = int(*count);
+        } else if (*format >= 3 && fact.startsWith("recovery ")) {
+            // "<file> <group> xxh128 <hex>", file after file, group after group.
+            const QByteArrayView fields = fact.sliced(9);
+            const qsizetype blank = fields.indexOf(' ');
+            const qsizetype second = blank < 0 ? -1 : fields.indexOf(' ', blank + 1);
+            const auto file = second < 0 ? std::nullopt : ReadCount(fields.first(blank));
+            const auto group = second < 0 ? std::nullopt : ReadCount(fields.sliced(blank + 1, second - blank - 1));
+            const auto hash = second < 0 ? std::nullopt : ReadHash(fields.sliced(second + 1));
+            if (!file || !group || !hash || !record.RecoveryCount || *file < 1 || *file > record.RecoveryCount
+                || *group < 1)
+                return DamagedLine(lineNumber);
+            record.RecoveryHashes.push_back(*hash);
+            recoveryShards.emplace_back(*file, *group);
         } else if (fact.startsWith("whole ")) {
             record.SourceHash = *format >= 2 ? ReadHash(fact.sliced(6)) : std::nullopt;
             if (!record.SourceHash)
@@ -261,6 +291,17 @@ ReadRecord ParseSetRecord(const QByteArray& text)
     const size_t hashedParts = record.HasHashes() ? record.PartSizes.size() : 0;
     if (record.PartHashes.size() != hashedParts || (*format >= 2 && record.Complete && !record.HasHashes()))
         return Damaged(QStringLiteral("digests it must hold are missing"));
+    if (record.RecoveryCount > 0) {
+        // Every shard of every recovery file in order once complete, none before.
+        const RecoveryLayout layout(record.PartSizes, record.RecoveryCount);
+        const size_t groups = size_t(layout.GroupCount());
+        bool inOrder = record.Complete ? recoveryShards.size() == size_t(record.RecoveryCount) * groups
+                                       : recoveryShards.empty();
+        for (size_t i = 0; inOrder && i < recoveryShards.size(); ++i)
+            inOrder = recoveryShards[i] == std::pair<int64_t, int64_t>(int64_t(i / groups + 1), int64_t(i % groups + 1));
+        if (layout.Empty() || !inOrder)
+            return Damaged(QStringLiteral("its recovery lines do not match its parts"));
+    }
     if (!record.PartMd5s.empty()) {
         if (record.PartMd5s.size() != record.PartSizes.size() + 1)
             return Damaged(QStringLiteral("its MD5 lines do not match its parts"));

@@ -15,6 +15,9 @@
 //   # part 1 1000000 xxh128 <32 hex digits>   (one line per part, in number
 //   ...                                        order; the digests once complete)
 //   # whole xxh128 <32 hex digits>            (the whole file, once complete)
+//   # recovery files 2                        (format 3: recovery files, and
+//   # recovery 1 1 xxh128 <32 hex digits>      the digest of each one's shard
+//   ...                                        of each group, once complete)
 //   0123…cdef  movie.avi.001    (optional: md5sum lines of each part and of
 //   ...                          the whole file, names escaped as md5sum does)
 //   0123…cdef  movie.avi
@@ -22,7 +25,8 @@
 //
 // The last line makes any change to the record itself show as damage rather
 // than as a damaged part. Records of the first format have neither XXH3
-// digests nor this line; they are still read.
+// digests nor this line; they are still read. A set without recovery files
+// gets a record of the second format, which earlier versions read.
 #include "checksum/Xxh128.h"
 
 #include <QByteArray>
@@ -46,6 +50,10 @@ struct SetRecord {
     // Lower-case hexadecimal MD5s: one per part and the whole file's, or none.
     std::vector<QByteArray> PartMd5s;
     QByteArray SourceMd5;
+    // Recovery files (RecoveryCode.h) and the XXH3-128 of each one's shard of
+    // each group, file after file; the digests once complete.
+    int RecoveryCount = 0;
+    std::vector<TinyHash::Xxh128Digest> RecoveryHashes;
 
     int32_t PartCount() const { return static_cast<int32_t>(PartSizes.size()); }
     bool HasHashes() const { return SourceHash.has_value(); }

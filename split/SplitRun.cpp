@@ -3,10 +3,12 @@
 #include "checksum/TinyHash.h"
 #include "checksum/PartDigests.h"
 #include "platform/Exceptions.h"
+#include "split/RecoveryEncoder.h"
 #include "split/SetRecord.h"
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -106,7 +108,9 @@ QString SetInUseText(const QString& outputFolder, const QString& sourceName)
 // leaves the set, record included, as it found it.
 class SetClaim {
 public:
-    SetClaim(const QString& outputFolder, const QString& sourceName, int32_t partCount)
+    // otherNames: the set's files beside its parts (the recovery files).
+    SetClaim(const QString& outputFolder, const QString& sourceName, int32_t partCount,
+             const QStringList& otherNames = {})
     {
         if (partCount < 1)
             return;
@@ -116,8 +120,11 @@ public:
                                               ? SetInUseText(outputFolder, sourceName)
                                               : platform::CannotCreateFileText(firstPath, reason));
         first_.emplace(firstPath, FileMode::HoldOwnFile);
-        for (int32_t k = 2; k <= partCount; ++k) {
-            const QString path = PartPath(outputFolder, sourceName + PartSuffix(k));
+        QStringList names;
+        for (int32_t k = 2; k <= partCount; ++k)
+            names << sourceName + PartSuffix(k);
+        for (const QString& name : names + otherNames) {
+            const QString path = PartPath(outputFolder, name);
             if (const int reason = platform::OwnFileRefusal(path)) {
                 Abandon();
                 throw platform::EFCreateError(platform::CannotCreateFileText(path, reason));
@@ -277,11 +284,19 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
     if (!stale.isEmpty() && !job.RemoveStaleParts)
         throw platform::Exception(StalePartsText(job.OutputFolder, stale) + QStringLiteral("\r\nThe file was not split."));
 
-    SetClaim claim(job.OutputFolder, sourceName, job.Plan.PartCount);
-
     // Written before the first part and completed after the last: a set cut
     // short by a failure or a stop is never taken for a whole one.
     SetRecord record = PlannedRecord(sourceName, job);
+    const RecoveryLayout recovery =
+        job.RecoveryCount > 0 ? RecoveryLayout(record.PartSizes, job.RecoveryCount) : RecoveryLayout();
+    QStringList recoveryNames;
+    if (!recovery.Empty()) {
+        record.RecoveryCount = recovery.RecoveryCount();
+        for (int i = 1; i <= recovery.RecoveryCount(); ++i)
+            recoveryNames << RecoveryFileName(sourceName, i);
+    }
+
+    SetClaim claim(job.OutputFolder, sourceName, job.Plan.PartCount, recoveryNames);
     const QString recordPath = SetRecordPath(job.OutputFolder, sourceName);
     WriteSetRecord(recordPath, record, source.PermissionBits());
     RemoveStaleFiles(stale);
@@ -294,6 +309,16 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
     if (!copy.history)
         copy.history = &copyHistory;
     copy.watches = digests.Watches();
+    std::vector<std::unique_ptr<FileStream>> recoveryFiles;
+    std::vector<FileStream*> recoveryStreams;
+    for (const QString& name : recoveryNames) {
+        recoveryFiles.push_back(std::make_unique<FileStream>(PartPath(job.OutputFolder, name), FileMode::CreateOwnFile,
+                                                             source.PermissionBits()));
+        recoveryStreams.push_back(recoveryFiles.back().get());
+    }
+    std::optional<RecoveryEncoder> encoder;
+    if (!recovery.Empty())
+        copy.watches.push_back(encoder.emplace(recovery, recoveryStreams).Watch());
 
     // The parts follow each other in the source, and a copy ends exactly
     // where it was asked to or throws: one position for the whole run.
@@ -311,6 +336,8 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
                                                    source.PermissionBits());
         const int64_t length = record.PartSizes[size_t(k - 1)];
         digests.StartPart();
+        if (encoder)
+            encoder->StartPart(k - 1, length);
         try {
             platform::CopyBytes(source.Stream(), part, length, events.Pump, copy);
         } catch (const platform::ERunStopped&) {
@@ -321,6 +348,8 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             throw;
         }
         source.CheckUnchanged();
+        if (encoder)
+            encoder->EndPart();
         record.PartHashes.push_back(digests.PartHash());
         if (job.RecordMd5s)
             record.PartMd5s.push_back(digests.PartMd5());
@@ -330,6 +359,12 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
     record.SourceHash = digests.WholeHash();
     if (job.RecordMd5s)
         record.SourceMd5 = digests.WholeMd5();
+    if (encoder)
+        record.RecoveryHashes = encoder->ShardHashes();
+    // A write the system took but could not store shows at the close.
+    for (const auto& file : recoveryFiles)
+        if (const int error = file->Close())
+            throw platform::EWriteError(platform::WriteErrorText(file->FileName(), error));
     record.Complete = true;
     WriteSetRecord(recordPath, record, source.PermissionBits());
 }

@@ -26,6 +26,9 @@ struct SplitJob {
     // Adds each part's MD5 and the whole source's to the set record beside
     // the XXH3 digests every record holds, hashed as the bytes pass.
     bool RecordMd5s = false;
+    // Recovery files written beside the parts (RecoveryCode.h): any this many
+    // of the set's files lost or damaged can be rebuilt. 0: none.
+    int RecoveryCount = 0;
     // The source as the caller holds it open since its checks, read by the run
     // instead of a second open: on Windows a file open without sharing cannot
     // be opened again, even by its own process. Nothing: the run opens it.
@@ -86,7 +89,8 @@ QStringList FindStaleParts(const QString& outputFolder, const QString& sourceNam
 QString StalePartsText(const QString& outputFolder, const QStringList& staleParts);
 
 // Writes the set record (state "writing", every part's planned size), then
-// Plan.PartCount parts, then the record again as complete. Refusals (a changed
+// Plan.PartCount parts (and the recovery files as they pass), then the record
+// again as complete. Refusals (a changed
 // or unsplittable source, stale parts not to be removed, a name too long for
 // the folder, a foreign file at the record's name, a part's name taken by what
 // is not a file of its own or by a file that cannot be written, the set in use
