@@ -6,6 +6,7 @@ const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
 Split a file into numbered parts, join or check such parts, compute MD5 checksums.
 
   split FILE (--parts N | --volume SIZE[KB|MB|GB]) [--out DIR] [--replace] [--md5]
+        [--recovery N]
         cut FILE into N equal parts, or into parts of SIZE bytes (units are
         decimal: 1 KB = 1000 bytes, 1 MB = 1,000,000 bytes); the parts are
         named FILE.001, FILE.002, ... and go into DIR (default: FILE's folder),
@@ -15,7 +16,13 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         split numbered above the new last part are refused (so are other
         files a join would take for parts, such as FILE.000 or a part's name
         in another letter case), or removed with --replace; --md5 adds each
-        part's and FILE's MD5 to the record, as lines md5sum -c reads
+        part's and FILE's MD5 to the record, as lines md5sum -c reads;
+        --recovery N (1 to 254) also writes N recovery files FILE.recovery1,
+        ... (each as long as a part, for sets of up to 255 - N parts), from
+        which any N lost or damaged files of the set, parts or recovery
+        files, are rebuilt byte for byte; a set of more parts is cut into
+        groups of at most 255 - N consecutive parts, each of which may lose
+        N (each recovery file then holds one part's length per group)
   join FIRST.001 [--out FILE] [--force] [--replace]
         find the parts beside FIRST.001 and concatenate them in number order
         into FILE (default: FIRST.001's name up to ".001"; when that file
@@ -25,7 +32,10 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         record, nor be named as one; the parts are checked against the set
         record the split wrote beside them, and every byte against its
         digests as it is copied; FILE gets its name only once it is proven
-        whole (until then FILE.unfinished); without a record, parts before
+        whole (until then FILE.unfinished); parts missing or damaged are
+        rebuilt from the recovery files when there are enough of them (the
+        files at their names are left alone), otherwise nothing is written
+        and the lost parts are named; without a record, parts before
         the last that differ in size from the first are refused unless
         --force is given, and a note says nothing could be checked
   check FIRST.001 [--quiet] [--status]
@@ -34,7 +44,14 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         writes them (OK, FAILED, MISSING, LEFT OVER from an earlier split),
         then the whole file's; --quiet leaves out the OK lines, --status
         writes nothing on standard output; exit status 0 only when the set
-        is whole and its digests prove every byte
+        is whole and its digests prove every byte (and every recovery file);
+        with recovery files, says whether what is lost can be rebuilt
+  repair FIRST.001 [--quiet]
+        rebuild the set's missing or damaged parts and recovery files in
+        place from its recovery files: each is written as NAME.unfinished,
+        proven by its digest, then renamed into place; a damaged file is
+        moved aside to NAME.damaged, never removed; exit status 0 when the
+        set is whole and proven afterwards
   md5 FILE...
         print one line per file as md5sum does; FILE "-" is standard input
   md5 -c LIST...

@@ -30,7 +30,7 @@ QString PartCountText(int32_t count)
 }
 
 struct Tally {
-    int mismatched = 0, wrongSize = 0, missing = 0, leftOver = 0, unreadable = 0;
+    int mismatched = 0, wrongSize = 0, missing = 0, leftOver = 0, unreadable = 0, recovery = 0;
 };
 
 } // namespace
@@ -67,6 +67,13 @@ int Check(const QStringList& arguments, Console& console)
     };
     events.PartChecked = [&](const join::PartCheck& part) {
         progress.Clear();
+        if (part.Recovery && part.State != PartState::Ok) {
+            ++tally.recovery;
+            if (part.State == PartState::Unreadable)
+                ReportError(console, part.Error);
+            result(part.Path, part.State == PartState::Missing ? QStringLiteral("MISSING") : QStringLiteral("FAILED"), true);
+            return;
+        }
         switch (part.State) {
         case PartState::Ok:
             result(part.Path, QStringLiteral("OK"), false);
@@ -132,7 +139,16 @@ int Check(const QStringList& arguments, Console& console)
         warn(tally.wrongSize, "part is not of its recorded size", "parts are not of their recorded sizes");
         warn(tally.unreadable, "part could not be read", "parts could not be read");
         warn(tally.mismatched, "computed checksum did NOT match", "computed checksums did NOT match");
+        warn(tally.recovery, "recovery file is missing or damaged", "recovery files are missing or damaged");
     }
+    // What the recovery files can do about it, even with --status.
+    if (check.Repairable)
+        ReportError(console, *check.Repairable
+                                 ? QStringLiteral("the recovery files can rebuild what is lost: %1 repair %2")
+                                       .arg(ProgramName, firstPart)
+                                 : QStringLiteral("the recovery files cannot rebuild what is lost: %1 more would "
+                                                  "have been needed")
+                                       .arg(check.MoreRecoveryNeeded));
     // Not a part's result: said even with --status.
     if (check.Unproven)
         ReportError(console, *check.Unproven);

@@ -20,6 +20,7 @@ const std::map<QString, Command>& Commands()
         {QStringLiteral("join"), Join},
         {QStringLiteral("md5"), Md5},
         {QStringLiteral("check"), Check},
+        {QStringLiteral("repair"), Repair},
     };
     return commands;
 }

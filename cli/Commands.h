@@ -15,5 +15,6 @@ int Split(const QStringList& arguments, Console& console);
 int Join(const QStringList& arguments, Console& console);
 int Md5(const QStringList& arguments, Console& console);
 int Check(const QStringList& arguments, Console& console);
+int Repair(const QStringList& arguments, Console& console);
 
 } // namespace cli

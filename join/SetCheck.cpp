@@ -2,6 +2,7 @@
 
 #include "checksum/Xxh128.h"
 #include "join/JoinPlan.h"
+#include "join/Rebuild.h"
 #include "join/SetDigests.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
@@ -37,12 +38,78 @@ struct NumberedPart {
     QString Path;
 };
 
+// Each recovery file's shards against their digests, read once; then whether
+// what is lost can be rebuilt.
+void CheckRecoveryFiles(SetCheck& check, const RecoverySet& set, const SetCheckEvents& events)
+{
+    const split::RecoveryLayout& layout = set.Layout;
+    std::vector<char> buffer(size_t(std::min<int64_t>(CheckStep, std::max<int64_t>(layout.ShardSize(), 1))));
+    for (int i = 0; i < layout.RecoveryCount(); ++i) {
+        if (events.Pump)
+            events.Pump();
+        PartCheck file;
+        file.Number = i + 1;
+        file.Recovery = true;
+        file.Path = set.RecoveryPaths[i];
+        const platform::EntryInfo entry = platform::EntryOf(file.Path);
+        if (!entry.Exists()) {
+            file.State = PartState::Missing;
+        } else if (entry.size != layout.RecoveryFileSize()) {
+            file.State = PartState::WrongSize;
+            file.Size = entry.size;
+            file.RecordedSize = layout.RecoveryFileSize();
+        } else {
+            try {
+                if (events.PartReading)
+                    events.PartReading(file.Number, file.Path, layout.RecoveryCount());
+                platform::FileStream stream(file.Path, platform::FileMode::OpenRead);
+                for (int32_t g = 0; g < layout.GroupCount() && file.State == PartState::Ok; ++g) {
+                    TinyHash::Xxh128 hash;
+                    for (int64_t at = 0; at < layout.ShardSize();) {
+                        const int64_t n = std::min<int64_t>(int64_t(buffer.size()), layout.ShardSize() - at);
+                        stream.ReadBuffer(buffer.data(), n);
+                        hash.Update(buffer.data(), n);
+                        at += n;
+                        if (events.Pump)
+                            events.Pump();
+                    }
+                    if (hash.Digest() != set.HashOf(g, layout.PartsIn(g) + i))
+                        file.State = PartState::Failed;
+                }
+            } catch (const platform::EAbort&) {
+                throw;
+            } catch (const platform::Exception& e) {
+                file.State = PartState::Unreadable;
+                file.Error = e.Message();
+            }
+        }
+        check.RecoveryFiles.push_back(file);
+        if (events.PartChecked)
+            events.PartChecked(check.RecoveryFiles.back());
+    }
+
+    const auto lost = [](const PartCheck& part) { return part.State != PartState::Ok && part.State != PartState::LeftOver; };
+    const auto lostRecovery = std::count_if(check.RecoveryFiles.begin(), check.RecoveryFiles.end(), lost);
+    std::vector<int> lostInGroup(size_t(layout.GroupCount()), int(lostRecovery));
+    bool anyLost = lostRecovery > 0;
+    for (const PartCheck& part : check.Parts)
+        if (part.Number <= layout.PartCount() && lost(part)) {
+            ++lostInGroup[size_t(layout.GroupOf(int32_t(part.Number - 1)))];
+            anyLost = true;
+        }
+    if (!anyLost)
+        return;
+    check.MoreRecoveryNeeded = std::max(0, *std::max_element(lostInGroup.begin(), lostInGroup.end()) - layout.RecoveryCount());
+    check.Repairable = check.MoreRecoveryNeeded == 0;
+}
+
 } // namespace
 
 bool SetCheck::Proven() const
 {
-    return !Refusal && !Unproven && WholeMatches.value_or(false)
-        && std::all_of(Parts.begin(), Parts.end(), [](const PartCheck& part) { return part.State == PartState::Ok; });
+    const auto ok = [](const PartCheck& part) { return part.State == PartState::Ok; };
+    return !Refusal && !Unproven && WholeMatches.value_or(false) && std::all_of(Parts.begin(), Parts.end(), ok)
+        && std::all_of(RecoveryFiles.begin(), RecoveryFiles.end(), ok);
 }
 
 QString NoRecordText(const QString& recordPath)
@@ -191,6 +258,8 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
         check.WholeMatches = digests->WholeMatches();
     else if (noParts)
         check.WholeMatches = *record.SourceHash == TinyHash::Xxh128Of(nullptr, 0);
+    if (record.RecoveryCount > 0 && record.Complete && record.HasHashes() && record.PartCount() > 0)
+        CheckRecoveryFiles(check, RecoverySetOf(record, names.Folder, names.BaseName, discovered.WorkList), events);
     return check;
 }
 

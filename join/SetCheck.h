@@ -27,6 +27,7 @@ enum class PartState {
 
 struct PartCheck {
     int64_t Number = 0;
+    bool Recovery = false; // a recovery file, not a part
     QString Path; // absolute; for a missing part, the name it would have
     PartState State = PartState::Ok;
     QString OtherPath;        // HoldsOtherPart: the part whose bytes it holds
@@ -50,9 +51,17 @@ struct SetCheck {
     // Whether the parts' bytes in order give the whole file's recorded digests;
     // nothing unless every part was read whole.
     std::optional<bool> WholeMatches;
+    // The recovery files the record lists, in order (Number from 1): Ok,
+    // Failed (a shard's bytes are not the recorded ones), WrongSize, Missing
+    // or Unreadable.
+    std::vector<PartCheck> RecoveryFiles;
+    // With recovery files and a part or recovery file lost: whether they can
+    // rebuild every one, and if not, how many more would have been needed.
+    std::optional<bool> Repairable;
+    int MoreRecoveryNeeded = 0;
 
     // Every part there and Ok, none left over, and the whole file's digest
-    // matched: the set is whole and proven.
+    // matched: the set is whole and proven (and every recovery file Ok).
     bool Proven() const;
 };
 
