@@ -6,6 +6,8 @@
 set -euo pipefail
 packages=(
   g++-mingw-w64-x86-64-posix ninja-build dpkg-dev xz-utils
+  # ISA-L for Windows from Debian's source: its build tools, and its version
+  autoconf automake libtool yasm libisal-dev
   # XXH3 is built inline from the host's header
   libxxhash-dev
   wine wine64

@@ -129,7 +129,7 @@ TEST(SetRecord, TellsDamagedAndForeignFilesApart)
         {"a blank line before the first line", "\n" + good, RecordFileKind::Foreign},
         {"empty: cut off while written", "", RecordFileKind::Damaged},
         {"cut off mid-line", good.chopped(3), RecordFileKind::Damaged},
-        {"a newer format", replaced(good, "record 2", "record 3"), RecordFileKind::Damaged},
+        {"a newer format", replaced(good, "record 2", "record 4"), RecordFileKind::Damaged},
         {"a digest edited by hand", QByteArray(good).replace("# whole xxh128 44", "# whole xxh128 45"),
          RecordFileKind::Damaged},
         {"its own digest missing", good.first(good.lastIndexOf("# record")), RecordFileKind::Damaged},
