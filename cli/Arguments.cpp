@@ -1,5 +1,7 @@
 #include "cli/Arguments.h"
 
+#include <algorithm>
+
 namespace cli {
 
 const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
@@ -38,25 +40,36 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         and the lost parts are named; without a record, parts before
         the last that differ in size from the first are refused unless
         --force is given, and a note says nothing could be checked
-  check FIRST.001 [--quiet] [--status]
+  check FIRST.001 [--quiet] [--status] [--strict]
         check the parts beside FIRST.001 against the set record the split
         wrote beside them, writing nothing: one line per part as md5sum -c
         writes them (OK, FAILED, MISSING, LEFT OVER from an earlier split),
         then the whole file's; --quiet leaves out the OK lines, --status
         writes nothing on standard output; exit status 0 only when the set
-        is whole and its digests prove every byte (and every recovery file);
-        with recovery files, says whether what is lost can be rebuilt
+        is whole and its digests prove every byte and every recovery file
+        (so --strict, taken as md5sum takes it, changes nothing); with
+        recovery files, says whether what is lost can be rebuilt
   repair FIRST.001 [--quiet]
         rebuild the set's missing or damaged parts and recovery files in
         place from its recovery files: each is written as NAME.unfinished,
         proven by its digest, then renamed into place; a damaged file is
-        moved aside to NAME.damaged, never removed; exit status 0 when the
-        set is whole and proven afterwards
-  md5 FILE...
-        print one line per file as md5sum does; FILE "-" is standard input
-  md5 -c LIST...
-        check the files listed in each LIST, as md5sum -c does; LIST "-" is
-        standard input
+        moved aside, never removed (FILE.007 to FILE.damaged.007, which no
+        join and no "cat FILE.0*" takes in; a recovery file to
+        NAME.damaged); exit status 0 when the set is whole and proven
+  md5 [-b|-t|--tag] [-z] [FILE]...
+        print one line per file as md5sum does; FILE "-", or no FILE, is
+        standard input; -b, --binary marks the name with "*" as md5sum -b
+        does (the digest is the same), -t, --text with a blank (the
+        default), --tag writes "MD5 (FILE) = DIGEST" lines, -z, --zero ends
+        each line with a NUL instead, names unescaped
+  md5 -c [--quiet|--status|-w] [--strict] [--ignore-missing] [LIST]...
+        check the files listed in each LIST, as md5sum -c does; LIST "-",
+        or no LIST, is standard input; --quiet leaves out the OK lines,
+        --status writes nothing on standard output, -w, --warn names each
+        improperly formatted line (the last of the three counts), --strict
+        fails a LIST holding such lines, --ignore-missing passes over
+        listed files that do not exist but fails a LIST where none did;
+        as with md5sum, a usage error of md5 exits with status 1
 
       --help     display this help and exit
       --version  output version information and exit
@@ -104,12 +117,46 @@ ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOpti
     return parsed;
 }
 
-bool AsksForHelp(const QStringList& arguments)
+OrderedFlags ParseFlags(const QStringList& arguments, const std::vector<Flag>& known, int usageStatus)
+{
+    OrderedFlags parsed;
+    const auto fail = [&](const QString& message) { throw UsageException(message, usageStatus); };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            parsed.plain += arguments.mid(i + 1);
+            break;
+        }
+        if (argument.startsWith(QLatin1String("--"))) {
+            const qsizetype equals = argument.indexOf(u'=');
+            const QString name = equals > 0 ? argument.left(equals) : argument;
+            const bool isKnown = std::any_of(known.begin(), known.end(), [&](const Flag& f) { return f.name == name; });
+            if (!isKnown)
+                fail(QStringLiteral("unrecognized option '%1'").arg(argument));
+            if (equals > 0)
+                fail(QStringLiteral("option '%1' doesn't allow an argument").arg(name));
+            parsed.flags << name;
+        } else if (argument.size() > 1 && argument.startsWith(u'-')) {
+            for (const QChar letter : QStringView(argument).mid(1)) {
+                const auto found = std::find_if(known.begin(), known.end(),
+                                                [&](const Flag& f) { return f.letter && f.letter == letter; });
+                if (found == known.end())
+                    fail(QStringLiteral("invalid option -- '%1'").arg(letter));
+                parsed.flags << found->name;
+            }
+        } else {
+            parsed.plain << argument;
+        }
+    }
+    return parsed;
+}
+
+bool AsksFor(const QString& option, const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
         if (argument == QLatin1String("--"))
             return false;
-        if (argument == QLatin1String("--help"))
+        if (argument == option)
             return true;
     }
     return false;

@@ -1,11 +1,14 @@
 #pragma once
 // The command line's grammar: options, plain arguments, help, and the usage
-// errors that end a command with status 2.
+// errors that end a command with status 2 (md5's with md5sum's 1).
+#include "cli/Console.h"
+
 #include <QString>
 #include <QStringList>
 #include <exception>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace cli {
 
@@ -13,12 +16,14 @@ extern const char* const HelpText;
 
 class UsageException : public std::exception {
 public:
-    explicit UsageException(QString message) : message_(std::move(message)) {}
+    explicit UsageException(QString message, int status = UsageError) : message_(std::move(message)), status_(status) {}
     const QString& Message() const { return message_; }
+    int Status() const { return status_; }
     const char* what() const noexcept override { return "usage error"; }
 
 private:
     QString message_;
+    int status_;
 };
 
 // Options of one command: "--name value" pairs and plain arguments.
@@ -36,7 +41,21 @@ struct ParsedArguments {
 
 ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOptions, const QStringList& flagOptions = {});
 
-// "--help" anywhere before "--".
-bool AsksForHelp(const QStringList& arguments);
+// Flags as GNU getopt takes them, for commands that stand in for GNU tools:
+// "--name", or letters alone or run together ("-cw"), each given by its long
+// name in the order they came, repeats and all; "--" ends them, "-" is a
+// plain argument. A usage error carries the given exit status.
+struct Flag {
+    char16_t letter; // 0: none
+    QString name;    // "--name"
+};
+struct OrderedFlags {
+    QStringList flags;
+    QStringList plain;
+};
+OrderedFlags ParseFlags(const QStringList& arguments, const std::vector<Flag>& known, int usageStatus);
+
+// An option such as "--help" anywhere before "--".
+bool AsksFor(const QString& option, const QStringList& arguments);
 
 } // namespace cli

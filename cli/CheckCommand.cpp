@@ -37,7 +37,10 @@ struct Tally {
 
 int Check(const QStringList& arguments, Console& console)
 {
-    const ParsedArguments parsed = Parse(arguments, {}, {QStringLiteral("--quiet"), QStringLiteral("--status")});
+    // --strict as md5sum's, for scripts that give it: a record the check cannot
+    // read whole is refused, and anything short of a proven set fails already.
+    const ParsedArguments parsed =
+        Parse(arguments, {}, {QStringLiteral("--quiet"), QStringLiteral("--status"), QStringLiteral("--strict")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("check takes one FIRST.001"));
     const QString firstPart = SystemPathText(parsed.plain.front());

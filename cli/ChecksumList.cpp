@@ -51,14 +51,17 @@ std::optional<QByteArray> Unescaped(const QByteArray& text)
 
 } // namespace
 
-QString DigestLine(const QString& hex, const QString& name)
+QString DigestLine(const QString& hex, const QString& name, DigestStyle style, bool escape)
 {
-    const bool escape = name.contains(u'\\') || name.contains(u'\n') || name.contains(u'\r');
-    return escape ? u'\\' + hex + QStringLiteral("  ") + Escaped(name) : hex + QStringLiteral("  ") + name;
+    escape = escape && (name.contains(u'\\') || name.contains(u'\n') || name.contains(u'\r'));
+    const QString shown = escape ? Escaped(name) : name;
+    const QString line = style == DigestStyle::Tag ? QStringLiteral("MD5 (%1) = %2").arg(shown, hex)
+                                                   : hex + QLatin1String(style == DigestStyle::Binary ? " *" : "  ") + shown;
+    return escape ? u'\\' + line : line;
 }
 QString CheckedName(const QString& name) { return name.contains(u'\n') ? u'\\' + Escaped(name) : name; }
 
-std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
+std::optional<CheckLine> ParseCheckLine(const QByteArray& line, NameMark& mark)
 {
     // No name holds a NUL: cut there, the name would be another file's.
     if (line.contains('\0'))
@@ -76,6 +79,10 @@ std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
             ++from;
         return from;
     };
+    const auto isHex = [](const QByteArray& text) {
+        return text.size() == HexLength
+            && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    };
     if (rest.startsWith("MD5")) {
         // "MD5 (NAME) = HEX", the blanks around "(" and "=" optional.
         const qsizetype open = rest.startsWith("MD5 (") ? 5 : rest.startsWith("MD5(") ? 4 : -1;
@@ -91,10 +98,22 @@ std::optional<CheckLine> ParseCheckLine(const QByteArray& line)
         if (rest.size() < HexLength + 2 || !isBlank(rest[HexLength]))
             return std::nullopt;
         hex = rest.left(HexLength);
-        const qsizetype nameAt = HexLength + 1 + (rest[HexLength + 1] == ' ' || rest[HexLength + 1] == '*' ? 1 : 0);
+        if (!isHex(hex))
+            return std::nullopt;
+        qsizetype nameAt = HexLength + 1;
+        // One byte after the blank, or no mark: an unmarked name.
+        const bool unmarked = rest.size() == nameAt + 1 || (rest[nameAt] != ' ' && rest[nameAt] != '*');
+        if (unmarked && mark == NameMark::Marked)
+            return std::nullopt;
+        if (unmarked || mark == NameMark::Unmarked) {
+            mark = NameMark::Unmarked;
+        } else {
+            mark = NameMark::Marked;
+            ++nameAt;
+        }
         name = rest.mid(nameAt);
     }
-    if (hex.size() != HexLength || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    if (!isHex(hex))
         return std::nullopt;
     if (escaped) {
         const auto unescaped = Unescaped(name);

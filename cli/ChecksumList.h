@@ -9,8 +9,13 @@
 
 namespace cli {
 
-// A digest line as md5sum writes it, escaped when the name needs it.
-QString DigestLine(const QString& hex, const QString& name);
+// How md5sum writes a digest: "HEX  NAME", "HEX *NAME" (read as binary, the
+// same bytes here) or --tag's "MD5 (NAME) = HEX".
+enum class DigestStyle { Text, Binary, Tag };
+
+// A digest line as md5sum writes it, without its end, escaped when the name
+// needs it; lines ended by NUL (-z) are never escaped.
+QString DigestLine(const QString& hex, const QString& name, DigestStyle style = DigestStyle::Text, bool escape = true);
 
 // The name in a check result; md5sum -c escapes only names with a line feed.
 QString CheckedName(const QString& name);
@@ -20,9 +25,15 @@ struct CheckLine {
     QString name;
 };
 
+// Whether a list's "HEX NAME" lines have md5sum's mark (" " or "*") before
+// the name, or are BSD md5 -r's, without: the first line that tells decides
+// for the rest of the list, so that a name beginning with a blank or "*" is
+// never read as another file's.
+enum class NameMark { Unknown, Marked, Unmarked };
+
 // One line of a checksum list: "HEX  NAME", "HEX *NAME", "HEX NAME" or
 // "MD5 (NAME) = HEX", escaped when it begins with a backslash.
-std::optional<CheckLine> ParseCheckLine(const QByteArray& line);
+std::optional<CheckLine> ParseCheckLine(const QByteArray& line, NameMark& mark);
 
 // The lines of a list, one at a time and in bounded memory, read to the end
 // and not by the size, as a list may come through a pipe.

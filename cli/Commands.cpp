@@ -33,21 +33,22 @@ int Execute(const QStringList& arguments, Console console)
         if (arguments.isEmpty())
             throw UsageException(QStringLiteral("missing command"));
         const QString& command = arguments.front();
-        if (command == QLatin1String("--help")) {
+        const auto found = Commands().find(command);
+        const bool known = found != Commands().end();
+        // Help and version also after a command, as GNU tools take them.
+        const auto asks = [&](const QString& option) {
+            return command == option || (known && AsksFor(option, arguments.mid(1)));
+        };
+        if (asks(QStringLiteral("--help"))) {
             console.out << HelpText;
             return Success;
         }
-        if (command == QLatin1String("--version")) {
+        if (asks(QStringLiteral("--version"))) {
             console.out << ProgramName << ' ' << PARCELON_VERSION << '\n';
             return Success;
         }
-        const auto found = Commands().find(command);
-        if (found == Commands().end())
+        if (!known)
             throw UsageException(QStringLiteral("unknown command '%1'").arg(command));
-        if (AsksForHelp(arguments.mid(1))) {
-            console.out << HelpText;
-            return Success;
-        }
         return found->second(arguments.mid(1), console);
     } catch (const platform::ERunStopped&) {
         // Stopped by a signal, with what was unfinished removed: the status a
@@ -56,7 +57,7 @@ int Execute(const QStringList& arguments, Console console)
     } catch (const UsageException& e) {
         console.err << ProgramName << ": " << e.Message() << '\n'
                     << QStringLiteral("Try '%1 --help' for more information.\n").arg(ProgramName);
-        return UsageError;
+        return e.Status();
     } catch (...) {
         ReportError(console, platform::CurrentExceptionText());
         return Failure;

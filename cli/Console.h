@@ -16,7 +16,10 @@ struct Console {
     bool errIsTerminal = false;
 };
 
-extern const QString ProgramName;
+// The name messages begin with: the file name the program was called by,
+// "parcelon-cli" unless NameProgram was told another.
+extern QString ProgramName;
+void NameProgram(const QString& argument0);
 
 // A message on the error stream, after the results written so far. The window's
 // texts break their lines with CR LF; a terminal takes LF.

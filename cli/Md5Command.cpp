@@ -7,8 +7,8 @@
 #include "platform/FileStream.h"
 #include "platform/FileSystem.h"
 
-#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace cli {
 
@@ -48,12 +48,104 @@ QString CountText(int count, const char* one, const char* many)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
-int CheckList(const QString& list, Console& console)
+// Whether nothing has the name, for --ignore-missing: a file the open could
+// not read for another reason is still a failure.
+bool NamesNothing(const QString& name)
 {
+    try {
+        return name != QLatin1String("-") && platform::EntryOf(platform::AbsolutePath(name)).NamesNothing();
+    } catch (const platform::Exception&) {
+        return false;
+    }
+}
+
+// md5sum's options. As there, --status, --warn and --quiet undo each other,
+// the last given counting.
+struct Md5Options {
+    enum class Report { All, Quiet, Status, Warn };
+    bool check = false;
+    std::optional<bool> binary; // -b or -t, when given
+    bool tag = false;
+    bool zero = false;
+    bool strict = false;
+    bool ignoreMissing = false;
+    Report report = Report::All;
+    QStringList files;
+};
+
+Md5Options ParseMd5Options(const QStringList& arguments)
+{
+    // A usage error ends md5 with md5sum's status, not 2.
+    const OrderedFlags parsed = ParseFlags(arguments,
+                                           {{u'c', QStringLiteral("--check")},
+                                            {u'b', QStringLiteral("--binary")},
+                                            {u't', QStringLiteral("--text")},
+                                            {u'w', QStringLiteral("--warn")},
+                                            {u'z', QStringLiteral("--zero")},
+                                            {0, QStringLiteral("--tag")},
+                                            {0, QStringLiteral("--quiet")},
+                                            {0, QStringLiteral("--status")},
+                                            {0, QStringLiteral("--strict")},
+                                            {0, QStringLiteral("--ignore-missing")}},
+                                           Failure);
+    Md5Options options;
+    using Report = Md5Options::Report;
+    for (const QString& flag : parsed.flags) {
+        if (flag == QLatin1String("--check")) {
+            options.check = true;
+        } else if (flag == QLatin1String("--binary") || flag == QLatin1String("--text")) {
+            options.binary = flag == QLatin1String("--binary");
+        } else if (flag == QLatin1String("--tag")) {
+            // As md5sum's: binary too, so that only a --text after it contradicts it.
+            options.tag = true;
+            options.binary = true;
+        } else if (flag == QLatin1String("--zero")) {
+            options.zero = true;
+        } else if (flag == QLatin1String("--strict")) {
+            options.strict = true;
+        } else if (flag == QLatin1String("--ignore-missing")) {
+            options.ignoreMissing = true;
+        } else {
+            options.report = flag == QLatin1String("--quiet") ? Report::Quiet
+                : flag == QLatin1String("--status")          ? Report::Status
+                                                              : Report::Warn;
+        }
+    }
+    // md5sum's refusals, in its order.
+    const auto refuse = [](const QString& message) { throw UsageException(message, Failure); };
+    if (options.tag && !*options.binary)
+        refuse(QStringLiteral("--tag does not support --text mode"));
+    if (options.check) {
+        if (options.zero)
+            refuse(QStringLiteral("the --zero option is not supported when verifying checksums"));
+        if (options.tag)
+            refuse(QStringLiteral("the --tag option is meaningless when verifying checksums"));
+        if (options.binary)
+            refuse(QStringLiteral("the --binary and --text options are meaningless when verifying checksums"));
+    } else {
+        const auto onlyWhenChecking = [&](bool given, const char* option) {
+            if (given)
+                refuse(QStringLiteral("the %1 option is meaningful only when verifying checksums").arg(QLatin1String(option)));
+        };
+        onlyWhenChecking(options.ignoreMissing, "--ignore-missing");
+        onlyWhenChecking(options.report == Report::Status, "--status");
+        onlyWhenChecking(options.report == Report::Warn, "--warn");
+        onlyWhenChecking(options.report == Report::Quiet, "--quiet");
+        onlyWhenChecking(options.strict, "--strict");
+    }
+    // No name: standard input, as for md5sum.
+    options.files = parsed.plain.isEmpty() ? QStringList{QStringLiteral("-")} : parsed.plain;
+    return options;
+}
+
+bool CheckList(const QString& list, const Md5Options& options, Console& console)
+{
+    using Report = Md5Options::Report;
     const auto stream = OpenForDigest(list);
     ListLines lines(*stream);
     Progress progress(console);
-    int formatted = 0, improper = 0, unreadable = 0, mismatched = 0;
+    NameMark mark = NameMark::Unknown;
+    int formatted = 0, improper = 0, unreadable = 0, mismatched = 0, matched = 0;
     int lineNumber = 0;
     bool cut = false;
     for (QByteArray line;;) {
@@ -72,92 +164,92 @@ int CheckList(const QString& list, Console& console)
             line.chop(1);
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const auto entry = ParseCheckLine(line);
+        auto entry = ParseCheckLine(line, mark);
+        // A list read from standard input cannot name it again.
+        if (entry && list == QLatin1String("-") && entry->name == QLatin1String("-"))
+            entry.reset();
         if (!entry) {
             ++improper;
+            if (options.report == Report::Warn)
+                ReportError(console, QStringLiteral("%1: %2: improperly formatted MD5 checksum line")
+                                         .arg(ListName(list)).arg(lineNumber));
             continue;
         }
         ++formatted;
         QString result;
         try {
-            result = DigestFile(entry->name, entry->name, progress).toLatin1() == entry->hex ? QStringLiteral("OK")
-                                                                                              : QStringLiteral("FAILED");
+            const bool same = DigestFile(entry->name, entry->name, progress).toLatin1() == entry->hex;
+            result = same ? QStringLiteral("OK") : QStringLiteral("FAILED");
+            (same ? matched : mismatched) += 1;
         } catch (const platform::Exception& e) {
             progress.Clear();
+            if (options.ignoreMissing && NamesNothing(entry->name))
+                continue;
             ReportError(console, e.Message());
             result = QStringLiteral("FAILED open or read");
+            ++unreadable;
         }
-        mismatched += result == QLatin1String("FAILED") ? 1 : 0;
-        unreadable += result == QLatin1String("FAILED open or read") ? 1 : 0;
+        if (options.report == Report::Status || (options.report == Report::Quiet && result == QLatin1String("OK")))
+            continue;
         console.out << CheckedName(entry->name) << ": " << result << '\n';
         console.out.flush();
     }
     if (formatted == 0) {
         ReportError(console, QStringLiteral("%1: no properly formatted checksum lines found").arg(ListName(list)));
-        return Failure;
+        return false;
     }
-    if (improper)
-        ReportError(console, QStringLiteral("WARNING: %1 improperly formatted")
-                                 .arg(CountText(improper, "line is", "lines are")));
-    if (unreadable)
-        ReportError(console, QStringLiteral("WARNING: %1 could not be read")
-                                 .arg(CountText(unreadable, "listed file", "listed files")));
-    if (mismatched)
-        ReportError(console, QStringLiteral("WARNING: %1 did NOT match")
-                                 .arg(CountText(mismatched, "computed checksum", "computed checksums")));
-    // Lines not read were not checked.
-    return mismatched || unreadable || cut ? Failure : Success;
+    if (options.report != Report::Status) {
+        if (improper)
+            ReportError(console, QStringLiteral("WARNING: %1 improperly formatted")
+                                     .arg(CountText(improper, "line is", "lines are")));
+        if (unreadable)
+            ReportError(console, QStringLiteral("WARNING: %1 could not be read")
+                                     .arg(CountText(unreadable, "listed file", "listed files")));
+        if (mismatched)
+            ReportError(console, QStringLiteral("WARNING: %1 did NOT match")
+                                     .arg(CountText(mismatched, "computed checksum", "computed checksums")));
+        if (options.ignoreMissing && !matched)
+            ReportError(console, QStringLiteral("%1: no file was verified").arg(ListName(list)));
+    }
+    // Lines not read were not checked; a list whose files were all missing proved nothing.
+    return matched && !mismatched && !unreadable && !cut && !(options.strict && improper);
 }
 
 } // namespace
 
 int Md5(const QStringList& arguments, Console& console)
 {
-    bool check = false;
-    QStringList files;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--")) {
-            files += arguments.mid(i + 1);
-            break;
-        }
-        if (argument == QLatin1String("-c") || argument == QLatin1String("--check"))
-            check = true;
-        else if (argument.size() > 1 && argument.startsWith(u'-'))
-            throw UsageException(QStringLiteral("invalid option '%1'").arg(argument));
-        else
-            files << argument;
-    }
-    if (check) {
-        if (files.isEmpty())
-            throw UsageException(QStringLiteral("md5 -c needs at least one LIST"));
-        int status = Success;
-        for (const QString& list : files) {
+    const Md5Options options = ParseMd5Options(arguments);
+    bool ok = true;
+    if (options.check) {
+        for (const QString& list : options.files) {
             try {
-                status = std::max(status, CheckList(list, console));
+                ok = CheckList(list, options, console) && ok;
             } catch (const platform::Exception& e) {
                 ReportError(console, e.Message());
-                status = Failure;
+                ok = false;
             }
         }
-        return status;
+        return ok ? Success : Failure;
     }
-    if (files.isEmpty())
-        throw UsageException(QStringLiteral("md5 needs at least one FILE"));
 
+    const DigestStyle style = options.tag                       ? DigestStyle::Tag
+        : options.binary.value_or(false) ? DigestStyle::Binary
+                                          : DigestStyle::Text;
+    // -z ends each line with a NUL and leaves the names as they are.
+    const QChar end = options.zero ? QChar(u'\0') : QChar(u'\n');
     Progress progress(console);
-    int status = Success;
-    for (const QString& file : files) {
+    for (const QString& file : options.files) {
         try {
-            console.out << DigestLine(DigestFile(file, file, progress), file) << '\n';
+            console.out << DigestLine(DigestFile(file, file, progress), file, style, !options.zero) << end;
             console.out.flush();
         } catch (const platform::Exception& e) {
             progress.Clear();
             ReportError(console, e.Message());
-            status = Failure;
+            ok = false;
         }
     }
-    return status;
+    return ok ? Success : Failure;
 }
 
 } // namespace cli

@@ -11,7 +11,9 @@
 int main(int argc, char* argv[])
 {
     cli::PrepareProcess();
-    const QStringList arguments = platform::SystemArguments(argc, argv).mid(1);
+    const QStringList systemArguments = platform::SystemArguments(argc, argv);
+    cli::NameProgram(systemArguments.value(0));
+    const QStringList arguments = systemArguments.mid(1);
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
     cli::SystemTextStream out(platform::StandardOutput());
@@ -19,7 +21,7 @@ int main(int argc, char* argv[])
     int status = cli::Execute(arguments, {out.Stream(), err.Stream(), cli::ErrorIsProgressTerminal()});
     // Results that did not reach their file (a full disk, a closed pipe) are a failure.
     if (const int error = out.Finish()) {
-        err.Stream() << "parcelon-cli: " << platform::WriteErrorText(QStringLiteral("standard output"), error) << '\n';
+        err.Stream() << cli::ProgramName << ": " << platform::WriteErrorText(QStringLiteral("standard output"), error) << '\n';
         status = cli::Failure;
     }
     err.Finish();

@@ -7,6 +7,9 @@ packages=(
   libssl-dev libxxhash-dev libisal-dev libgtest-dev libgmock-dev
   # xxh128sum, which the tests and the benchmark compare the set record with
   xxhash
+  # coreutils' md5sum tests: its perl harness, and dpkg-source (dpkg-dev,
+  # below) to unpack its source
+  perl
   fonts-liberation
   xvfb xauth
   # shell registration: the freedesktop tools its tests query, and the

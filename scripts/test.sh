@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test, four ways:
-# the plain build with every test (and the Debian package built, installed and
-# removed again); the same tests under AddressSanitizer and
+# the plain build with every test, GNU coreutils' own md5sum tests run against
+# its parcelon-cli md5 (and the Debian package built, installed and removed
+# again); the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer with checked standard containers (the tests over
 # multi-GiB files, label "large", are left to the plain build); each fuzz
 # target for a bounded time from its seed corpus; and the Windows build with
@@ -15,6 +16,7 @@ jobs="$(nproc)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_BUILD_TESTS=ON -DPARCELON_WERROR=ON >/dev/null
 cmake --build build-test -j"$jobs"
 (cd build-test && ctest --output-on-failure --timeout 900 -j"$jobs")
+scripts/check-coreutils-md5sum.sh build-test/cli/parcelon-cli
 
 # The Debian package: built, checked by lintian, installed on this machine,
 # looked up as a desktop would, and purged.

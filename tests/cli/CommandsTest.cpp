@@ -88,6 +88,7 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
     struct Case {
         QStringList arguments;
         const char* reason;
+        int status = cli::UsageError;
     };
     const Case cases[] = {
         {{}, "missing command"},
@@ -109,13 +110,27 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         {{"check", "movie.avi"}, "'movie.avi' is no first part: it needs a name before \".001\""},
         {{"check", "x.001", "--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
         {{"check", "x.001", "-c"}, "invalid option '-c'"},
-        {{"md5"}, "md5 needs at least one FILE"},
-        {{"md5", "-c"}, "md5 -c needs at least one LIST"},
-        {{"md5", "-b", "f"}, "invalid option '-b'"},
+        {{"check", "x.001", "--strict=yes"}, "option '--strict' doesn't allow an argument"},
+        // md5's are md5sum's, with its status 1; refused before any file is read.
+        {{"md5", "-x", "f"}, "invalid option -- 'x'", cli::Failure},
+        {{"md5", "-cx", "f"}, "invalid option -- 'x'", cli::Failure},
+        {{"md5", "--fast", "f"}, "unrecognized option '--fast'", cli::Failure},
+        {{"md5", "--check=yes", "f"}, "option '--check' doesn't allow an argument", cli::Failure},
+        {{"md5", "--tag", "-t", "f"}, "--tag does not support --text mode", cli::Failure},
+        {{"md5", "-cz", "f"}, "the --zero option is not supported when verifying checksums", cli::Failure},
+        {{"md5", "-c", "--tag", "f"}, "the --tag option is meaningless when verifying checksums", cli::Failure},
+        {{"md5", "-t", "-c", "f"}, "the --binary and --text options are meaningless when verifying checksums",
+         cli::Failure},
+        {{"md5", "--ignore-missing", "f"}, "the --ignore-missing option is meaningful only when verifying checksums",
+         cli::Failure},
+        {{"md5", "--status", "f"}, "the --status option is meaningful only when verifying checksums", cli::Failure},
+        {{"md5", "--status", "-w", "f"}, "the --warn option is meaningful only when verifying checksums", cli::Failure},
+        {{"md5", "--quiet", "f"}, "the --quiet option is meaningful only when verifying checksums", cli::Failure},
+        {{"md5", "--strict", "f"}, "the --strict option is meaningful only when verifying checksums", cli::Failure},
     };
     for (const Case& c : cases) {
         const Outcome o = Execute(c.arguments);
-        EXPECT_EQ(o.status, cli::UsageError) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(o.status, c.status) << c.arguments.join(u' ').toStdString();
         EXPECT_EQ(o.out, QString());
         EXPECT_EQ(o.err, QStringLiteral("parcelon-cli: %1\nTry 'parcelon-cli --help' for more information.\n")
                              .arg(QString::fromUtf8(c.reason)));
@@ -124,6 +139,7 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
     EXPECT_TRUE(Execute({"--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
     EXPECT_TRUE(Execute({"md5", "--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
     EXPECT_EQ(Execute({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
+    EXPECT_EQ(Execute({"md5", "-c", "--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
     const Outcome named = Execute({"md5", "--", "--help"});
     EXPECT_EQ(named.status, cli::Failure);
     EXPECT_EQ(named.err, ErrorLine(platform::CannotOpenFileText(dir("--help"), platform::ErrorNotFound)));
@@ -501,6 +517,86 @@ TEST_F(CommandLineTool, Md5CheckReadsItsListLineByLine)
     EXPECT_EQ(nul.status, cli::Failure);
     EXPECT_EQ(nul.out, QString());
     EXPECT_EQ(nul.err, ErrorLine("withnul.md5: no properly formatted checksum lines found"));
+}
+
+TEST_F(CommandLineTool, Md5WritesMd5sumsLineStyles)
+{
+    dir.MakeFile("a", QByteArray("a"));
+    struct Case {
+        QStringList options;
+        QString out;
+    };
+    const QString nul(QChar(0));
+    const Case cases[] = {
+        {{}, AMd5 + "  a\n"},
+        {{"--text"}, AMd5 + "  a\n"},
+        {{"-b"}, AMd5 + " *a\n"},
+        {{"--binary", "-t"}, AMd5 + "  a\n"}, // the last counts
+        {{"--tag"}, "MD5 (a) = " + AMd5 + "\n"},
+        {{"-t", "--tag"}, "MD5 (a) = " + AMd5 + "\n"},
+        {{"--zero"}, AMd5 + "  a" + nul},
+        {{"-bz"}, AMd5 + " *a" + nul},
+        {{"--tag", "-z"}, "MD5 (a) = " + AMd5 + nul},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Execute(QStringList{"md5"} + c.options + QStringList{"a"});
+        EXPECT_EQ(o.status, cli::Success) << c.options.join(u' ').toStdString() << '\n' << o;
+        EXPECT_EQ(o.out, c.out) << c.options.join(u' ').toStdString();
+    }
+}
+
+TEST_F(CommandLineTool, Md5CheckTakesMd5sumsOptions)
+{
+    dir.MakeFile("a", QByteArray("a"));
+    dir.MakeFile(" a", QByteArray("a"));
+    dir.MakeFile("b", QByteArray("b"));
+    QDir().mkdir("folder");
+    const QString ok = AMd5 + "  a\n", changed = AMd5 + "  b\n", missing = AMd5 + "  missing\n";
+    const QString warnFormat = ErrorLine("WARNING: 1 line is improperly formatted");
+    const QString warnMatch = ErrorLine("WARNING: 1 computed checksum did NOT match");
+    const QString missingError = ErrorLine(platform::CannotOpenFileText(dir("missing"), platform::ErrorNotFound));
+    struct Case {
+        const char* what;
+        QStringList options;
+        QString list;
+        QString out;
+        QString err;
+        int status;
+    };
+    const Case cases[] = {
+        {"quiet: what failed only", {"--quiet"}, ok + changed, "b: FAILED\n", warnMatch, cli::Failure},
+        {"quiet, all matched", {"--quiet"}, ok, {}, {}, cli::Success},
+        {"status: the open error alone", {"--status"}, ok + changed + "junk\n" + missing, {}, missingError,
+         cli::Failure},
+        {"status, all matched", {"--status"}, "junk\n" + ok, {}, {}, cli::Success},
+        {"warn names the line", {"-w"}, ok + "junk\n",  "a: OK\n",
+         ErrorLine("sums.md5: 2: improperly formatted MD5 checksum line") + warnFormat, cli::Success},
+        {"the last of warn, status and quiet counts", {"-w", "--status", "--quiet"}, ok + "junk\n" + changed,
+         "b: FAILED\n", warnFormat + warnMatch, cli::Failure},
+        {"strict fails on an improper line", {"--strict"}, "junk\n" + ok, "a: OK\n", warnFormat, cli::Failure},
+        {"missing files passed over", {"--ignore-missing"}, missing + ok + AMd5 + "  nowhere/a\n", "a: OK\n", {},
+         cli::Success},
+        {"nothing there to verify", {"--ignore-missing"}, missing, {}, ErrorLine("sums.md5: no file was verified"),
+         cli::Failure},
+        {"nothing there to verify, status", {"--ignore-missing", "--status"}, missing, {}, {}, cli::Failure},
+        {"a folder is no missing file", {"--ignore-missing"}, ok + EmptyMd5 + "  folder\n",
+         "a: OK\nfolder: FAILED open or read\n",
+         ErrorLine(platform::CannotOpenFileText(dir("folder"), platform::ErrorIsFolder))
+             + ErrorLine("WARNING: 1 listed file could not be read"),
+         cli::Failure},
+        // BSD md5 -r's lines: the first line that tells decides for the list,
+        // so that a name beginning with a blank is its own.
+        {"unmarked names", {}, AMd5 + " a\n" + AMd5 + "  a\n", "a: OK\n a: OK\n", {}, cli::Success},
+        {"marked names", {}, AMd5 + "  a\n" + AMd5 + " a\n", "a: OK\n", warnFormat, cli::Success},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.MakeFile("sums.md5", c.list.toUtf8());
+        const Outcome o = Execute(QStringList{"md5", "-c"} + c.options + QStringList{"sums.md5"});
+        EXPECT_EQ(o.status, c.status) << o;
+        EXPECT_EQ(o.out, c.out);
+        EXPECT_EQ(o.err, c.err);
+    }
 }
 
 // A set as the split writes it, record and all: movie.avi cut into parts of
@@ -966,6 +1062,63 @@ TEST_F(CommandLineExecutable, Md5sumReadsOurListsAndWeReadMd5sums)
     };
     EXPECT_EQ(warnings(checked.err), warnings(expected.err));
     EXPECT_EQ(warnings(checked.err).size(), 2);
+#endif
+}
+
+// md5sum's options against md5sum itself: the same bytes out, the same
+// warnings, the same status; and md5 called by md5sum's name speaks as it.
+TEST_F(CommandLineExecutable, Md5TakesMd5sumsOptionsAsMd5sumDoes)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "compared with md5sum, which Windows lacks";
+#else
+    dir.MakeFile("plain", QByteArray("a"));
+    dir.MakeFile("new\nline", QByteArray("abc"));
+    dir.MakeFile("back\\slash", QByteArray(""));
+    const QStringList names{"plain", "new\nline", "back\\slash"};
+    for (const QStringList& options : {QStringList{"-b"}, {"--tag"}, {"-z"}, {"--tag", "-z"}, {"-bz"}}) {
+        const Outcome ours = Cli(QStringList{"md5"} + options + names);
+        const Outcome theirs = Run("md5sum", options + names);
+        EXPECT_EQ(ours.status, theirs.status) << options.join(u' ').toStdString();
+        EXPECT_EQ(ours.out, theirs.out) << options.join(u' ').toStdString();
+    }
+
+    // A list md5sum wrote, one file changed, one gone and a line of rubbish.
+    dir.MakeFile("sums.md5", Run("md5sum", names).out.toUtf8() + "rubbish\n");
+    dir.MakeFile("plain", QByteArray("b"));
+    QFile::remove(dir("back\\slash"));
+    // The words after the program's name, without the open errors, whose texts differ.
+    const auto messages = [](const QString& err) {
+        QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+        lines.removeIf([](const QString& line) { return line.contains("slash"); });
+        for (QString& line : lines)
+            line = line.section(u':', 1);
+        return lines;
+    };
+    for (const QStringList& options :
+         {QStringList{"--quiet"}, {"--status"}, {"-w"}, {"--strict"}, {"--ignore-missing"}, {"-w", "--quiet"}}) {
+        const QStringList arguments = QStringList{"-c"} + options + QStringList{"sums.md5"};
+        const Outcome ours = Cli(QStringList{"md5"} + arguments);
+        const Outcome theirs = Run("md5sum", arguments);
+        EXPECT_EQ(ours.status, theirs.status) << options.join(u' ').toStdString();
+        EXPECT_EQ(ours.out, theirs.out) << options.join(u' ').toStdString();
+        EXPECT_EQ(messages(ours.err), messages(theirs.err)) << options.join(u' ').toStdString();
+    }
+
+    // No name: standard input, a list on it too, which cannot name standard input again.
+    EXPECT_EQ(Cli({"md5"}, "abc").out, Run("md5sum", {}, "abc").out);
+    const QByteArray list = ("\\" + AMd5 + "  new\\nline\n").toUtf8();
+    const Outcome fromInput = Cli({"md5", "-c"}, list);
+    EXPECT_EQ(fromInput.out, Run("md5sum", {"-c"}, list).out);
+    EXPECT_EQ(fromInput.out, QStringLiteral("\\new\\nline: FAILED\n"));
+    const Outcome itself = Cli({"md5", "-c", "-"}, (EmptyMd5 + "  -\n").toUtf8());
+    EXPECT_EQ(itself.status, 1);
+    EXPECT_EQ(itself.err, ErrorLine("standard input: no properly formatted checksum lines found"));
+
+    ASSERT_TRUE(QFile::link(QStringLiteral(PARCELON_CLI_EXECUTABLE), dir("md5sum")));
+    const Outcome renamed = Run(dir("md5sum"), {"md5", "-x"});
+    EXPECT_EQ(renamed.status, 1);
+    EXPECT_EQ(renamed.err, QStringLiteral("md5sum: invalid option -- 'x'\nTry 'md5sum --help' for more information.\n"));
 #endif
 }
 
