@@ -196,7 +196,7 @@ TEST(Recovery, RepairRebuildsTheFilesInPlaceAndTheCheckSaysWhatItCan)
         for (const auto& [damaged, aside] : repair.MovedAside) {
             EXPECT_EQ(SizeAndDigest(repaired, aside),
                       SizeAndDigest(before, damaged));
-            EXPECT_FALSE(aside.startsWith(s.Part(1).chopped(3))) << "a damaged part must not look like one";
+            EXPECT_FALSE(aside.startsWith(s.Part(1).chopped(2))) << "cat data.bin.0* would take it in";
         }
         EXPECT_EQ(repair.Rebuilt.size(), loss.lostParts.size() + loss.lostRecoveryFiles.size());
     }

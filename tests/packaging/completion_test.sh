@@ -59,11 +59,13 @@ check()
     fi
 }
 
-check 'parcelon-cli '                          '--help|--version|check|join|md5|split'
+check 'parcelon-cli '                          '--help|--version|check|join|md5|repair|split'
 check 'parcelon-cli j'                         'join'
 check 'parcelon-cli split '                    'a.001|a.002|b.txt|my part.001|sub'
 check 'parcelon-cli split b.txt --p'           '--parts'
 check 'parcelon-cli split b.txt --parts '      ''
+check 'parcelon-cli split b.txt --r'           '--recovery|--replace'
+check 'parcelon-cli split b.txt --recovery '   ''
 check 'parcelon-cli split b.txt --volume='     ''
 check 'parcelon-cli split b.txt --out '        'sub'
 check 'parcelon-cli split b.txt --out='        'sub'
@@ -78,6 +80,7 @@ check 'parcelon-cli c'                         'check'
 check 'parcelon-cli check '                    'a.001|my part.001|sub'
 check 'parcelon-cli check a.001 --'            '--|--help|--quiet|--status|--strict'
 check 'parcelon-cli check -- '                 'a.001|my part.001|sub'
+check 'parcelon-cli repair '                   'a.001|my part.001|sub'
 check 'parcelon-cli md5 '                      'a.001|a.002|b.txt|my part.001|sub'
 check 'parcelon-cli md5 --c'                   '--check'
 check 'parcelon-cli md5 --s'                   '--status|--strict'
