@@ -43,10 +43,12 @@ double CpuSecondsOfThisProcess()
 [[noreturn]] void Usage(const char* program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--rounds N] [--size-mib N[,N...]] [--dir FOLDER]\n"
+                 "usage: %s [--rounds N] [--size-mib N[,N...]] [--dir FOLDER] [--par2 on|off] [--groups PATTERN[,PATTERN...]]\n"
                  "  --rounds    timed rounds per contender (default 5)\n"
                  "  --size-mib  file sizes in MiB (default 1024,4096; a size the disk cannot take is skipped)\n"
-                 "  --dir       where the temporary files go (default /var/tmp)\n",
+                 "  --dir       where the temporary files go (default /var/tmp)\n"
+                 "  --par2      also time par2 create beside the recovery files (default off: minutes a run)\n"
+                 "  --groups    only the operations whose title matches one of these wildcard patterns, comma-separated (default *)\n",
                  program);
     std::exit(2);
 }
@@ -97,6 +99,11 @@ Options ParseOptions(int argc, char** argv)
             }
         } else if (name == "--dir") {
             options.dir = QString::fromLocal8Bit(value);
+        } else if (name == "--groups") {
+            options.groups = QString::fromLocal8Bit(value);
+        } else if (name == "--par2") {
+            ok = value == "on" || value == "off";
+            options.par2 = value == "on";
         } else {
             ok = false;
         }

@@ -14,9 +14,13 @@ struct Options {
     std::vector<int64_t> sizesMib{1024, 4096};
     int rounds = 5;
     QString dir = QStringLiteral("/var/tmp");
+    // par2 among the recovery files' contenders: minutes per run.
+    bool par2 = false;
+    // Only the operations whose title matches one of these comma-separated wildcard patterns ("join*,check*").
+    QString groups = QStringLiteral("*");
 };
 
-// --rounds N, --size-mib N[,N...], --dir FOLDER; prints the usage and exits on anything else.
+// --rounds N, --size-mib N[,N...], --dir FOLDER, --par2 on|off, --groups PATTERN; prints the usage and exits on anything else.
 Options ParseOptions(int argc, char** argv);
 
 // One timed run: wall-clock seconds, processor seconds (user and system) and

@@ -26,8 +26,11 @@
 #include <QToolButton>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -39,6 +42,8 @@ namespace {
 
 const QString Cli = QStringLiteral(PARCELON_CLI_PATH);
 constexpr int EqualParts = 4;
+// The recovery files' sets: ten parts, one recovery file (10 %).
+constexpr int RecoveryParts = 10;
 const QStringList VolumesMb{QStringLiteral("400"), QStringLiteral("100")};
 // Many tiny parts: where the per-part work and the window's repainting show.
 constexpr int TinyPartCount = 20000;
@@ -154,7 +159,9 @@ void WindowJoin(const QString& firstPart, const QString& output)
 QStringList PartsIn(const QString& folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
-    names.removeIf([](const QString& name) { return name.endsWith(QLatin1String(".parcelon")); });
+    names.removeIf([](const QString& name) {
+        return name.endsWith(QLatin1String(".parcelon")) || name.contains(QLatin1String(".recovery"));
+    });
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
     QStringList paths;
     for (const QString& name : names)
@@ -190,7 +197,8 @@ Group JoinGroup(const QString& title, const QStringList& parts, const QString& j
     return join;
 }
 
-std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_t size, QString& referenceDigest)
+std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_t size, QString& referenceDigest,
+                              bool withPar2)
 {
     const QString out = work + QStringLiteral("/out");
     const QString joinParts = work + QStringLiteral("/parts");
@@ -321,6 +329,80 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
         groups.push_back(std::move(check));
     }
 
+    // Recovery files: a split of ten parts with one recovery file against the
+    // plain split (and par2 at the same redundancy, when asked for); a join
+    // with one part missing against the join of the whole set; the repair of
+    // that part against a check of the set.
+    {
+        const QString partsArg = QString::number(RecoveryParts);
+        const auto partsAreRight = [=] { return ConcatenationEquals(PartsIn(out), source); };
+        Group recoverySplit{QStringLiteral("split, %1 parts, recovery").arg(RecoveryParts), {},
+                            {QStringLiteral("parcelon-cli --parts %1").arg(RecoveryParts)}, {}};
+        recoverySplit.contenders.emplace_back(
+            QStringLiteral("parcelon-cli --parts %1").arg(RecoveryParts), true,
+            [=] { return bench::RunChild(Cli, {QStringLiteral("split"), source, QStringLiteral("--parts"), partsArg, QStringLiteral("--out"), out}); },
+            partsAreRight, removeOut);
+        recoverySplit.contenders.emplace_back(
+            QStringLiteral("parcelon-cli --parts %1 --recovery 1").arg(RecoveryParts), true,
+            [=] {
+                return bench::RunChild(Cli, {QStringLiteral("split"), source, QStringLiteral("--parts"), partsArg,
+                                             QStringLiteral("--recovery"), QStringLiteral("1"), QStringLiteral("--out"), out});
+            },
+            [=] { return partsAreRight() && QFileInfo::exists(out + QStringLiteral("/source.bin.recovery1")); }, removeOut);
+        if (withPar2) {
+            recoverySplit.references << QStringLiteral("par2 create -r10");
+            const QString par2File = out + QStringLiteral("/source.bin.par2");
+            recoverySplit.contenders.emplace_back(
+                QStringLiteral("par2 create -r10"), false,
+                [=] {
+                    return bench::RunChild(QStringLiteral("par2"), {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-r10"),
+                                                                    QStringLiteral("-n1"), par2File, source});
+                },
+                [=] { return QProcess::execute(QStringLiteral("par2"), {QStringLiteral("verify"), QStringLiteral("-q"), par2File}) == 0; },
+                removeOut);
+        }
+        groups.push_back(std::move(recoverySplit));
+
+        // The set, and a second folder of links to it without its part 5.
+        const QString whole = work + QStringLiteral("/recovery-parts");
+        const QString missing = work + QStringLiteral("/recovery-missing");
+        QDir().mkpath(whole);
+        QDir().mkpath(missing);
+        split::SplitJob job{source, whole, size, split::PlanEqualParts(size, RecoveryParts), {}};
+        job.RecoveryCount = 1;
+        split::RunSplit(job, {});
+        const QString lostName = QStringLiteral("source.bin.005");
+        for (const QString& name : QDir(whole).entryList(QDir::Files))
+            if (name != lostName && ::link(qPrintable(whole + u'/' + name), qPrintable(missing + u'/' + name)) != 0)
+                throw std::runtime_error("cannot link the recovery set");
+        const QString wholeFirst = whole + QStringLiteral("/source.bin.001");
+        const QString missingFirst = missing + QStringLiteral("/source.bin.001");
+
+        Group rebuild{QStringLiteral("join, %1 parts, 1 missing").arg(RecoveryParts), {}, {QStringLiteral("join, whole set")}, {}};
+        const auto joinedIsRight = [=] { return bench::SameContent(joined, source); };
+        rebuild.contenders.emplace_back(QStringLiteral("join, whole set"), true,
+                                        [=] { return bench::RunChild(Cli, {QStringLiteral("join"), wholeFirst, QStringLiteral("--out"), joined}); },
+                                        joinedIsRight, removeOut);
+        rebuild.contenders.emplace_back(QStringLiteral("join, part 5 rebuilt"), true,
+                                        [=] { return bench::RunChild(Cli, {QStringLiteral("join"), missingFirst, QStringLiteral("--out"), joined}); },
+                                        joinedIsRight, removeOut);
+        groups.push_back(std::move(rebuild));
+
+        const QString lines = out + QStringLiteral("/check.txt");
+        Group repair{QStringLiteral("repair, %1 parts, 1 missing").arg(RecoveryParts), {}, {QStringLiteral("check, whole set")}, {}};
+        repair.contenders.emplace_back(QStringLiteral("check, whole set"), true,
+                                       [=] { return bench::RunChild(Cli, {QStringLiteral("check"), wholeFirst}, lines); },
+                                       [=] { return ReadWholeFile(lines).contains(": whole, "); }, removeOut);
+        Contender repairing(QStringLiteral("repair part 5"), true,
+                            [=] { return bench::RunChild(Cli, {QStringLiteral("repair"), missingFirst}, lines); },
+                            [=] { return bench::SameContent(missing + u'/' + lostName, whole + u'/' + lostName); }, removeOut);
+        repairing.prepare = [=] { QFile::remove(missing + u'/' + lostName); };
+        repair.contenders.push_back(std::move(repairing));
+        // The part the last repair wrote is not left for the joins to find.
+        repair.afterRound = [=] { QFile::remove(missing + u'/' + lostName); };
+        groups.push_back(std::move(repair));
+    }
+
     const QString digestOut = out + QStringLiteral("/digest.txt");
     bench::RunChild(QStringLiteral("md5sum"), {source}, digestOut);
     referenceDigest = Digest32(digestOut);
@@ -423,8 +505,17 @@ std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib, bool wi
     bench::MakeRandomFile(source, size);
     QString referenceDigest;
     std::vector<Group> groups = withTinyParts ? MakeTinyPartGroups(work.path()) : std::vector<Group>{};
-    for (Group& group : MakeGroups(work.path(), source, size, referenceDigest))
+    std::vector<QRegularExpression> patterns;
+    for (const QString& pattern : options.groups.split(u','))
+        patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern));
+    const auto wanted = [&](const QString& title) {
+        return std::any_of(patterns.begin(), patterns.end(), [&](const QRegularExpression& p) { return p.match(title).hasMatch(); });
+    };
+    for (Group& group : MakeGroups(work.path(), source, size, referenceDigest, options.par2))
         groups.push_back(std::move(group));
+    groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                [&](const Group& group) { return !wanted(group.title); }),
+                 groups.end());
     // Inputs on disk and in the page cache: no write-back of them runs during the rounds.
     ::sync();
     WarmTree(work.path());
@@ -539,6 +630,13 @@ void PrintBars(const std::vector<Row>& rows)
         {QStringLiteral("check, * parts of * MB"), {}, QStringLiteral("xxh128sum"), 0.9},
         // The window within twice the command line's time.
         {QStringLiteral("join, * tiny parts"), QStringLiteral("the window"), cli, 0.5},
+        // Recovery files cost little beside the copy, rebuilding little beside the join.
+        {QStringLiteral("split, * parts, recovery"), QStringLiteral("parcelon-cli --parts 10 --recovery 1"),
+         QStringLiteral("parcelon-cli --parts 10"), 0.6},
+        {QStringLiteral("split, * parts, recovery"), QStringLiteral("parcelon-cli --parts 10 --recovery 1"),
+         QStringLiteral("par2 create"), 20},
+        {QStringLiteral("join, * parts, 1 missing"), QStringLiteral("join, part 5 rebuilt"), QStringLiteral("join, whole set"), 0.7},
+        {QStringLiteral("repair, * parts, 1 missing"), QStringLiteral("repair part 5"), QStringLiteral("check, whole set"), 1 / 1.5},
         {QStringLiteral("MD5"), {}, QStringLiteral("openssl md5"), 1.0},
         {QStringLiteral("MD5"), {}, QStringLiteral("md5sum"), 1.0},
         {QStringLiteral("MD5, cold"), {}, QStringLiteral("md5sum"), 1.2},

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <future>
 #include <optional>
 
 namespace join {
@@ -30,10 +33,51 @@ QString ReplacedPath(const QString& outputPath)
     return target.isEmpty() ? link.symLinkTarget() : target;
 }
 
+// Lost parts rebuilt on a thread of their own while the parts before them
+// are joined: the join waits only when it reaches the first of them.
+class RebuildAhead {
+public:
+    RebuildAhead(RebuiltParts* rebuilt, std::vector<int32_t> lost) : rebuilt_(rebuilt), lost_(std::move(lost))
+    {
+        if (!rebuilt_ || lost_.empty())
+            return;
+        running_ = std::async(std::launch::async, [this] {
+            rebuilt_->Rebuild(lost_, [this] {
+                if (stopping_)
+                    throw platform::ERunStopped();
+            });
+        });
+    }
+    // A join that ends early stops the rebuild and waits for its thread.
+    ~RebuildAhead()
+    {
+        stopping_ = true;
+        if (running_.valid())
+            running_.wait();
+    }
+    RebuildAhead(const RebuildAhead&) = delete;
+    RebuildAhead& operator=(const RebuildAhead&) = delete;
+
+    bool Lost(int32_t part) const { return std::find(lost_.begin(), lost_.end(), part) != lost_.end(); }
+    // Once done, the rebuilt parts may be asked for; a failure is thrown here.
+    const RebuiltParts* Done()
+    {
+        if (running_.valid())
+            running_.get();
+        return rebuilt_;
+    }
+
+private:
+    RebuiltParts* rebuilt_;
+    const std::vector<int32_t> lost_;
+    std::atomic<bool> stopping_{false};
+    std::future<void> running_;
+};
+
 // Copies every part (or its rebuilt file) in order to output, proving each
 // against its digests. A part that fails them, or cannot be read, while the
 // set has recovery files to rebuild it from: its index, for a second pass.
-std::optional<int32_t> CopyParts(const JoinJob& job, FileStream& output, const RebuiltParts* rebuilt, bool direct,
+std::optional<int32_t> CopyParts(const JoinJob& job, FileStream& output, RebuildAhead& ahead, bool direct,
                                  const JoinEvents& events)
 {
     const auto pump = [&] {
@@ -50,19 +94,25 @@ std::optional<int32_t> CopyParts(const JoinJob& job, FileStream& output, const R
         copy.history = &copyHistory;
     if (expected.Digests())
         copy.watches = digests.emplace(expected).Watches();
-    // A part may be rebuilt when the output can be written again and it was not rebuilt already.
-    const auto rebuildable = [&](int32_t k) { return rebuilt && !direct && !rebuilt->Holds(k); };
     // Parts usually share one folder: each is opened from it by name.
     const platform::HeldFolder partFolder(platform::ExtractFilePath(job.Parts.value(0)));
+    const RebuiltParts* rebuilt = nullptr;
     for (int32_t partIndex = 0; partIndex < int32_t(job.Parts.size()); ++partIndex) {
         const QString& path = job.Parts[partIndex];
         pump();
+        if (ahead.Lost(partIndex))
+            rebuilt = ahead.Done();
+        // Read from its rebuilt file, when the rebuild made one (also for a
+        // part it found damaged on the way).
+        const bool fromRebuilt = rebuilt && rebuilt->Holds(partIndex);
+        // A part that fails may be rebuilt when the output can be written again.
+        const auto rebuildable = [&] { return expected.Recovery && !direct && !fromRebuilt; };
         try {
             // Freshly opened, at its start: its size from the open, no more calls.
-            FileStream part(partFolder, rebuilt ? rebuilt->PathFor(partIndex, path) : path);
+            FileStream part(partFolder, fromRebuilt ? rebuilt->PathFor(partIndex, path) : path);
             const int64_t size = part.SizeAtOpen() >= 0 ? part.SizeAtOpen() : part.Size();
             if (!expected.Sizes.empty() && size != expected.Sizes[size_t(partIndex)]) {
-                if (rebuildable(partIndex))
+                if (rebuildable())
                     return partIndex;
                 throw platform::EReadError(PartChangedText(path));
             }
@@ -70,17 +120,17 @@ std::optional<int32_t> CopyParts(const JoinJob& job, FileStream& output, const R
                 digests->StartPart();
             platform::CopyBytes(part, output, size, events.Pump, copy);
         } catch (const platform::EReadError&) {
-            if (rebuildable(partIndex))
+            if (rebuildable())
                 return partIndex;
             throw;
         } catch (const platform::EFOpenError&) {
-            if (rebuildable(partIndex))
+            if (rebuildable())
                 return partIndex;
             throw;
         }
         if (digests)
             if (const auto problem = digests->PartProblem(size_t(partIndex), job.Parts)) {
-                if (rebuildable(partIndex))
+                if (rebuildable())
                     return partIndex;
                 throw platform::EReadError(*problem);
             }
@@ -148,16 +198,19 @@ JoinOutcome RunJoin(const JoinJob& job, const JoinEvents& events)
                                : UnfinishedPath(finalPath));
     std::vector<int32_t> lost = expected.LostParts;
     for (;;) {
-        if (rebuilt && !lost.empty()) {
-            if (events.Rebuilding) {
-                QStringList paths;
-                for (const int32_t k : lost)
-                    paths << job.Parts.value(k);
-                events.Rebuilding(paths);
-            }
-            rebuilt->Rebuild(lost, events.Pump);
+        if (rebuilt && !lost.empty() && events.Rebuilding) {
+            QStringList paths;
+            for (const int32_t k : lost)
+                paths << job.Parts.value(k);
+            events.Rebuilding(paths);
         }
-        const std::optional<int32_t> damaged = CopyParts(job, output, rebuilt ? &*rebuilt : nullptr, direct, events);
+        std::optional<int32_t> damaged;
+        {
+            RebuildAhead ahead(rebuilt ? &*rebuilt : nullptr, lost);
+            damaged = CopyParts(job, output, ahead, direct, events);
+            // Every part was read from where it should: what the rebuild found is in.
+            ahead.Done();
+        }
         if (!damaged)
             break;
         // A part found damaged on the way: rebuilt, and the output written

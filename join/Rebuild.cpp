@@ -136,12 +136,15 @@ void RebuiltParts::Rebuild(const std::vector<int32_t>& lostParts, const platform
 {
     const std::vector<int> lostRecovery = UnusableRecoveryFiles(set_);
     for (const int32_t lostPart : lostParts) {
-        const int32_t group = set_.Layout.GroupOf(lostPart);
-        if (std::find(groupsDone_.begin(), groupsDone_.end(), group) != groupsDone_.end())
+        // A group rebuilt before holds its lost parts already, unless one was
+        // found lost since.
+        if (Holds(lostPart))
             continue;
+        const int32_t group = set_.Layout.GroupOf(lostPart);
         std::vector<int> lost;
         for (const int32_t part : lostParts)
-            if (set_.Layout.GroupOf(part) == group)
+            if (set_.Layout.GroupOf(part) == group
+                && std::find(lost.begin(), lost.end(), part - set_.Layout.FirstPartOf(group)) == lost.end())
                 lost.push_back(part - set_.Layout.FirstPartOf(group));
         for (const int file : lostRecovery)
             lost.push_back(set_.Layout.PartsIn(group) + file);
@@ -167,7 +170,6 @@ void RebuiltParts::Rebuild(const std::vector<int32_t>& lostParts, const platform
         for (auto& [shard, file] : files)
             if (const int error = file->Close())
                 throw platform::EWriteError(platform::WriteErrorText(file->FileName(), error));
-        groupsDone_.push_back(group);
     }
 }
 

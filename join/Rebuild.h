@@ -105,7 +105,6 @@ private:
     const RecoverySet& set_;
     QString stem_;
     std::vector<int32_t> parts_;
-    std::vector<int32_t> groupsDone_;
 };
 
 } // namespace join
