@@ -2,6 +2,7 @@
 // real executable run a few times beside md5sum.
 #include "cli/Commands.h"
 #include "cli/StopOnSignals.h"
+#include "cli/VolumeSize.h"
 #include "join/JoinPlan.h"
 #include "join/SetCheck.h"
 #include "platform/Exceptions.h"
@@ -177,6 +178,10 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         {{"split", "src.bin", "--volume", "-5"}, "'-5' is not a valid volume size"},
         {{"split", "src.bin", "--volume", ""}, "'' is not a valid volume size"},
         {{"split", "src.bin", "--volume", "KB"}, "'KB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "0.5GiB"}, "'0.5GiB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "0KiB"}, "'0KiB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "9999999999GiB"}, "'9999999999GiB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "fat16"}, "'fat16' is not a valid volume size"},
         // Ten bytes in six parts would make five of two bytes and an empty one.
         {{"split", "src.bin", "--parts", "6"}, "6 parts of a file of 10 bytes would leave a part empty"},
         {{"split", "src.bin", "--parts", "20"}, "20 parts of a file of 10 bytes would leave a part empty"},
@@ -229,6 +234,8 @@ TEST_F(CommandLineTool, SplitCutsByTheWindowsSizingRules)
         {0, {"--volume", "1"}, {}},
         {10, {"--volume", "4"}, {4, 4, 2}},
         {10000, {"--volume", "4kb"}, {4000, 4000, 2000}},
+        {10000, {"--volume", "3KiB"}, {3072, 3072, 3072, 784}},
+        {3000000, {"--volume", "1 mib"}, {1048576, 1048576, 902848}},
         {2500000, {"--volume", " 1MB"}, {1000000, 1000000, 500000}},
         {1001, {"--volume=1"}, std::vector<int64_t>(1001, 1)},
     };
@@ -623,6 +630,19 @@ QString Lines(std::initializer_list<const char*> lines)
     for (const char* line : lines)
         text += QStringLiteral("set/movie.avi") + QLatin1String(line) + u'\n';
     return text;
+}
+
+TEST(VolumeSize, MediaAndBinaryUnitsComeToBytes)
+{
+    const std::pair<const char*, int64_t> rows[] = {
+        {"fat32", 4294967295}, {"FAT32", 4294967295}, {"cd", 734003200}, {"dvd", 4700000000},
+        {"4KiB", 4096},        {"2 gib", 2147483648}, {"1MiB", 1048576},
+    };
+    for (const auto& [text, bytes] : rows)
+        EXPECT_EQ(cli::VolumeBytes(QString::fromLatin1(text)), bytes) << text;
+    // Decimal units and plain numbers go the window's way.
+    EXPECT_EQ(cli::VolumeBytes(QStringLiteral("4MB")), std::nullopt);
+    EXPECT_EQ(cli::VolumeBytes(QStringLiteral("4096")), std::nullopt);
 }
 
 TEST_F(CommandLineTool, RecoveryFilesRebuildWhatCheckFindsLostAndRepairPutsBack)
