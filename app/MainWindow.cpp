@@ -142,8 +142,6 @@ void MainWindow::handOffStartupFile()
         fileDialog_.FileName = startupFile_;
         if (splitPage->loadSource(startupFile_)) {
             tabs->setCurrentIndex(0);
-    tabs->setAccessibleName(QStringLiteral("Pages"));
-    addPageKeys();
             startupPage_ = StartupPage::None;
         }
     }

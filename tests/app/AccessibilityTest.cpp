@@ -283,28 +283,38 @@ private Q_SLOTS:
     }
 
     // Ctrl+Tab and Ctrl+PgDn turn to the next page, Ctrl+Shift+Tab and
-    // Ctrl+PgUp back, round the ends, wherever the focus is; the focus goes
-    // along into the page.
+    // Ctrl+PgUp back, round the ends, wherever the focus is, a window opened
+    // on a file too; the focus goes along into the page.
     void pagesTurnFromTheKeyboard_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("startupFile");
         QTest::addColumn<QList<int>>("pages");
         const QList<int> forward{1, 2, 0, 1};
         const QList<int> back{2, 1, 0, 2};
-        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << forward;
-        QTest::newRow("Ctrl+PgDn") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << forward;
-        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << back;
-        QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << back;
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << false << forward;
+        QTest::newRow("Ctrl+PgDn") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << false << forward;
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << false
+                                        << back;
+        QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << false << back;
+        QTest::newRow("Ctrl+PgDn, opened on a file") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << true
+                                                     << forward;
     }
 
     void pagesTurnFromTheKeyboard()
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
+        QFETCH(bool, startupFile);
         QFETCH(QList<int>, pages);
-        WindowHarness h;
+        TempFolder files;
+        QStringList arguments{QStringLiteral("parcelon")};
+        if (startupFile)
+            arguments << files.MakeFile(QStringLiteral("big.bin"), 1048576);
+        WindowHarness h(arguments);
         h.Show();
+        QCOMPARE(h.View().split.sourceEdit->text(), startupFile ? arguments.back() : QString());
         h.form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
         const WindowView f = h.View();
