@@ -46,6 +46,8 @@ dbus-send --session --print-reply --reply-timeout=60000 --dest=org.a11y.Bus /org
   >/dev/null
 
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Only this desktop's accessibility bus, whatever the caller's session had.
+unset AT_SPI_BUS_ADDRESS
 status=0
 "$@" || status=$?
 if [ "$status" -ne 0 ]; then
