@@ -26,6 +26,7 @@ public:
 
 private:
     void createControls();
+    void nameControls();
     void connectControls();
 
     void chooseFile();

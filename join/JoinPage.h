@@ -30,6 +30,7 @@ public:
 
 private:
     void createControls();
+    void nameControls();
     void connectControls();
 
     void listParts();

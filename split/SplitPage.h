@@ -28,6 +28,7 @@ public:
 
 private:
     void createControls();
+    void nameControls();
     void connectControls();
 
     void chooseSource();
