@@ -133,12 +133,23 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         const Outcome o = Execute(c.arguments);
         EXPECT_EQ(o.status, c.status) << c.arguments.join(u' ').toStdString();
         EXPECT_EQ(o.out, QString());
-        EXPECT_EQ(o.err, QStringLiteral("parcelon-cli: %1\nTry 'parcelon-cli --help' for more information.\n")
-                             .arg(QString::fromUtf8(c.reason)));
+        // A command's errors point to its own help; md5's say what md5sum says.
+        const QString command = c.arguments.value(0);
+        const bool ownHelp = QStringList{"split", "join", "check", "repair"}.contains(command);
+        EXPECT_EQ(o.err, QStringLiteral("parcelon-cli: %1\nTry 'parcelon-cli%2 --help' for more information.\n")
+                             .arg(QString::fromUtf8(c.reason), ownHelp ? u' ' + command : QString()));
     }
     // Help and version are results: stdout, status 0. After "--" a name is just a name.
     EXPECT_TRUE(Execute({"--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
-    EXPECT_TRUE(Execute({"md5", "--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
+    // A command's help is its own usage.
+    for (const char* command : {"split", "join", "check", "repair", "md5"}) {
+        const QString help = Execute({command, "--help"}).out;
+        EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: parcelon-cli %1 ").arg(command))) << help.toStdString();
+        EXPECT_TRUE(help.endsWith("Full help: parcelon-cli --help\n")) << help.toStdString();
+    }
+    EXPECT_TRUE(Execute({"split", "--help"}).out.contains("--recovery N"));
+    EXPECT_FALSE(Execute({"split", "--help"}).out.contains("repair"));
+    EXPECT_TRUE(Execute({"md5", "--help"}).out.contains("md5 -c"));
     EXPECT_EQ(Execute({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
     EXPECT_EQ(Execute({"md5", "-c", "--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
     const Outcome named = Execute({"md5", "--", "--help"});
@@ -234,10 +245,10 @@ TEST_F(CommandLineTool, SplitCutsByTheWindowsSizingRules)
         {0, {"--volume", "1"}, {}},
         {10, {"--volume", "4"}, {4, 4, 2}},
         {10000, {"--volume", "4kb"}, {4000, 4000, 2000}},
-        {10000, {"--volume", "3KiB"}, {3072, 3072, 3072, 784}},
-        {3000000, {"--volume", "1 mib"}, {1048576, 1048576, 902848}},
         {2500000, {"--volume", " 1MB"}, {1000000, 1000000, 500000}},
         {1001, {"--volume=1"}, std::vector<int64_t>(1001, 1)},
+        {10000, {"--volume", "3KiB"}, {3072, 3072, 3072, 784}},
+        {3000000, {"--volume", "1 mib"}, {1048576, 1048576, 902848}},
     };
     int run = 0;
     for (const Case& c : cases) {
