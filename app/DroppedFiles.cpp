@@ -117,7 +117,7 @@ bool MainWindow::takeDrop(DropMessage& message)
     // its message arrives. A running operation holds the route back until it
     // ends; either way routes keep the order of their drops.
     if (field != NoDropField && !path.isEmpty())
-        runs_.HoldDrop(field, path);
+        runs_.holdDrop(field, path);
     if (message.Finish)
         message.Finish();
     return true;

@@ -166,8 +166,8 @@ void MainWindow::openProductPage() { platform::Shell().OpenDocument(ProductWebPa
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (runs_.Running() == 0) {
-        runs_.Reset();
+    if (runs_.runningCount() == 0) {
+        runs_.reset();
         QWidget::closeEvent(event);
         return;
     }
@@ -175,13 +175,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // under the run. A stop ends every run at its next pump, each removing
     // the file it left unfinished; the window closes when the last has ended.
     event->ignore();
-    if (runs_.StopRequested())
+    if (runs_.stopRequested())
         return;
     platform::Guarded([this] {
-        if (platform::MessageDlg(StopQuestion(runs_.RunningKinds()), platform::MsgDlgType::Confirmation,
+        if (platform::MessageDlg(StopQuestion(runs_.runningKinds()), platform::MsgDlgType::Confirmation,
                                  platform::mbYes | platform::mbNo)
             == platform::mrYes)
-            runs_.RequestStop();
+            runs_.requestStop();
     });
 }
 

@@ -46,7 +46,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     // Closing while a run goes on asks whether to stop it; the window closes
-    // when the last run has ended (see RunState::Pump).
+    // when the last run has ended (see RunState::pump).
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -7,9 +7,9 @@
 
 #include <QTimer>
 
-bool PartSet::Holds(const QString& folder, const QString& baseName) const
+bool PartSet::holds(const QString& folder, const QString& baseName) const
 {
-    return platform::SameFile(folder, Folder) && baseName.compare(BaseName, Qt::CaseInsensitive) == 0;
+    return platform::SameFile(folder, this->folder) && baseName.compare(this->baseName, Qt::CaseInsensitive) == 0;
 }
 
 RunState::RunState(std::function<void(DropField, const QString&)> routeDrop, std::function<void()> closeWindow)
@@ -17,65 +17,65 @@ RunState::RunState(std::function<void(DropField, const QString&)> routeDrop, std
 {
 }
 
-void RunState::Pump()
+void RunState::pump()
 {
     platform::ProcessMessages();
     if (stopRequested_)
         throw platform::ERunStopped();
 }
 
-void RunState::RequestStop()
+void RunState::requestStop()
 {
     stopRequested_ = true;
     pendingDrops_.clear();
 }
 
-void RunState::Reset()
+void RunState::reset()
 {
     stopRequested_ = false;
     pendingDrops_.clear();
 }
 
-void RunState::HoldDrop(DropField field, const QString& path)
+void RunState::holdDrop(DropField field, const QString& path)
 {
     pendingDrops_.push_back({field, path});
-    if (Running() == 0)
-        ScheduleHeldBackDrops();
+    if (runningCount() == 0)
+        scheduleHeldBackDrops();
 }
 
-void RunState::Begin(RunKind kind)
+void RunState::begin(RunKind kind)
 {
     if (stopRequested_)
         throw platform::ERunStopped();
     runningKinds_.push_back(kind);
 }
 
-void RunState::End()
+void RunState::end()
 {
     runningKinds_.pop_back();
-    if (Running() != 0)
+    if (runningCount() != 0)
         return;
     if (stopRequested_)
         QTimer::singleShot(0, this, [this] { closeWindow_(); });
     else if (!pendingDrops_.empty())
-        ScheduleHeldBackDrops();
+        scheduleHeldBackDrops();
 }
 
-void RunState::ScheduleHeldBackDrops()
+void RunState::scheduleHeldBackDrops()
 {
-    QMetaObject::invokeMethod(this, [this] { ReplayHeldBackDrops(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { replayHeldBackDrops(); }, Qt::QueuedConnection);
 }
 
-void RunState::ReplayHeldBackDrops()
+void RunState::replayHeldBackDrops()
 {
     // A window that stops its runs to close takes no more actions.
-    while (Running() == 0 && !stopRequested_ && !pendingDrops_.empty()) {
+    while (runningCount() == 0 && !stopRequested_ && !pendingDrops_.empty()) {
         const PendingDrop drop = pendingDrops_.front();
         pendingDrops_.pop_front();
-        platform::Guarded([&] { routeDrop_(drop.Field, drop.Path); });
+        platform::Guarded([&] { routeDrop_(drop.field, drop.path); });
     }
 }
 
-OperationScope::OperationScope(RunState& runs, RunKind kind) : runs_(runs) { runs_.Begin(kind); }
+OperationScope::OperationScope(RunState& runs, RunKind kind) : runs_(runs) { runs_.begin(kind); }
 
-OperationScope::~OperationScope() { runs_.End(); }
+OperationScope::~OperationScope() { runs_.end(); }

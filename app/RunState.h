@@ -16,10 +16,10 @@ enum DropField : int { NoDropField = 0, SplitSourceField = 1, JoinFirstPartField
 
 // The parts of one file: a folder and the unsplit file's name.
 struct PartSet {
-    QString Folder;
-    QString BaseName;
+    QString folder;
+    QString baseName;
     // The parts of baseName (letter case ignored) in folder, however spelled.
-    bool Holds(const QString& folder, const QString& baseName) const;
+    bool holds(const QString& folder, const QString& baseName) const;
 };
 
 class RunState : public QObject {
@@ -29,42 +29,42 @@ public:
     RunState(std::function<void(DropField, const QString&)> routeDrop, std::function<void()> closeWindow);
 
     // Splits, joins and digests running now (nested runs count each).
-    int Running() const { return static_cast<int>(runningKinds_.size()); }
+    int runningCount() const { return static_cast<int>(runningKinds_.size()); }
     // The running kinds, the innermost last.
-    const std::vector<RunKind>& RunningKinds() const { return runningKinds_; }
+    const std::vector<RunKind>& runningKinds() const { return runningKinds_; }
 
     // The pump of every run: handles the window's messages, then ends the run
     // with ERunStopped when the user chose to stop and close meanwhile.
-    void Pump();
-    bool StopRequested() const { return stopRequested_; }
+    void pump();
+    bool stopRequested() const { return stopRequested_; }
     // Every run ends at its next pump; held-back drops are dropped.
-    void RequestStop();
+    void requestStop();
     // The window closes: nothing is held back and no stop is pending.
-    void Reset();
+    void reset();
 
     // The parts a running split writes, so that a join started meanwhile does
     // not take the parts written so far for the whole set.
-    std::optional<PartSet> SplitPartsInProgress;
+    std::optional<PartSet> splitPartsInProgress;
     // The parts a running join reads, so that a split started meanwhile does
     // not write over the parts not read yet.
-    std::optional<PartSet> JoinPartsInProgress;
+    std::optional<PartSet> joinPartsInProgress;
 
     // A drop on a field: routed from the event loop, once the running
     // operations have ended; routes keep the order of their drops.
-    void HoldDrop(DropField field, const QString& path);
+    void holdDrop(DropField field, const QString& path);
 
 private:
     friend class OperationScope;
-    void Begin(RunKind kind);
-    void End();
+    void begin(RunKind kind);
+    void end();
     // Runs the held-back drops from the event loop, once the running operations
     // and the drop being handled have returned.
-    void ScheduleHeldBackDrops();
-    void ReplayHeldBackDrops();
+    void scheduleHeldBackDrops();
+    void replayHeldBackDrops();
 
     struct PendingDrop {
-        DropField Field;
-        QString Path;
+        DropField field;
+        QString path;
     };
     std::vector<RunKind> runningKinds_;
     std::deque<PendingDrop> pendingDrops_;

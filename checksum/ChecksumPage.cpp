@@ -114,7 +114,7 @@ void ChecksumPage::showProgress(int32_t block, int64_t size, int64_t position)
     if (block % TinyHash::ProgressEveryBlocks != 0)
         return;
     percentBar->setValue(TinyHash::DigestPercent(size, position));
-    runs_.Pump();
+    runs_.pump();
 }
 
 void ChecksumPage::digestFile(const QString& path)

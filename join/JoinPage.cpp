@@ -164,7 +164,7 @@ void JoinPage::startJoin()
         JoinPage* page;
         ~JoinRunScope()
         {
-            page->runs_.JoinPartsInProgress.reset();
+            page->runs_.joinPartsInProgress.reset();
             page->joinButton->setEnabled(true);
         }
     } scope{this};
@@ -179,8 +179,8 @@ void JoinPage::startJoin()
         part = AbsolutePath(part);
     workListView->setPlainText(job.Parts.join(u'\n'));
     // A split still writing these parts has not written them all yet.
-    if (runs_.SplitPartsInProgress && !job.Parts.isEmpty()
-        && runs_.SplitPartsInProgress->Holds(ExtractFilePath(job.Parts.front()), baseName_)) {
+    if (runs_.splitPartsInProgress && !job.Parts.isEmpty()
+        && runs_.splitPartsInProgress->holds(ExtractFilePath(job.Parts.front()), baseName_)) {
         MessageDlg(PartsBeingWrittenText(baseName_), MsgDlgType::Warning, mbOK);
         return;
     }
@@ -194,7 +194,7 @@ void JoinPage::startJoin()
     // With recovery files, the record's parts: a lost one is rebuilt in its place.
     job.Parts = verdict.Parts;
     // From here a split of these parts is refused, also while the question is open.
-    runs_.JoinPartsInProgress = PartSet{ExtractFilePath(job.Parts.front()), baseName_};
+    runs_.joinPartsInProgress = PartSet{ExtractFilePath(job.Parts.front()), baseName_};
     // A file there is the user's: replaced only after a Yes, here or in the
     // save dialog for that very file, and one Yes replaces it once.
     const std::optional<ConfirmedReplacement> confirmed = std::exchange(replaceConfirmed_, std::nullopt);
@@ -217,7 +217,7 @@ void JoinPage::startJoin()
     join::JoinEvents events;
     events.Pump = [this, &display] {
         display.Poll();
-        runs_.Pump();
+        runs_.pump();
     };
     events.OutputCreated = [&display] { display.SetText(QStringLiteral(" Working...")); };
     events.PartJoined = [&display](int partNumber, const QString& path) {

@@ -236,7 +236,7 @@ void SplitPage::startSplit()
         SplitPage* page;
         ~SplitRunScope()
         {
-            page->runs_.SplitPartsInProgress.reset();
+            page->runs_.splitPartsInProgress.reset();
             page->window()->setCursor(Qt::ArrowCursor);
             page->splitButton->setEnabled(true);
         }
@@ -265,8 +265,8 @@ void SplitPage::startSplit()
 
     // A join still reading parts of this name in that folder would join the
     // new parts into the old file.
-    if (runs_.JoinPartsInProgress && runs_.JoinPartsInProgress->Holds(job.OutputFolder, ExtractFileName(job.SourcePath))) {
-        MessageDlg(PartsBeingJoinedText(runs_.JoinPartsInProgress->BaseName), MsgDlgType::Warning, mbOK);
+    if (runs_.joinPartsInProgress && runs_.joinPartsInProgress->holds(job.OutputFolder, ExtractFileName(job.SourcePath))) {
+        MessageDlg(PartsBeingJoinedText(runs_.joinPartsInProgress->baseName), MsgDlgType::Warning, mbOK);
         return;
     }
     // Parts above the new last part would be joined in with the new ones. The
@@ -286,13 +286,13 @@ void SplitPage::startSplit()
     // A range of 0..0 would turn the bar into a busy indicator.
     progressBar->setMaximum(std::max(job.Plan.PartCount, 1));
     window()->setCursor(Qt::WaitCursor);
-    runs_.SplitPartsInProgress = PartSet{job.OutputFolder, ExtractFileName(job.SourcePath)};
+    runs_.splitPartsInProgress = PartSet{job.OutputFolder, ExtractFileName(job.SourcePath)};
 
     RunDisplay display(statusLabel, progressBar);
     split::SplitEvents events;
     events.Pump = [this, &display] {
         display.Poll();
-        runs_.Pump();
+        runs_.pump();
     };
     events.PartStarting = [&display](int32_t, const QString& name) { display.SetText(name); };
     events.PartWritten = [&display](int32_t k) { display.SetValue(k); };

@@ -101,7 +101,7 @@ private Q_SLOTS:
         WindowHarness h;
         h.Show();
         QSet<QString> objectNames;
-        for (const QObject* object : h.form->findChildren<QObject*>())
+        for (const QObject* object : h.window->findChildren<QObject*>())
             objectNames << object->objectName();
         objectNames.remove({});
         static const QRegularExpression designerName(
@@ -110,7 +110,7 @@ private Q_SLOTS:
             QAccessible::ComboBox, QAccessible::Button, QAccessible::RadioButton, QAccessible::CheckBox,
             QAccessible::StatusBar, QAccessible::EditableText};
         int checked = 0;
-        for (QAccessibleInterface* iface : InterfacesOf(*h.form)) {
+        for (QAccessibleInterface* iface : InterfacesOf(*h.window)) {
             const QString name = iface->text(QAccessible::Name);
             QVERIFY2(!objectNames.contains(name) && !designerName.match(name).hasMatch(), qPrintable(Describe(iface)));
             if (!iface->state().focusable && !stateful.contains(iface->role()))
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         WindowHarness h;
         const QStringList path = control.split(u'/');
-        auto* page = ControlOf<QWidget>(h.form.get(), qPrintable(path[0]));
+        auto* page = ControlOf<QWidget>(h.window.get(), qPrintable(path[0]));
         auto* widget = ControlOf<QWidget>(page, qPrintable(path[1]));
         QCOMPARE(widget->accessibleName(), name);
         QCOMPARE(SpokenName(QAccessible::queryAccessibleInterface(widget)), name);
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         WindowHarness h;
         int captions = 0;
-        for (QLabel* label : h.form->findChildren<QLabel*>()) {
+        for (QLabel* label : h.window->findChildren<QLabel*>()) {
             if (!label->text().trimmed().endsWith(u':'))
                 continue;
             ++captions;
@@ -180,7 +180,7 @@ private Q_SLOTS:
     {
         WindowHarness h;
         const WindowView f = h.View();
-        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(h.form.get());
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(h.window.get());
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Parcelon"));
         for (int i = 0; i < f.tabs->count(); ++i)
@@ -256,7 +256,7 @@ private Q_SLOTS:
         WindowHarness h;
         h.Show();
         h.View().tabs->setCurrentIndex(page);
-        auto* widget = ControlOf<QWidget>(h.form.get(), qPrintable(control));
+        auto* widget = ControlOf<QWidget>(h.window.get(), qPrintable(control));
         QVERIFY(widget->focusPolicy() & Qt::TabFocus);
         QTest::keyClick(widget, Qt::Key(key));
         QCOMPARE(EffectOf(h), effect);
@@ -315,8 +315,8 @@ private Q_SLOTS:
         WindowHarness h(arguments);
         h.Show();
         QCOMPARE(h.View().split.sourceEdit->text(), startupFile ? arguments.back() : QString());
-        h.form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(h.form.get()));
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
         const WindowView f = h.View();
         f.split.sourceEdit->setFocus();
         for (const int expected : pages) {

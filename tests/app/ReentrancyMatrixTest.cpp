@@ -145,7 +145,7 @@ struct ActOnce {
             if (acted || !when())
                 return;
             acted = true;
-            running = s.f().runs.Running();
+            running = s.f().runs.runningCount();
             row.act(s);
         });
         timer.start(0);
@@ -171,8 +171,8 @@ QStringList Expected(const Reentry& row, const Scene& s, const QString& complete
 void VerifyStopped(Scene& s)
 {
     QTRY_VERIFY(!s.f().window.isVisible());
-    QCOMPARE(s.f().runs.Running(), 0);
-    QVERIFY(!s.f().runs.StopRequested());
+    QCOMPARE(s.f().runs.runningCount(), 0);
+    QVERIFY(!s.f().runs.stopRequested());
     QCOMPARE(OpenFilesUnder(s.dir.Path()), QStringList{});
 }
 
@@ -319,7 +319,7 @@ private Q_SLOTS:
         // The page describes one file: whatever it names now, with that file's size.
         QCOMPARE(f.split.page->sourceFileSize(), QFileInfo(QDir(s.dir.Path()), f.split.sourceEdit->text()).size());
         QCOMPARE(f.split.fileSizeLabel->text(), split::FileSizeText(f.split.page->sourceFileSize()));
-        QVERIFY(f.runs.SplitPartsInProgress == std::nullopt);
+        QVERIFY(f.runs.splitPartsInProgress == std::nullopt);
     }
 
     void duringJoin_data() { AddRows(DuringJoin()); }

@@ -25,19 +25,19 @@ const QString Missing = QStringLiteral("Cannot open file \"%path\". %1.").arg(Fi
 
 // Delivers a drop as Qt does: to the innermost widget at the point that
 // accepts drops, or its nearest ancestor that does. Returns whether it was taken.
-bool DropFiles(const WindowView& form, const QPoint& clientPoint, const QStringList& files, bool thenRunLoop = true)
+bool DropFiles(const WindowView& view, const QPoint& clientPoint, const QStringList& files, bool thenRunLoop = true)
 {
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& file : files)
         urls << QUrl::fromLocalFile(file);
     data.setUrls(urls);
-    QWidget* receiver = form.window.childAt(clientPoint);
+    QWidget* receiver = view.window.childAt(clientPoint);
     while (receiver && !receiver->acceptDrops())
         receiver = receiver->parentWidget();
     if (!receiver)
         return false;
-    const QPoint local = receiver->mapFrom(&form.window, clientPoint);
+    const QPoint local = receiver->mapFrom(&view.window, clientPoint);
     QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(receiver, &enter);
     if (!enter.isAccepted())
@@ -55,18 +55,18 @@ QString ReadWholeFileMd5(const QString& path)
     return QString::fromLatin1(QCryptographicHash::hash(ReadWholeFile(path), QCryptographicHash::Md5).toHex().toUpper());
 }
 
-QPoint CentreOf(const WindowView& form, const QWidget* widget)
+QPoint CentreOf(const WindowView& view, const QWidget* widget)
 {
-    return widget->mapTo(&form.window, widget->rect().center());
+    return widget->mapTo(&view.window, widget->rect().center());
 }
 
 // Opens the page that holds the widget, so that it is under the point.
-QPoint Show(const WindowView& form, QWidget* widget)
+QPoint Show(const WindowView& view, QWidget* widget)
 {
     for (QWidget* w = widget; w; w = w->parentWidget())
-        if (const int index = form.tabs->indexOf(w); index >= 0)
-            form.tabs->setCurrentIndex(index);
-    return CentreOf(form, widget);
+        if (const int index = view.tabs->indexOf(w); index >= 0)
+            view.tabs->setCurrentIndex(index);
+    return CentreOf(view, widget);
 }
 
 #ifdef Q_OS_WIN
@@ -95,10 +95,10 @@ HGLOBAL ShellDropFiles(const QPoint& clientPoint, const QStringList& files)
 // a drop target; through the application's native event filters elsewhere
 // (offscreen windows have no handle of the system's).
 // arrived tells when the posted message has been taken.
-void SendShellDrop(const WindowView& form, const QPoint& clientPoint, const QStringList& files,
+void SendShellDrop(const WindowView& view, const QPoint& clientPoint, const QStringList& files,
                    const std::function<bool()>& arrived)
 {
-    const auto window = reinterpret_cast<HWND>(form.window.winId());
+    const auto window = reinterpret_cast<HWND>(view.window.winId());
     QVERIFY(window);
     HGLOBAL drop = ShellDropFiles(clientPoint, files);
     if (QGuiApplication::platformName() == QStringLiteral("windows")) {
@@ -193,7 +193,7 @@ private Q_SLOTS:
     {
         WindowHarness h;
         h.Show();
-        QCOMPARE(h.form->startupPage(), MainWindow::StartupPage::None);
+        QCOMPARE(h.window->startupPage(), MainWindow::StartupPage::None);
         QCOMPARE(h.View().tabs->currentIndex(), 0);
         QVERIFY(h.dialogs.Messages.empty());
     }
@@ -356,7 +356,7 @@ private Q_SLOTS:
         bool dropped3 = false;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (dropped3 || f.runs.Running() == 0)
+            if (dropped3 || f.runs.runningCount() == 0)
                 return;
             dropped3 = true;
             const int page = f.tabs->currentIndex();

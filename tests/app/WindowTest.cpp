@@ -42,7 +42,7 @@ private Q_SLOTS:
         WindowHarness h;
         h.Show();
         QStringList order;
-        for (QWidget* w = h.form->nextInFocusChain(); w != h.form.get(); w = w->nextInFocusChain())
+        for (QWidget* w = h.window->nextInFocusChain(); w != h.window.get(); w = w->nextInFocusChain())
             if (w->focusPolicy() & Qt::TabFocus)
                 order << (w->objectName().isEmpty() ? w->parentWidget()->objectName() + QStringLiteral(" editor")
                                                      : w->objectName());

@@ -33,7 +33,7 @@ struct ChecksumWindow : WindowHarness {
     // The bar's value each time the window's messages are handled, without repeats.
     void SamplePercentInEveryPump()
     {
-        auto* sampler = new QTimer(form.get());
+        auto* sampler = new QTimer(window.get());
         QObject::connect(sampler, &QTimer::timeout, [this] {
             const int percent = View().checksum.percentBar->value();
             if (percents.isEmpty() || percents.back() != percent)

@@ -114,19 +114,19 @@ struct WindowHarness {
     explicit WindowHarness(const QStringList& arguments = {QStringLiteral("parcelon")})
     {
         platform::SetCommandLine(arguments);
-        form = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>();
     }
     // Shows the window (runs the show steps) and waits until it is exposed.
     void Show()
     {
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
             qWarning("the window was not exposed");
     }
-    WindowView View() const { return WindowView(*form); }
+    WindowView View() const { return WindowView(*window); }
 
     ScriptedDialogs dialogs;
     RecordingShell shell;
     TempFolder dir;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
 };
