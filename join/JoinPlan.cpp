@@ -8,6 +8,7 @@
 #include "split/SplitPlan.h"
 
 #include <algorithm>
+#include <exception>
 #include <future>
 #include <limits>
 #include <tuple>
@@ -514,14 +515,27 @@ public:
     const std::vector<platform::EntryInfo>& Parts()
     {
         Look(0, half_);
-        record_.wait();
+        if (record_.valid())
+            record_.wait();
         for (qsizetype i = 0; i < workList_.size(); ++i)
             if (!parts_[size_t(i)].Exists())
                 throw platform::EFOpenError(platform::CannotOpenFileText(workList_[i], parts_[size_t(i)].error));
         return parts_;
     }
-    // After Parts(); the platform's error where the record cannot be read.
-    FoundRecord Record() { return record_.get(); }
+    // The platform's error where the record cannot be read.
+    const FoundRecord& Record()
+    {
+        if (!found_ && !failure_) {
+            try {
+                found_ = record_.get();
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        }
+        if (failure_)
+            std::rethrow_exception(failure_);
+        return *found_;
+    }
 
 private:
     void Look(qsizetype from, qsizetype to)
@@ -534,6 +548,8 @@ private:
     const platform::HeldFolder folder_;
     std::vector<platform::EntryInfo> parts_;
     const qsizetype half_;
+    std::optional<FoundRecord> found_;
+    std::exception_ptr failure_;
     // Last, so that it is the first to go: its end waits for the second thread.
     std::future<FoundRecord> record_;
 };
@@ -572,16 +588,13 @@ std::optional<QString> SameFileTwiceText(const QStringList& workList, const std:
 // with parts missing, of another size or that cannot be looked at, as long as
 // the recovery files can rebuild them. Nothing for any other set or record:
 // the usual checks then speak.
-std::optional<JoinVerdict> VerifyRecoverableJoin(const QStringList& workList, const QString& baseName,
+std::optional<JoinVerdict> VerifyRecoverableJoin(const FoundRecord& found, const QString& folder,
+                                                 const QStringList& workList, const QString& baseName,
                                                  const QString& outputPath, const QString& chosenFirstPart)
 {
-    const QString folder = !chosenFirstPart.isEmpty() ? platform::ExtractFilePath(chosenFirstPart)
-        : !workList.isEmpty()                         ? platform::ExtractFilePath(workList.front())
-                                                      : QString();
     if (folder.isEmpty() || baseName.isEmpty()
         || (!chosenFirstPart.isEmpty() && !platform::ExtractFileName(chosenFirstPart).endsWith(FirstPartSuffix)))
         return std::nullopt;
-    const FoundRecord found = FindRecord(folder, baseName);
     if (found.Paths.size() != 1 || found.Read.Kind != split::RecordFileKind::Record)
         return std::nullopt;
     const split::SetRecord& record = found.Read.Record;
@@ -669,17 +682,32 @@ std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const 
 JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, const QString& outputPath,
                        const QString& chosenFirstPart)
 {
-    if (auto recoverable = VerifyRecoverableJoin(workList, baseName, outputPath, chosenFirstPart))
-        return std::move(*recoverable);
     JoinVerdict verdict;
     verdict.Parts = workList;
     if (workList.isEmpty()) {
+        // Every part lost: only a record with recovery files beside the chosen first part can tell.
+        const QString folder = platform::ExtractFilePath(chosenFirstPart);
+        if (!folder.isEmpty() && !baseName.isEmpty())
+            if (auto recoverable = VerifyRecoverableJoin(FindRecord(folder, baseName), folder, workList, baseName,
+                                                         outputPath, chosenFirstPart))
+                return std::move(*recoverable);
         verdict.Refusal = CheckJoin(workList, baseName, outputPath, chosenFirstPart);
         return verdict;
     }
     // The disk is asked while the names are checked; what it says counts only
     // when the names pass.
     DiskLook disk(workList, baseName);
+    // A record with recovery files speaks for parts that are missing or cannot
+    // be looked at; a record that cannot be read is refused in its turn below.
+    const FoundRecord* early = nullptr;
+    try {
+        early = &disk.Record();
+    } catch (const platform::Exception&) {
+    }
+    if (early)
+        if (auto recoverable = VerifyRecoverableJoin(*early, platform::ExtractFilePath(workList.front()), workList,
+                                                     baseName, outputPath, chosenFirstPart))
+            return std::move(*recoverable);
     verdict.Refusal = CheckJoin(workList, baseName, outputPath, chosenFirstPart);
     if (verdict.Refusal)
         return verdict;
@@ -692,7 +720,7 @@ JoinVerdict VerifyJoin(const QStringList& workList, const QString& baseName, con
     if (verdict.Refusal)
         return verdict;
 
-    const FoundRecord found = disk.Record();
+    const FoundRecord& found = disk.Record();
     const QString recordPath = found.Paths.value(0);
     if (found.Paths.size() > 1) {
         verdict.Refusal = TwoRecordsText(found.Paths[0], found.Paths[1]);
