@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // parcelon-cli: the commands called in process against real files, and the
 // real executable run a few times beside md5sum.
 #include "cli/Commands.h"
@@ -58,6 +61,17 @@ Outcome Execute(const QStringList& arguments, bool terminal = false)
 }
 
 QString ErrorLine(const QString& text) { return QStringLiteral("parcelon-cli: ") + QString(text).replace("\r\n", "\n") + u'\n'; }
+
+// What --version says: the version, then the licence in GNU's words.
+QString VersionText()
+{
+    return QStringLiteral("parcelon-cli %1\n"
+                          "Copyright (C) 2026 The Parcelon developers.\n"
+                          "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                          "This is free software: you are free to change and redistribute it.\n"
+                          "There is NO WARRANTY, to the extent permitted by law.\n")
+        .arg(PARCELON_VERSION);
+}
 
 // Every entry below the folder with its size, to show that a refused command wrote nothing.
 QStringList Snapshot(const QString& folder)
@@ -138,8 +152,8 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
     // Help and version are results: stdout, status 0. After "--" a name is just a name.
     EXPECT_TRUE(Execute({"--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
     EXPECT_TRUE(Execute({"md5", "--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
-    EXPECT_EQ(Execute({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
-    EXPECT_EQ(Execute({"md5", "-c", "--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
+    EXPECT_EQ(Execute({"--version"}).out, VersionText());
+    EXPECT_EQ(Execute({"md5", "-c", "--version"}).out, VersionText());
     const Outcome named = Execute({"md5", "--", "--help"});
     EXPECT_EQ(named.status, cli::Failure);
     EXPECT_EQ(named.err, ErrorLine(platform::CannotOpenFileText(dir("--help"), platform::ErrorNotFound)));
@@ -990,7 +1004,7 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     o = Cli({"split"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, QString());
-    EXPECT_EQ(Cli({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
+    EXPECT_EQ(Cli({"--version"}).out, VersionText());
 }
 
 // A record with MD5 lines is a list md5sum -c reads: the check writes the
