@@ -217,42 +217,64 @@ GroupReading ReadGroup(const RecoverySet& set, int32_t group, const std::vector<
     const int64_t shardSize = set.Layout.ShardSize();
     const int64_t piece = std::clamp<int64_t>(PieceBudget / int64_t(reading.size() + lost.size()), SmallestPiece,
                                               std::min<int64_t>(platform::CopyBufferSize, std::max<int64_t>(shardSize, 1)));
-    std::vector<std::unique_ptr<unsigned char[]>> buffers;
-    std::vector<unsigned char*> readBytes, lostBytes;
-    for (size_t i = 0; i < reading.size() + lost.size(); ++i) {
-        buffers.push_back(std::make_unique<unsigned char[]>(size_t(piece)));
-        (i < reading.size() ? readBytes : lostBytes).push_back(buffers.back().get());
-    }
+    // Two sets of pieces in turn: one is read into while a second thread
+    // hashes, rebuilds from and writes the other.
+    struct Slot {
+        std::vector<std::unique_ptr<unsigned char[]>> buffers;
+        std::vector<unsigned char*> readBytes, lostBytes;
+        std::vector<int64_t> readHas, lostHas;
+    };
+    Slot slots[2];
+    for (Slot& slot : slots)
+        for (size_t i = 0; i < reading.size() + lost.size(); ++i) {
+            slot.buffers.push_back(std::make_unique<unsigned char[]>(size_t(piece)));
+            (i < reading.size() ? slot.readBytes : slot.lostBytes).push_back(slot.buffers.back().get());
+        }
     std::vector<TinyHash::Xxh128> readHashes(reading.size()), lostHashes(lost.size());
+    // Handed a slot (as the "bytes") and the piece's length.
+    platform::ByteWatch work([&](const char* handed, int64_t n) {
+        Slot& slot = *reinterpret_cast<Slot*>(const_cast<char*>(handed));
+        for (size_t r = 0; r < reading.size(); ++r)
+            readHashes[r].Update(slot.readBytes[r], slot.readHas[r]);
+        if (decoder)
+            decoder->Rebuild(slot.readBytes.data(), slot.lostBytes.data(), int(n));
+        for (size_t l = 0; l < lost.size(); ++l) {
+            if (slot.lostHas[l] > 0 && outputs[l].Stream)
+                outputs[l].Stream->WriteBuffer(slot.lostBytes[l], slot.lostHas[l]);
+            lostHashes[l].Update(slot.lostBytes[l], slot.lostHas[l]);
+        }
+    });
 
-    for (int64_t at = 0; at < shardSize; at += piece) {
+    int turn = 0;
+    for (int64_t at = 0; at < shardSize; at += piece, turn ^= 1) {
         if (pump)
             pump();
         const int64_t n = std::min(piece, shardSize - at);
+        // Free: the piece read into it two turns ago has been seen.
+        Slot& slot = slots[turn];
+        slot.readHas.assign(reading.size(), 0);
         for (size_t r = 0; r < reading.size(); ++r) {
             const int64_t has = std::clamp<int64_t>(set.LengthOf(group, reading[r]) - at, 0, n);
             try {
                 if (has > 0)
-                    streams[r]->ReadBuffer(readBytes[r], has);
+                    streams[r]->ReadBuffer(slot.readBytes[r], has);
             } catch (const platform::EAbort&) {
                 throw;
             } catch (const platform::Exception& e) {
                 result.Failed.push_back(reading[r]);
                 result.Errors.push_back(e.Message());
+                work.Wait();
                 return result;
             }
-            std::memset(readBytes[r] + has, 0, size_t(n - has));
-            readHashes[r].Update(readBytes[r], has);
+            std::memset(slot.readBytes[r] + has, 0, size_t(n - has));
+            slot.readHas[r] = has;
         }
-        if (decoder)
-            decoder->Rebuild(readBytes.data(), lostBytes.data(), int(n));
-        for (size_t l = 0; l < lost.size(); ++l) {
-            const int64_t has = std::clamp<int64_t>(set.LengthOf(group, lost[l]) - at, 0, n);
-            if (has > 0 && outputs[l].Stream)
-                outputs[l].Stream->WriteBuffer(lostBytes[l], has);
-            lostHashes[l].Update(lostBytes[l], has);
-        }
+        slot.lostHas.clear();
+        for (const int shard : lost)
+            slot.lostHas.push_back(std::clamp<int64_t>(set.LengthOf(group, shard) - at, 0, n));
+        work.Hand(reinterpret_cast<const char*>(&slot), n);
     }
+    work.Wait();
     for (size_t r = 0; r < reading.size(); ++r)
         if (readHashes[r].Digest() != set.HashOf(group, reading[r])) {
             result.Failed.push_back(reading[r]);

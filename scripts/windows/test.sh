@@ -18,6 +18,7 @@ step() {
 
 step "installing" scripts/windows/install-deps.sh
 step "Qt for Windows" scripts/windows/build-qt.sh
+step "ISA-L for Windows" scripts/windows/build-isal.sh
 qt="$(scripts/windows/build-qt.sh | tail -n 1)"
 step "the Windows build" scripts/windows/build.sh
 prefix="$PWD/build-windows/wine"

@@ -639,6 +639,44 @@ QString Lines(std::initializer_list<const char*> lines)
     return text;
 }
 
+TEST_F(CommandLineTool, RecoveryFilesRebuildWhatCheckFindsLostAndRepairPutsBack)
+{
+    dir.MakeFile("r.bin", 45000, 5);
+    const QByteArray bytes = ReadWholeFile(dir("r.bin"));
+    EXPECT_EQ(Execute({"split", "r.bin", "--volume", "10KB", "--recovery", "255"}).err,
+              ErrorLine("The recovery file count must lie between 0 and 254"));
+    ASSERT_EQ(Execute({"split", "r.bin", "--volume", "10KB", "--recovery", "1", "--out", "set"}).status, cli::Success);
+    ASSERT_TRUE(QFile::remove(dir("set/r.bin.003")));
+
+    Outcome o = Execute({"check", "set/r.bin.001", "--quiet"});
+    EXPECT_EQ(o.out, QStringLiteral("set/r.bin.003: MISSING\n"));
+    EXPECT_EQ(o.err, ErrorLine("WARNING: 1 part is missing")
+                         + ErrorLine("the recovery files can rebuild what is lost: parcelon-cli repair set/r.bin.001"));
+    EXPECT_EQ(o.status, cli::Failure);
+
+    // The join rebuilds it beside its output and leaves the set as it is.
+    o = Execute({"join", "set/r.bin.001", "--out", "joined.bin"});
+    EXPECT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(ReadWholeFile(dir("joined.bin")), bytes);
+    EXPECT_FALSE(QFile::exists(dir("set/r.bin.003")));
+    EXPECT_TRUE(o.err.endsWith(ErrorLine(join::RebuiltPartsNote({dir("set/r.bin.003")})))) << o;
+
+    o = Execute({"repair", "set/r.bin.001"});
+    EXPECT_EQ(o.out, QStringLiteral("set/r.bin.003: REBUILT\nset/r.bin: repaired, every file proven by r.bin.parcelon\n"));
+    EXPECT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(Execute({"check", "set/r.bin.001", "--status"}).status, cli::Success);
+    o = Execute({"repair", "set/r.bin.001"});
+    EXPECT_EQ(o.out, QStringLiteral("set/r.bin: nothing to repair, every file proven by r.bin.parcelon\n"));
+
+    // One more lost than the recovery files rebuild: nothing changes.
+    ASSERT_TRUE(QFile::remove(dir("set/r.bin.001")));
+    ASSERT_TRUE(QFile::remove(dir("set/r.bin.002")));
+    o = Execute({"repair", "set/r.bin.001"});
+    EXPECT_EQ(o.status, cli::Failure);
+    EXPECT_TRUE(o.err.contains("1 more would have been needed")) << o;
+    EXPECT_FALSE(QFile::exists(dir("set/r.bin.001")));
+}
+
 TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
 {
     const QString record = dir("set/movie.avi.parcelon");

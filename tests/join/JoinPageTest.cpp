@@ -3,6 +3,8 @@
 #include "join/JoinPlan.h"
 #include "PartFiles.h"
 #include "platform/Fonts.h"
+#include "split/SplitPlan.h"
+#include "split/SplitRun.h"
 #include "support/WindowHarness.h"
 
 #include <QApplication>
@@ -444,8 +446,41 @@ private Q_SLOTS:
         QCOMPARE(answerWithReturn(platform::MsgDlgButton(0)), int(platform::mrYes));
     }
 
+    // A set whose record lists recovery files joins with a part missing and
+    // another damaged: the completion box names both, and their files stay
+    // as they were.
+    void lostPartsAreRebuiltAndNamedInTheCompletionBox()
+    {
+        WindowHarness h;
+        h.Show();
+        const WindowView f = h.View();
+        const QString source = h.dir.MakeFile(QStringLiteral("r.bin"), 50000, 3);
+        split::SplitJob job{source, h.dir.Path(), 50000, split::PlanVolume(50000, QStringLiteral("10000"), {}), {}};
+        job.RecoveryCount = 2;
+        split::RunSplit(job, {});
+        const QByteArray bytes = ReadWholeFile(source);
+        QVERIFY(QFile::remove(source));
+        QVERIFY(QFile::remove(h.dir(QStringLiteral("r.bin.002"))));
+        QFile damaged(h.dir(QStringLiteral("r.bin.004")));
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        damaged.seek(9999);
+        damaged.putChar('!');
+        damaged.close();
+        const QByteArray damagedBytes = ReadWholeFile(h.dir(QStringLiteral("r.bin.004")));
+
+        h.dialogs.FileAnswers.push_back(h.dir(QStringLiteral("r.bin.001")));
+        QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
+        QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
+        QCOMPARE(h.dialogs.Texts(), QStringList{join::JoinCompletedText(
+                                        std::nullopt, {h.dir(QStringLiteral("r.bin.002")), h.dir(QStringLiteral("r.bin.004"))})});
+        QCOMPARE(ReadWholeFile(h.dir(QStringLiteral("r.bin"))), bytes);
+        QVERIFY(!QFile::exists(h.dir(QStringLiteral("r.bin.002"))));
+        QCOMPARE(ReadWholeFile(h.dir(QStringLiteral("r.bin.004"))), damagedBytes);
+    }
+
 private:
     std::unique_ptr<EmptyCurrentFolder> start_;
+
 };
 
 QTEST_MAIN(JoinPageTest)
