@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Checks a package built by scripts/package.sh: lintian, then a real install
 # on this machine (root, or through sudo) and its removal.
 #   scripts/check-package.sh parcelon_VERSION_ARCH.deb

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Installs what is missing, builds Parcelon for 64-bit Windows (build-windows/,
 # Qt for Windows built once per machine) and packs, into the tree's root and
 # replacing earlier ones, parcelon-VERSION-windows-x64.zip: one folder with

@@ -1,3 +1,6 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
+; Copyright 2026 The Parcelon developers
+
 ; The Windows installer, for every user: the zip's files in Program Files, a
 ; Start menu entry, the shell registration (parcelon.exe /adminoption) and an
 ; uninstaller that takes all of them away again. scripts/package-windows.sh

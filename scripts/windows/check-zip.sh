@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Checks the Windows zip as a user gets it: unpacked into "C:\Program Files"
 # of a new Wine prefix, with nothing on the DLL search path but Windows' own
 # folders. There, parcelon.exe registers itself (check-registration.sh), then

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # The files that tell a desktop about the program: the validators' verdicts,
 # and the names and versions that the metadata repeats from elsewhere.
 #   desktop_metadata_test.sh STAGED_SHARE METAINFO CHANGELOG VERSION
