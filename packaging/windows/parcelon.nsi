@@ -23,8 +23,13 @@ VIAddVersionKey "ProductName" "Parcelon"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Parcelon installer"
-VIAddVersionKey "LegalCopyright" ""
+VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Parcelon developers"
 
+; Parcelon's licence before anything is installed. The GPL asks for no
+; acceptance to use the program, so the page goes on with Next.
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Parcelon is free software: this licence lets you copy, change and share it. The licences of the parts that come with it are in the licenses folder."
+!insertmacro MUI_PAGE_LICENSE "${STAGE}/licenses/GPL-3.0.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -54,6 +59,8 @@ Section "Parcelon"
   File "${STAGE}/platforms/qwindows.dll"
   SetOutPath "$INSTDIR\styles"
   File "${STAGE}/styles/qwindowsvistastyle.dll"
+  SetOutPath "$INSTDIR\licenses"
+  File /r "${STAGE}/licenses/*"
   SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -96,6 +103,7 @@ Section "Uninstall"
   Delete "$INSTDIR\platforms\qwindows.dll"
   Delete "$INSTDIR\styles\qwindowsvistastyle.dll"
   RMDir "$INSTDIR\platforms"
+  RMDir /r "$INSTDIR\licenses"
   RMDir "$INSTDIR\styles"
   Delete "$INSTDIR\parcelon.exe"
   Delete "$INSTDIR\parcelon-cli.exe"
