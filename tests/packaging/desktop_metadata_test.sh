@@ -29,6 +29,10 @@ report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate fai
 report=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) || fail "appstreamcli validate failed:"$'\n'"$report"
 grep -E '^[EWI]:' <<<"$report" && fail "appstreamcli reports the lines above"
 
+# The licence the sources state (scripts/check-licence-headers.sh).
+project_license=$(elements project_license "$metainfo")
+[ "$project_license" = GPL-3.0-or-later ] || fail "project_license is '$project_license', not GPL-3.0-or-later"
+
 launchable=$(elements launchable "$metainfo")
 [ "$launchable" = "$(basename "$entry")" ] || fail "launchable '$launchable' is not the desktop entry $(basename "$entry")"
 
