@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,6 +61,9 @@ MainWindow::MainWindow()
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral(" Parcelon"));
+    // A frame to a screen reader, named without the title's leading space.
+    platform::SetAccessibleRole(staticMetaObject, QAccessible::Window);
+    setAccessibleName(QStringLiteral("Parcelon"));
     setFixedSize(ClientWidth, ClientHeight);
     setFont(platform::PixelFont(QStringLiteral("MS Sans Serif"), 11));
     setCursor(Qt::PointingHandCursor);
@@ -94,12 +98,16 @@ MainWindow::MainWindow()
     checksumPage = new ChecksumPage(runs_, fileDialog_, tabs);
     tabs->addTab(checksumPage, QStringLiteral("MD5 Checksum"));
     tabs->setCurrentIndex(0);
+    tabs->setAccessibleName(QStringLiteral("Pages"));
+    addPageKeys();
 
     statusBar = platform::Placed("statusBar", new platform::StatusBar(this, 400));
     statusBar->setFixedHeight(StatusBarHeight);
     statusBar->setCursor(Qt::PointingHandCursor);
     layout->addWidget(statusBar);
     platform::ConnectGuarded(statusBar, &platform::StatusBar::Click, this, &MainWindow::openProductPage);
+    platform::SetAccessibleText(statusBar, QStringLiteral("Parcelon web page"),
+                                QStringLiteral("Space or Enter opens parcelon.org"));
 
     platform::Guarded([this] { prepare(); });
 }
@@ -140,6 +148,21 @@ void MainWindow::handOffStartupFile()
             startupPage_ = StartupPage::None;
         }
     }
+}
+
+void MainWindow::addPageKeys()
+{
+    const std::pair<QKeyCombination, int> keys[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1}, {Qt::CTRL | Qt::Key_PageDown, 1},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1}, {Qt::CTRL | Qt::Key_PageUp, -1}};
+    for (const auto& [key, step] : keys)
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this, step = step] { turnPage(step); });
+}
+
+void MainWindow::turnPage(int step)
+{
+    const int count = tabs->count();
+    tabs->setCurrentIndex((tabs->currentIndex() + step + count) % count);
 }
 
 void MainWindow::openProductPage() { platform::Shell().OpenDocument(ProductWebPage); }

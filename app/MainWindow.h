@@ -27,6 +27,7 @@ struct DropMessage {
 };
 
 class MainWindow : public QWidget {
+    Q_OBJECT
 public:
     MainWindow();
     ~MainWindow() override;
@@ -55,6 +56,10 @@ private:
     void prepare();
     void handOffStartupFile();
     void openProductPage();
+    // Ctrl+Tab and Ctrl+PgDn turn to the next page, Ctrl+Shift+Tab and
+    // Ctrl+PgUp to the previous one, from anywhere in the window.
+    void addPageKeys();
+    void turnPage(int step);
     void installDropHook();
     DropField dropFieldAt(const QPoint& clientPoint) const;
     void routeDroppedFile(DropField field, const QString& path);

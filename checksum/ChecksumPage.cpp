@@ -36,6 +36,7 @@ ChecksumPage::ChecksumPage(RunState& runs, OpenDialog& fileDialog, QWidget* pare
 {
     setObjectName(QStringLiteral("checksumPage"));
     createControls();
+    nameControls();
     connectControls();
 }
 
@@ -49,7 +50,7 @@ void ChecksumPage::createControls()
     copyButton = Placed("copyButton", CreatePictureButton(this, {415, 63, 35, 23}, pictures::Copy()));
     percentBar = Placed("percentBar", new ProgressBar(this), {73, 109, 293, 13});
     marqueeBar = Placed("marqueeBar", new ProgressBar(this), {73, 151, 293, 13});
-    separator  = Placed("separator", CreatePanel(this, {13, 205, 300, 1}, Qt::black, QStringLiteral("Panel2")));
+    separator  = Placed("separator", CreateSeparator(this, {13, 205, 300, 1}));
     helpLabel  = Placed("helpLabel", CreateText(this, ChecksumHelpText, {13, 224}));
     // Docked to the page's bottom edge over its full width.
     bottomBar  = Placed("bottomBar", new ProgressBar(this));
@@ -61,8 +62,6 @@ void ChecksumPage::createControls()
     for (const auto role : {QPalette::Highlight, QPalette::HighlightedText})
         pathPalette.setColor(QPalette::Inactive, role, pathPalette.color(QPalette::Active, role));
     fileEdit->setPalette(pathPalette);
-    copyButton->setToolTip(QStringLiteral("Copy MD5 signature"));
-    QWidget::setTabOrder(fileEdit, digestEdit);
     percentBar->setRange(0, 100);
     percentBar->setValue(0);
     percentBar->hide();
@@ -75,6 +74,19 @@ void ChecksumPage::createControls()
     dock->setContentsMargins(0, 0, 0, 0);
     dock->addStretch();
     dock->addWidget(bottomBar);
+}
+
+// What a screen reader announces; the captions on screen stay as they are.
+void ChecksumPage::nameControls()
+{
+    setAccessibleName(QStringLiteral("MD5 Checksum"));
+    SetAccessibleText(fileEdit, QStringLiteral("Get MD5 signature from"), QStringLiteral("The file whose MD5 checksum is computed"));
+    SetAccessibleText(fileButton, QStringLiteral("Choose the file to digest\u2026"));
+    SetAccessibleText(digestEdit, QStringLiteral("MD5 signature"), QStringLiteral("The file's MD5 checksum in hexadecimal"));
+    SetAccessibleText(copyButton, QStringLiteral("Copy the MD5 to the clipboard"));
+    SetAccessibleText(percentBar, QStringLiteral("Checksum progress"), QStringLiteral("Share of the file read"));
+    SetAccessibleText(marqueeBar, QStringLiteral("Checksum activity"));
+    SetAccessibleText(bottomBar, QStringLiteral("Progress"), QStringLiteral("Stays empty: the checksum's progress is the bar under its signature"));
 }
 
 void ChecksumPage::connectControls()

@@ -29,6 +29,7 @@ public:
 
 private:
     void createControls();
+    void nameControls();
     void connectControls();
 
     void chooseFile();

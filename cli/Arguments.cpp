@@ -10,12 +10,16 @@ namespace cli {
 const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
 Split a file into numbered parts, join or check such parts, compute MD5 checksums.
 
-  split FILE (--parts N | --volume SIZE[KB|MB|GB]) [--out DIR] [--replace] [--md5]
+  split FILE (--parts N | --volume SIZE) [--out DIR] [--replace] [--md5]
         [--recovery N]
-        cut FILE into N equal parts, or into parts of SIZE bytes (units are
-        decimal: 1 KB = 1000 bytes, 1 MB = 1,000,000 bytes); the parts are
-        named FILE.001, FILE.002, ... and go into DIR (default: FILE's folder),
-        replacing files of those names, beside the set's record FILE.parcelon
+        cut FILE into N equal parts, or into parts of SIZE bytes: a number,
+        with a decimal unit (1 KB = 1000 bytes, 1 MB = 1,000,000 bytes, 1 GB)
+        or a binary one (1 KiB = 1024 bytes, 1 MiB = 1,048,576 bytes, 1 GiB),
+        or a medium: fat32 (4,294,967,295 bytes, the largest file FAT32
+        holds), cd (734,003,200 bytes, 700 MiB), dvd (4,700,000,000 bytes,
+        4.7 GB); the parts are named FILE.001, FILE.002, ... and go into DIR
+        (default: FILE's folder), replacing files of those names, beside the
+        set's record FILE.parcelon
         (its name, size, each part's size and XXH3-128 digest, the whole
         file's digest, and whether the split finished); parts of an earlier
         split numbered above the new last part are refused (so are other

@@ -34,6 +34,34 @@ const std::map<QString, Command>& Commands()
     return commands;
 }
 
+// The command's own entries of the help text ("  split FILE ..." and the lines
+// indented under it), as its usage.
+QString CommandHelp(const QString& command)
+{
+    const QStringList lines = QString::fromUtf8(HelpText).split(u'\n');
+    const QString start = QStringLiteral("  ") + command + u' ';
+    QStringList own;
+    bool inside = false;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("  ")) && !line.startsWith(QStringLiteral("   ")))
+            inside = line.startsWith(start);
+        else if (!line.startsWith(QStringLiteral("        ")))
+            inside = false;
+        if (inside)
+            own << (line.startsWith(start) ? QStringLiteral("Usage: %1 %2").arg(ProgramName, line.mid(2)) : line);
+    }
+    return own.join(u'\n') + QStringLiteral("\n\nFull help: %1 --help\n").arg(ProgramName);
+}
+
+// Where a usage error points: the command's own help, but for md5, whose
+// messages are md5sum's.
+QString HelpHint(const QString& command)
+{
+    const bool own = Commands().count(command) && command != QLatin1String("md5");
+    return QStringLiteral("Try '%1%2 --help' for more information.\n")
+        .arg(ProgramName, own ? u' ' + command : QString());
+}
+
 } // namespace
 
 int Execute(const QStringList& arguments, Console console)
@@ -49,7 +77,7 @@ int Execute(const QStringList& arguments, Console console)
             return command == option || (known && AsksFor(option, arguments.mid(1)));
         };
         if (asks(QStringLiteral("--help"))) {
-            console.out << HelpText;
+            console.out << (known ? CommandHelp(command) : QString::fromUtf8(HelpText));
             return Success;
         }
         if (asks(QStringLiteral("--version"))) {
@@ -64,8 +92,7 @@ int Execute(const QStringList& arguments, Console console)
         // shell gives a command that signal ended.
         return 128 + StopSignal;
     } catch (const UsageException& e) {
-        console.err << ProgramName << ": " << e.Message() << '\n'
-                    << QStringLiteral("Try '%1 --help' for more information.\n").arg(ProgramName);
+        console.err << ProgramName << ": " << e.Message() << '\n' << HelpHint(arguments.value(0));
         return e.Status();
     } catch (...) {
         ReportError(console, platform::CurrentExceptionText());

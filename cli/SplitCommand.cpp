@@ -6,12 +6,16 @@
 #include "cli/Commands.h"
 #include "cli/StopOnSignals.h"
 #include "cli/SystemConsole.h"
+#include "cli/VolumeSize.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/IntParse.h"
 #include "split/RecoveryCode.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace cli {
 
@@ -26,12 +30,40 @@ std::pair<QString, QString> SplitVolumeUnit(const QString& volume)
     return {volume, QString()};
 }
 
+} // namespace
+
+std::optional<int64_t> VolumeBytes(const QString& volume)
+{
+    const QString text = platform::Trim(volume);
+    for (const NamedVolume& named : NamedVolumes)
+        if (text.compare(QLatin1String(named.name), Qt::CaseInsensitive) == 0)
+            return named.bytes;
+    static const std::pair<const char*, int> binary[] = {{"KiB", 10}, {"MiB", 20}, {"GiB", 30}};
+    for (const auto& [unit, shift] : binary) {
+        if (!text.endsWith(QLatin1String(unit), Qt::CaseInsensitive))
+            continue;
+        const QString digits = platform::Trim(text.chopped(3));
+        bool ok = !digits.isEmpty()
+            && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        const qulonglong number = ok ? digits.toULongLong(&ok) : 0;
+        if (!ok || number == 0 || number > (qulonglong(INT64_MAX) >> shift))
+            throw platform::EConvertError(QStringLiteral("'%1' is not a valid volume size").arg(volume));
+        return int64_t(number << shift);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 // The window's sizing, with what its fields never let through refused: a
 // volume without a number (the field's empty text reads as 100), and a count
 // whose rounding leaves parts of a small file empty (ten bytes in six parts:
 // five of two bytes and an empty one). An empty file splits into empty parts.
+// Binary units and named targets come to bytes first.
 split::SplitPlan PlanVolume(int64_t sourceSize, const QString& volume)
 {
+    if (const auto bytes = VolumeBytes(volume))
+        return split::PlanVolume(sourceSize, QString::number(*bytes), QString());
     const auto [number, unit] = SplitVolumeUnit(volume);
     try {
         if (platform::Trim(number).isEmpty())

@@ -34,6 +34,8 @@ struct ProgressBar::NativeWindow {
 ProgressBar::ProgressBar(QWidget* owner) : QProgressBar(owner)
 {
     setTextVisible(false);
+    // Empty, as drawn: Qt's -1 of a reset bar would be read out as below the range.
+    setValue(minimum());
 }
 
 ProgressBar::~ProgressBar() { observer_ = nullptr; }

@@ -47,6 +47,7 @@ JoinPage::JoinPage(RunState& runs, QWidget* parent) : QWidget(parent), runs_(run
     firstPartDialog_.Filter = FirstPartDialogFilter;
     firstPartDialog_.InitialDir = DefaultDialogFolder();
     createControls();
+    nameControls();
     connectControls();
 }
 
@@ -62,7 +63,7 @@ void JoinPage::createControls()
     outputButton    = Placed("outputButton", CreatePictureButton(this, {415, 55, 35, 35}, saveIcon));
     stepOneLabel    = Placed("stepOneLabel", CreateRedText(this, QStringLiteral("1. Select the first part of the file."), {13, 104}));
     stepTwoLabel    = Placed("stepTwoLabel", CreateRedText(this, QStringLiteral("2. Enter output file name, press the join button."), {13, 128}));
-    separator       = Placed("separator", CreatePanel(this, {13, 205, 349, 1}, Qt::black));
+    separator       = Placed("separator", CreateSeparator(this, {13, 205, 349, 1}));
     helpLabel       = Placed("helpLabel", CreateText(this, JoinHelpText, {13, 224}));
     joinButton      = Placed("joinButton", CreatePictureButton(this, {360, 224, 87, 77}, pictures::Join(), QStringLiteral("Join")));
     workListView    = Placed("workListView", new QPlainTextEdit(this), {246, 280, 106, 41});
@@ -75,6 +76,21 @@ void JoinPage::createControls()
     workListView->hide();
     statusLabel->setMinimumWidth(450);
     progressBar->setMinimum(0);
+}
+
+// What a screen reader announces; the captions on screen stay as they are.
+void JoinPage::nameControls()
+{
+    setAccessibleName(QStringLiteral("Join"));
+    SetAccessibleText(firstPartEdit, QStringLiteral("First part of the file"),
+                      QStringLiteral("The part ending in .001; the other parts are found beside it"));
+    SetAccessibleText(firstPartButton, QStringLiteral("Choose the first part\u2026"));
+    SetAccessibleText(outputEdit, QStringLiteral("Output file name"), QStringLiteral("The joined file is written here"));
+    SetAccessibleText(outputButton, QStringLiteral("Choose where to write the joined file\u2026"));
+    SetAccessibleText(joinButton, QStringLiteral("Join"), QStringLiteral("Joins the parts into the output file"));
+    SetAccessibleText(workListView, QStringLiteral("Parts joined"));
+    statusLabel->setAccessibleDescription(QStringLiteral("The join's status"));
+    SetAccessibleText(progressBar, QStringLiteral("Join progress"), QStringLiteral("Parts joined"));
 }
 
 void JoinPage::connectControls()

@@ -33,6 +33,7 @@ public:
 
 private:
     void createControls();
+    void nameControls();
     void connectControls();
 
     void listParts();

@@ -218,8 +218,9 @@ GroupReading ReadGroup(const RecoverySet& set, int32_t group, const std::vector<
         decoder.emplace(*code, std::vector<int>(survivors.begin(), survivors.begin() + dataCount), lost);
     }
     const int64_t shardSize = set.Layout.ShardSize();
-    const int64_t piece = std::clamp<int64_t>(PieceBudget / int64_t(reading.size() + lost.size()), SmallestPiece,
-                                              std::min<int64_t>(platform::CopyBufferSize, std::max<int64_t>(shardSize, 1)));
+    const int64_t piece = std::min(std::clamp<int64_t>(PieceBudget / int64_t(reading.size() + lost.size()),
+                                                       SmallestPiece, platform::CopyBufferSize),
+                                   std::max<int64_t>(shardSize, 1));
     // Two sets of pieces in turn: one is read into while a second thread
     // hashes, rebuilds from and writes the other.
     struct Slot {

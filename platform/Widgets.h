@@ -5,6 +5,7 @@
 // Small widgets that stand in for the original class library's controls, and
 // the message pump.
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -44,9 +45,13 @@ private:
 };
 
 // A number field with up and down buttons. It keeps whatever text it is given;
-// its owner's change handler decides what is valid.
+// its owner's change handler decides what is valid. Qt's accessible spin box
+// reads the value and its range from the properties.
 class SpinEdit : public QAbstractSpinBox {
     Q_OBJECT
+    Q_PROPERTY(int value READ Value WRITE SetValue)
+    Q_PROPERTY(int minimum MEMBER MinValue)
+    Q_PROPERTY(int maximum MEMBER MaxValue)
 public:
     explicit SpinEdit(QWidget* parent);
     using QAbstractSpinBox::lineEdit;
@@ -69,7 +74,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
 
-// A status bar with one fixed-width panel; a click anywhere on it is reported.
+// A status bar with one fixed-width panel; a click anywhere on it, or Space or
+// Enter while it has the focus, is reported.
 class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -82,12 +88,24 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* panel_;
 };
 
-// A flat button that shows a picture (with its caption under it, when it has one).
+// A flat button that shows a picture (with its caption under it, when it has
+// one). Tab reaches it, and Enter presses it as Space does; a click leaves the
+// focus where it was.
+class PictureButton : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
 
 QToolButton* CreatePictureButton(QWidget* page, const QRect& geometry, const QIcon& picture, const QString& caption = {});
 
@@ -100,5 +118,28 @@ QLabel* CreateText(QWidget* page, const QString& text, const QPoint& topLeft, co
 
 // A filled rectangle: the header and the one-pixel separator lines.
 QLabel* CreatePanel(QWidget* parent, const QRect& geometry, const QColor& colour, const QString& caption = {});
+
+// A one-pixel line between a page's fields and its help; assistive technology
+// sees a separator, not an empty text.
+class Separator : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+};
+QLabel* CreateSeparator(QWidget* page, const QRect& geometry);
+
+// What assistive technology announces for a control: its name and, where the
+// name is not enough, a description. A button showing only a picture shows
+// the name as its tooltip too.
+void SetAccessibleText(QWidget* control, const QString& name, const QString& description = {});
+
+// A caption that only assistive technology reads, tied to a control that has
+// none on screen: on Linux Qt names a combo box by the label tied to it, not
+// by its accessible name.
+QLabel* CreateUnseenCaption(QWidget* control, const QString& caption);
+
+// Widgets of the given class are presented to assistive technology with the
+// role, in place of the one their base class would give them.
+void SetAccessibleRole(const QMetaObject& widgetClass, QAccessible::Role role);
 
 } // namespace platform

@@ -15,6 +15,8 @@ packages=(
   perl
   fonts-liberation
   xvfb xauth
+  # the accessibility tests: the AT-SPI bus, its Python bindings and the keys
+  at-spi2-core dbus-daemon dbus-bin python3-gi gir1.2-atspi-2.0 xdotool
   # shell registration: the freedesktop tools its tests query, and the
   # cross compiler that builds the Windows backend
   xdg-utils shared-mime-info desktop-file-utils libfile-mimeinfo-perl libglib2.0-bin

@@ -13,6 +13,8 @@
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
 
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QStyle>
 #include <algorithm>
 
@@ -59,6 +61,7 @@ SplitPage::SplitPage(RunState& runs, OpenDialog& sourceDialog, QWidget* parent)
 {
     setObjectName(QStringLiteral("splitPage"));
     createControls();
+    nameControls();
     connectControls();
 }
 
@@ -80,7 +83,7 @@ void SplitPage::createControls()
     volumeUnitCombo    = Placed("volumeUnitCombo", new QComboBox(this), {224, 125, 46, 23});
     equalPartsRadio    = Placed("equalPartsRadio", new QRadioButton(QStringLiteral("Split Equal Parts"), this), {13, 160, 113, 17});
     partCountSpin      = Placed("partCountSpin", new SpinEdit(this), {132, 157, 91, 24});
-    separator          = Placed("separator", CreatePanel(this, {13, 205, 300, 1}, Qt::black));
+    separator          = Placed("separator", CreateSeparator(this, {13, 205, 300, 1}));
     helpLabel          = Placed("helpLabel", CreateText(this, SplitHelpText, {13, 224}));
     splitButton        = Placed("splitButton", CreatePictureButton(this, {360, 224, 87, 77}, pictures::Split(), QStringLiteral("Split")));
     statusLabel        = Placed("statusLabel", CreateText(this, QStringLiteral("..."), {2, 310}, &statusFont));
@@ -90,12 +93,44 @@ void SplitPage::createControls()
     fileSizeLabel->setMinimumWidth(120);
     volumeUnitCombo->addItem(QStringLiteral("MB"));
     equalPartsRadio->setChecked(true);
+    // Tab enters the two modes at the checked one; the arrow keys move between
+    // them, and Qt keeps the stop on the one last focused from then on.
+    volumeRadio->setFocusPolicy(Qt::FocusPolicy(volumeRadio->focusPolicy() & ~Qt::TabFocus));
     partCountSpin->MinValue = 1;
     partCountSpin->MaxValue = split::PartCountMaximum;
     partCountSpin->SetValue(2);
     helpLabel->setFixedSize(341, 75);
     helpLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     statusLabel->setMinimumWidth(450);
+}
+
+// What a screen reader announces; the captions on screen stay as they are.
+void SplitPage::nameControls()
+{
+    setAccessibleName(QStringLiteral("Split"));
+    SetAccessibleText(sourceEdit, QStringLiteral("Input file"), QStringLiteral("The file to split into numbered parts"));
+    SetAccessibleText(sourceButton, QStringLiteral("Choose the file to split\u2026"));
+    SetAccessibleText(outputFolderEdit, QStringLiteral("Output folder"), QStringLiteral("The folder the parts are written to"));
+    SetAccessibleText(outputFolderButton, QStringLiteral("Choose the output folder\u2026"));
+    // The size is the label's own text; its caption is tied to it.
+    fileSizeCaption->setBuddy(fileSizeLabel);
+    fileSizeLabel->setAccessibleDescription(QStringLiteral("The size of the input file"));
+    SetAccessibleText(volumeRadio, QStringLiteral("Split Volume"), QStringLiteral("Parts of the volume size each, the last one smaller"));
+    SetAccessibleText(volumeCombo, QStringLiteral("Volume size"), QStringLiteral("The size of each part, in the unit beside it"));
+    SetAccessibleText(volumeUnitCombo, QStringLiteral("Volume unit"));
+    // The combo boxes' editor and lists are objects of their own to a screen reader.
+    for (QComboBox* combo : {volumeCombo, volumeUnitCombo}) {
+        CreateUnseenCaption(combo, combo->accessibleName());
+        if (combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(combo->accessibleName());
+    }
+    volumeCombo->view()->setAccessibleName(QStringLiteral("Volume sizes"));
+    volumeUnitCombo->view()->setAccessibleName(QStringLiteral("Volume units"));
+    SetAccessibleText(equalPartsRadio, QStringLiteral("Split Equal Parts"), QStringLiteral("The number of parts given, of equal size"));
+    SetAccessibleText(partCountSpin, QStringLiteral("Number of parts"));
+    SetAccessibleText(splitButton, QStringLiteral("Split"), QStringLiteral("Writes the parts into the output folder"));
+    statusLabel->setAccessibleDescription(QStringLiteral("The split's status"));
+    SetAccessibleText(progressBar, QStringLiteral("Split progress"), QStringLiteral("Parts written"));
 }
 
 void SplitPage::connectControls()

@@ -31,6 +31,7 @@ public:
 
 private:
     void createControls();
+    void nameControls();
     void connectControls();
 
     void chooseSource();

@@ -37,8 +37,9 @@ private Q_SLOTS:
         QCOMPARE(f.tabs->currentIndex(), 0);
     }
 
-    // Tab visits the fields in the order the pages were always laid out; a
-    // field's inner editor (the combo's, the spin's) follows its own field.
+    // Tab visits the fields in the order the pages were always laid out, each
+    // button after its field; a field's inner editor (the combo's, the spin's)
+    // follows its own field. Of the two modes, the checked one is the stop.
     void tabOrderFollowsEachPagesLayout()
     {
         WindowHarness h;
@@ -50,10 +51,12 @@ private Q_SLOTS:
                                                      : w->objectName());
         const QStringList expected{
             "tabs", "qt_tabwidget_tabbar", "ScrollLeftButton", "ScrollRightButton",
-            "sourceEdit", "outputFolderEdit", "volumeRadio", "volumeCombo", "volumeCombo editor", "volumeUnitCombo",
-            "equalPartsRadio", "partCountSpin", "qt_spinbox_lineedit",
-            "firstPartEdit", "outputEdit", "workListView",
-            "fileEdit", "digestEdit"};
+            "sourceEdit", "sourceButton", "outputFolderEdit", "outputFolderButton",
+            "volumeCombo", "volumeCombo editor", "volumeUnitCombo", "equalPartsRadio", "partCountSpin", "qt_spinbox_lineedit",
+            "splitButton",
+            "firstPartEdit", "firstPartButton", "outputEdit", "outputButton", "joinButton", "workListView",
+            "fileEdit", "fileButton", "digestEdit", "copyButton",
+            "statusBar"};
         QCOMPARE(order, expected);
     }
 

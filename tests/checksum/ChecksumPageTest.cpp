@@ -78,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(f.checksum.digestEdit->EditLabel()->text(), QStringLiteral("MD5 signature :"));
         QCOMPARE(f.checksum.fileButton->geometry(), QRect(415, 16, 35, 35));
         QCOMPARE(f.checksum.copyButton->geometry(), QRect(415, 63, 35, 23));
-        QCOMPARE(f.checksum.copyButton->toolTip(), QStringLiteral("Copy MD5 signature"));
+        QCOMPARE(f.checksum.copyButton->toolTip(), QStringLiteral("Copy the MD5 to the clipboard"));
         QCOMPARE(f.checksum.percentBar->geometry(), QRect(73, 109, 293, 13));
         QCOMPARE(f.checksum.marqueeBar->geometry(), QRect(73, 151, 293, 13));
         QCOMPARE(f.checksum.separator->geometry(), QRect(13, 205, 300, 1));

@@ -5,6 +5,7 @@
 // real executable run a few times beside md5sum.
 #include "cli/Commands.h"
 #include "cli/StopOnSignals.h"
+#include "cli/VolumeSize.h"
 #include "join/JoinPlan.h"
 #include "join/SetCheck.h"
 #include "platform/Exceptions.h"
@@ -146,12 +147,23 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         const Outcome o = Execute(c.arguments);
         EXPECT_EQ(o.status, c.status) << c.arguments.join(u' ').toStdString();
         EXPECT_EQ(o.out, QString());
-        EXPECT_EQ(o.err, QStringLiteral("parcelon-cli: %1\nTry 'parcelon-cli --help' for more information.\n")
-                             .arg(QString::fromUtf8(c.reason)));
+        // A command's errors point to its own help; md5's say what md5sum says.
+        const QString command = c.arguments.value(0);
+        const bool ownHelp = QStringList{"split", "join", "check", "repair"}.contains(command);
+        EXPECT_EQ(o.err, QStringLiteral("parcelon-cli: %1\nTry 'parcelon-cli%2 --help' for more information.\n")
+                             .arg(QString::fromUtf8(c.reason), ownHelp ? u' ' + command : QString()));
     }
     // Help and version are results: stdout, status 0. After "--" a name is just a name.
     EXPECT_TRUE(Execute({"--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
-    EXPECT_TRUE(Execute({"md5", "--help"}).out.startsWith("Usage: parcelon-cli COMMAND"));
+    // A command's help is its own usage.
+    for (const char* command : {"split", "join", "check", "repair", "md5"}) {
+        const QString help = Execute({command, "--help"}).out;
+        EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: parcelon-cli %1 ").arg(command))) << help.toStdString();
+        EXPECT_TRUE(help.endsWith("Full help: parcelon-cli --help\n")) << help.toStdString();
+    }
+    EXPECT_TRUE(Execute({"split", "--help"}).out.contains("--recovery N"));
+    EXPECT_FALSE(Execute({"split", "--help"}).out.contains("repair"));
+    EXPECT_TRUE(Execute({"md5", "--help"}).out.contains("md5 -c"));
     EXPECT_EQ(Execute({"--version"}).out, VersionText());
     EXPECT_EQ(Execute({"md5", "-c", "--version"}).out, VersionText());
     const Outcome named = Execute({"md5", "--", "--help"});
@@ -191,6 +203,10 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         {{"split", "src.bin", "--volume", "-5"}, "'-5' is not a valid volume size"},
         {{"split", "src.bin", "--volume", ""}, "'' is not a valid volume size"},
         {{"split", "src.bin", "--volume", "KB"}, "'KB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "0.5GiB"}, "'0.5GiB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "0KiB"}, "'0KiB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "9999999999GiB"}, "'9999999999GiB' is not a valid volume size"},
+        {{"split", "src.bin", "--volume", "fat16"}, "'fat16' is not a valid volume size"},
         // Ten bytes in six parts would make five of two bytes and an empty one.
         {{"split", "src.bin", "--parts", "6"}, "6 parts of a file of 10 bytes would leave a part empty"},
         {{"split", "src.bin", "--parts", "20"}, "20 parts of a file of 10 bytes would leave a part empty"},
@@ -245,6 +261,8 @@ TEST_F(CommandLineTool, SplitCutsByTheWindowsSizingRules)
         {10000, {"--volume", "4kb"}, {4000, 4000, 2000}},
         {2500000, {"--volume", " 1MB"}, {1000000, 1000000, 500000}},
         {1001, {"--volume=1"}, std::vector<int64_t>(1001, 1)},
+        {10000, {"--volume", "3KiB"}, {3072, 3072, 3072, 784}},
+        {3000000, {"--volume", "1 mib"}, {1048576, 1048576, 902848}},
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -637,6 +655,19 @@ QString Lines(std::initializer_list<const char*> lines)
     for (const char* line : lines)
         text += QStringLiteral("set/movie.avi") + QLatin1String(line) + u'\n';
     return text;
+}
+
+TEST(VolumeSize, MediaAndBinaryUnitsComeToBytes)
+{
+    const std::pair<const char*, int64_t> rows[] = {
+        {"fat32", 4294967295}, {"FAT32", 4294967295}, {"cd", 734003200}, {"dvd", 4700000000},
+        {"4KiB", 4096},        {"2 gib", 2147483648}, {"1MiB", 1048576},
+    };
+    for (const auto& [text, bytes] : rows)
+        EXPECT_EQ(cli::VolumeBytes(QString::fromLatin1(text)), bytes) << text;
+    // Decimal units and plain numbers go the window's way.
+    EXPECT_EQ(cli::VolumeBytes(QStringLiteral("4MB")), std::nullopt);
+    EXPECT_EQ(cli::VolumeBytes(QStringLiteral("4096")), std::nullopt);
 }
 
 TEST_F(CommandLineTool, RecoveryFilesRebuildWhatCheckFindsLostAndRepairPutsBack)
