@@ -33,6 +33,7 @@ cases=(
     "a/Env.cmake|set(X 1)|# SPDX-License-Identifier: GPL-3.0-or-later~# $copyright~~set(X 1)"
     "s/run.sh|#!/usr/bin/env bash|#!/usr/bin/env bash~# SPDX-License-Identifier: GPL-3.0-or-later~# $copyright~"
     ".ci/run|#!/usr/bin/env bash|#!/usr/bin/env bash~# SPDX-License-Identifier: GPL-3.0-or-later~# $copyright~"
+    "t/check.py|\"\"\"What it checks.|# SPDX-License-Identifier: GPL-3.0-or-later~# $copyright~~\"\"\"What it checks."
     "s/tool|#!/bin/sh|#!/bin/sh~# SPDX-License-Identifier: GPL-3.0-or-later~# $copyright~"
     "p/x.bash-completion|# completion   -*- shell-script -*-|# completion   -*- shell-script -*-~# SPDX-License-Identifier: GPL-3.0-or-later~# $copyright~"
     "p/x.nsi|Unicode true|; SPDX-License-Identifier: GPL-3.0-or-later~; $copyright~~Unicode true"
