@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Files dropped from a file manager on the three path fields start the same
 // actions as the fields' browse buttons.
 #include "app/MainWindow.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The main window's frame: the header, the three pages on their tabs and the
 // status bar, the drops from a file manager and the start-up hand-off.

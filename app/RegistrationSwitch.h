@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The registration switches at program entry: "/register" and "/adminoption"
 // end the process before any window exists.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // What the window's runs share: which splits, joins and digests are running,
 // the parts a split writes or a join reads, the drops held back until the

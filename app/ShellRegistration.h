@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Shell integration: a "Parcelon" entry in every file's context menu, the
 // ".001" file type opening with the program, and on version 6 and later the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Program entry: take the arguments as the user gave them, handle the
 // registration switches, then open the window.
 #include "app/RegistrationSwitch.h"

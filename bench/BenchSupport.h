@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The pieces of the benchmark that know nothing of Parcelon: options, random
 // files, timed runs in this process and in child processes with their peak

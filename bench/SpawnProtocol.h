@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Between the benchmark and its spawner: a request is its length (uint32_t)
 // and NUL-terminated words (the standard-output path, the program, its

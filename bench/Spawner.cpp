@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The benchmark's spawner: starts each system tool and parcelon-cli, waits for
 // it with wait4 and answers with its time, processor time and peak memory, as
 // /usr/bin/time does. It is a program of its own, without Qt, because the peak

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Split, join and MD5 through the engines the window uses (pumping on, in this
 // process), through the real window (offscreen) and through parcelon-cli (a
 // child process), against the fastest system tools for each shape (GNU split,

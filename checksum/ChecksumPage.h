@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The MD5 Checksum page: choosing a file, digesting it with a percentage bar,
 // and copying the digest to the clipboard.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The digests of a set's bytes as a copy or a read passes them, part by part:
 // XXH3-128 of each part and of the whole file, and, when asked for, each

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // MD5 of a stream, read block by block with a progress report after every
 // non-empty block, and the digest as hexadecimal text.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // XXH3-128 of bytes fed piece by piece: the digest the set record keeps of
 // every part and of the whole file. It runs at memory speed (tens of GB/s), so

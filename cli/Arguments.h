@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The command line's grammar: options, plain arguments, help, and the usage
 // errors that end a command with status 2 (md5's with md5sum's 1).

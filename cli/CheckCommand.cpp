@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // parcelon-cli check: a set proven against its record without joining, one
 // line per part as md5sum -c writes them.
 #include "cli/Arguments.h"

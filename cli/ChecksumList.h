@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // md5sum's list format: the escaping of names, the lines it writes and reads,
 // and reading a list one bounded line at a time.

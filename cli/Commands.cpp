@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #include "cli/Commands.h"
 
 #include "cli/Arguments.h"
@@ -12,6 +15,12 @@ namespace cli {
 namespace {
 
 using Command = std::function<int(const QStringList&, Console&)>;
+
+// Said after the version, in the words GNU's tools use.
+const char* const LicenceText = "Copyright (C) 2026 The Parcelon developers.\n"
+                                "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                                "This is free software: you are free to change and redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
 
 const std::map<QString, Command>& Commands()
 {
@@ -72,7 +81,7 @@ int Execute(const QStringList& arguments, Console console)
             return Success;
         }
         if (asks(QStringLiteral("--version"))) {
-            console.out << ProgramName << ' ' << PARCELON_VERSION << '\n';
+            console.out << ProgramName << ' ' << PARCELON_VERSION << '\n' << LicenceText;
             return Success;
         }
         if (!known)

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // parcelon-cli: the window's split, join and MD5 engines without a window, for
 // scripts, servers and SSH sessions, and a check of a set against its record.

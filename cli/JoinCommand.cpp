@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // parcelon-cli join: the window's part discovery, checks and join run.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"

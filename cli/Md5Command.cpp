@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // parcelon-cli md5: digests as md5sum writes them, and md5sum -c's check of a list.
 #include "checksum/TinyHash.h"
 #include "cli/Arguments.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // parcelon-cli repair: a set's lost or damaged files rebuilt in place from its
 // recovery files.
 #include "cli/Arguments.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // parcelon-cli split: the window's sizing rules and split run.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // parcelon-cli's standard output and error: text in, the system's bytes out.
 // QTextStream's own encoders would turn a name that is not UTF-8 into another

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Part sizes as people write them for split --volume, beyond the window's
 // decimal units: binary units and the sizes of common media.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // parcelon-cli entry: the same engines as the window, on a terminal.
 #include "cli/Commands.h"
 #include "cli/SystemConsole.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The window's progress bar: the platform bar plus an explicit marquee mode (a
 // busy animation with its own interval) and two colour messages.

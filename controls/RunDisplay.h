@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The status text and progress bar of a run, shown at most about 30 times a
 // second however many parts pass: a run of 100,000 tiny parts would otherwise

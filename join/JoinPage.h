@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The Join page: choosing the first part and the output, and the join run.
 #include "app/RunState.h"

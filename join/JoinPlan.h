@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // What a join is made of: the names derived from the first part, the ordered
 // work list picked out of the part listing, and the checks that refuse a join

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Joining the parts: one run with its inputs taken once, progress and message
 // pumping through callbacks, the platform's errors thrown.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The part listing: the entries of one folder whose names match a mask, kept in
 // the order the join relies on. It stands in for the hidden file-list control of

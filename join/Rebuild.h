@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Rebuilding a set's lost or damaged files from its recovery files: one
 // group's surviving shards are read once, piece by piece, each checked against

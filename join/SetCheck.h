@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // A set checked against its record without joining or writing anything: each
 // part's presence, size and bytes, and the whole file's digest across the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The digests that prove a set's bytes against its record, fed by the watches
 // of the copy or the read that passes them: XXH3 of each part and of the whole

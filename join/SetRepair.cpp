@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #include "join/SetRepair.h"
 
 #include "join/JoinPlan.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Repairing a set in place from its recovery files: the parts and recovery
 // files that are missing, of another size, unreadable or damaged are rebuilt,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Writes the desktop entry, the MIME package and the icon that the package
 // installs, by running the shell registration itself into a staging folder:
 // the installed files are what "/adminoption" writes for the installed

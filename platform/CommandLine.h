@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The process's arguments exactly as the user gave them, kept before Qt sees
 // (and might consume) any of them.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Modal message boxes and the open, save and folder dialogs, behind one small
 // interface so that tests can answer them instead of blocking.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The application's general error report, and the one wrapper every event
 // handler runs in: exceptions must not cross Qt's event loop.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The error classes the handlers throw and the error report shows. Each carries
 // the user-visible text exactly as the report prints it (before its full stop).

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The copy loop shared by the split and the join: moves an exact number of bytes
 // from one file stream's position to another's, pumping messages between steps.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Byte streams over files with the original class library's contract: opening
 // fails with "Cannot open file ..." / "Cannot create file ...", ReadBuffer and

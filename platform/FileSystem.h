@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Path texts and file-system queries with the original run-time library's rules.
 // On Windows the folder part of a path ends at its last "\" or ":" (or "/",

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Reading integers from text: optional blanks in front, an optional sign, then
 // decimal digits or (where allowed) hexadecimal digits behind "$", "x", "X",

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Requests to the desktop shell: open a document or web address with its
 // default handler, show a file in the file manager. Every failure is ignored.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Files dropped by the shell as a window message: Windows posts WM_DROPFILES
 // to a window that called DragAcceptFiles (senders that do not use OLE's

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // WM_DROPFILES, read as the shell sends it: DragQueryPoint and DragQueryFileW
 // in a native event filter, released with DragFinish.
 #include "platform/ShellDrops.h"

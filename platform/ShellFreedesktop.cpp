@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The desktop shell of freedesktop systems: the file manager over D-Bus.
 #include "platform/Shell.h"
 

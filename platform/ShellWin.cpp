@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The Windows shell: documents and addresses through ShellExecuteW, a file
 // shown selected in an Explorer window.
 #include "platform/Shell.h"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Builds in Release mode and runs the benchmark: split, join and MD5 through the
 # engines and parcelon-cli against GNU split, cat, openssl md5 and md5sum.
 # Options go to the benchmark: --rounds N (default 5), --size-mib N[,N...]

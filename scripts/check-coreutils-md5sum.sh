@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Runs GNU coreutils' own md5sum tests against parcelon-cli md5: md5sum.pl,
 # md5sum-newline.pl, md5sum-bsd.sh and md5sum-parallel.sh (lines of processes
 # writing to one pipe at once never mix) from Debian's coreutils source, with

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Checks a package built by scripts/package.sh: lintian, then a real install
 # on this machine (root, or through sudo) and its removal.
 #   scripts/check-package.sh parcelon_VERSION_ARCH.deb
@@ -97,9 +100,24 @@ grep -qF "Default application for “$part_type”: $desktop_id.desktop" <<<"$gi
     fail "gio does not name $desktop_id.desktop as the default for $part_type: $gio_answer"
 expect_equal "man -w parcelon-cli" "$share/man/man1/parcelon-cli.1.gz" "$(as_user man -w parcelon-cli)"
 expect_equal "man -w parcelon" "$share/man/man1/parcelon.1.gz" "$(as_user man -w parcelon)"
-expect_equal "parcelon-cli --version" "parcelon-cli $version" "$(as_user parcelon-cli --version)"
+version_text=$(as_user parcelon-cli --version)
+expect_equal "parcelon-cli --version" "parcelon-cli $version" "$(head -n 1 <<<"$version_text")"
+grep -qxF "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>." <<<"$version_text" ||
+    fail "parcelon-cli --version does not state the licence: $version_text"
 expect_equal "the completion bash loads on demand" "complete -F _parcelon_cli parcelon-cli" \
     "$(as_user bash -c '. /usr/share/bash-completion/bash_completion && __load_completion parcelon-cli && complete -p parcelon-cli')"
+
+# --- the licence: Debian's machine-readable copyright, GPL-3.0+ for every file
+# but those it names, with the usual pointer to the system's copy of the GPL
+copyright=$share/doc/$package/copyright
+expect_equal "the copyright file's format" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    "$(head -n 1 "$copyright")"
+expect_equal "the licence of Files: *" "GPL-3.0+" \
+    "$(awk -v RS= '/(^|\n)Files: \*(\n|$)/' "$copyright" | sed -n 's/^License: //p')"
+grep -qF '"/usr/share/common-licenses/GPL-3"' "$copyright" && [ -f /usr/share/common-licenses/GPL-3 ] ||
+    fail "the copyright file does not point to /usr/share/common-licenses/GPL-3"
+expect_equal "the metainfo's project licence" "GPL-3.0-or-later" \
+    "$(sed -n 's|.*<project_license>\(.*\)</project_license>.*|\1|p' $share/metainfo/org.parcelon.Parcelon.metainfo.xml)"
 
 # The installed program's own "/register" writes the very files the package
 # installed (into a home of its own, which the look-ups above must not see).
@@ -124,4 +142,4 @@ if ((failures)); then
     echo "$failures package check(s) failed"
     exit 1
 fi
-echo "package checks: lintian, install, desktop look-ups and purge passed"
+echo "package checks: lintian, install, licence, desktop look-ups and purge passed"

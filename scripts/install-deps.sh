@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Installs what building, running and testing Parcelon needs on Debian 12.
 set -euo pipefail
 packages=(

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Installs those of the Debian packages named that are not installed yet.
 #
 #   install-missing.sh PACKAGE...

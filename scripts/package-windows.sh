@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Installs what is missing, builds Parcelon for 64-bit Windows (build-windows/,
 # Qt for Windows built once per machine) and packs, into the tree's root and
 # replacing earlier ones, parcelon-VERSION-windows-x64.zip: one folder with
-# parcelon.exe, parcelon-cli.exe and the DLLs they load, which it checks
+# parcelon.exe, parcelon-cli.exe, the DLLs they load and licenses/ with the
+# licences of all of them, which it checks
 # (every DLL that a file of the zip imports is in the zip or part of Windows,
 # and every DLL in the zip is imported by something); and the installer
 # parcelon-VERSION-windows-x64-setup.exe with the same files
@@ -27,6 +31,9 @@ cp /usr/lib/gcc/x86_64-w64-mingw32/12-posix/{libstdc++-6,libgcc_s_seh-1}.dll \
   /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$stage/"
 # Without their debugging sections (libstdc++ alone shrinks from 23 MB to 4 MB).
 find "$stage" -type f -exec x86_64-w64-mingw32-strip --strip-debug {} +
+# The licences and notices of all of it (scripts/windows/check-zip.sh checks
+# that each program and DLL has its own).
+scripts/windows/stage-licences.sh "$stage"
 
 # Windows' own DLLs, which a program finds in the system folder. OpenGL comes
 # from the system as well (Qt picks desktop or software OpenGL when it runs).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Installs what is missing, then builds the Debian package into the tree's
 # root (parcelon_VERSION_ARCH.deb, replacing an earlier one): the programs in
 # a build of their own (build-package/) with Debian's compiler flags,

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Installs what is missing, builds, and opens the window; arguments go to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,7 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Draws the three pages side by side (docs/window.png by default) on a private
 # X server, with the tests' build (build-test/).
 set -eu

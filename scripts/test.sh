@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Installs what is missing, builds everything and runs every test, four ways:
 # the plain build with every test, GNU coreutils' own md5sum tests run against
 # its parcelon-cli md5 (and the Debian package built, installed and removed
@@ -10,6 +13,8 @@
 # registration and the zip (scripts/windows/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Before anything is built: every source, script and build file states its licence.
+scripts/check-licence-headers.sh
 scripts/install-deps.sh
 jobs="$(nproc)"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Recovery files: Reed–Solomon parity over a set's parts, so that lost or
 // damaged parts can be rebuilt from the others. The arithmetic is ISA-L's

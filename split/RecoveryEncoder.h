@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Writes a split's recovery files as its parts' bytes pass: each piece of a
 // part is added to its group's recovery shards at the same offset, read back

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The record of one split, written beside its parts: what the source was, how
 // many parts it gave, how long each is and what its bytes hash to, and whether

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The Split page: choosing the source and the output folder, sizing the parts,
 // and the split run.

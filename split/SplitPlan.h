@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // How a source is cut: part names, part sizes and counts, the part-count limits
 // of the Split page and its size text. Pure rules, no files.

@@ -1,3 +1,6 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
+; Copyright 2026 The Parcelon developers
+
 ; The Windows installer, for every user: the zip's files in Program Files, a
 ; Start menu entry, the shell registration (parcelon.exe /adminoption) and an
 ; uninstaller that takes all of them away again. scripts/package-windows.sh
@@ -20,8 +23,13 @@ VIAddVersionKey "ProductName" "Parcelon"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Parcelon installer"
-VIAddVersionKey "LegalCopyright" ""
+VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Parcelon developers"
 
+; Parcelon's licence before anything is installed. The GPL asks for no
+; acceptance to use the program, so the page goes on with Next.
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "Parcelon is free software: this licence lets you copy, change and share it. The licences of the parts that come with it are in the licenses folder."
+!insertmacro MUI_PAGE_LICENSE "${STAGE}/licenses/GPL-3.0.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
@@ -51,6 +59,8 @@ Section "Parcelon"
   File "${STAGE}/platforms/qwindows.dll"
   SetOutPath "$INSTDIR\styles"
   File "${STAGE}/styles/qwindowsvistastyle.dll"
+  SetOutPath "$INSTDIR\licenses"
+  File /r "${STAGE}/licenses/*"
   SetOutPath "$INSTDIR"
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -93,6 +103,7 @@ Section "Uninstall"
   Delete "$INSTDIR\platforms\qwindows.dll"
   Delete "$INSTDIR\styles\qwindowsvistastyle.dll"
   RMDir "$INSTDIR\platforms"
+  RMDir /r "$INSTDIR\licenses"
   RMDir "$INSTDIR\styles"
   Delete "$INSTDIR\parcelon.exe"
   Delete "$INSTDIR\parcelon-cli.exe"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The shell registration on a freedesktop desktop. The registry's keys map to
 // the files the desktop reads:

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The Windows registry, the shell's default-application object and elevation.
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0600

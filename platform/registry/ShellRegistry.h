@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // The registry as the shell registration sees it: keys below a hive root,
 // string values, the shell's default-application object and its change

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Builds ISA-L (the erasure code of the recovery files) for Windows as a static
 # library from Debian's own libisal source with the mingw-w64 cross compiler,
 # its SIMD assembly included (yasm), once per machine: the result lives in a

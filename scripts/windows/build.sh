@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Builds Parcelon for 64-bit Windows into build-windows/ with mingw-w64 and Qt
 # for Windows (built once per machine by build-qt.sh) and ISA-L for Windows
 # (likewise, by build-isal.sh), tests included. The

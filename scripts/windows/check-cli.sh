@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Round trips between the Windows and the Linux parcelon-cli: parts written on
 # one system are joined on the other (with the set record and its MD5s), the
 # Windows MD5 matches md5sum's, and md5sum's list checks on Windows. The file

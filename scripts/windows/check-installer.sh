@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Checks the Windows installer in a new Wine prefix: a silent install puts the
 # zip's files into "C:\Program Files\Parcelon" with a Start menu entry and an
 # uninstall entry, and registers the program (every value compared by

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Checks the shell registration in Wine's registry: PROGRAM /register (which
 # starts an elevated copy with /adminoption), then PROGRAM /adminoption by
 # itself, each from a registry without the entries; every value is compared

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Checks the Windows zip as a user gets it: unpacked into "C:\Program Files"
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
+# Checks the Windows zip as a user gets it: every program and DLL in it comes
+# with its licences (check-notices.sh); unpacked into "C:\Program Files"
 # of a new Wine prefix, with nothing on the DLL search path but Windows' own
 # folders. There, parcelon.exe registers itself (check-registration.sh), then
 # opens its window on the X display with Qt's Windows platform; the window is
@@ -16,10 +20,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work/unpacked"
+unzip -q "$zip_file" -d "$work/unpacked"
+"$here/check-notices.sh" "$work"/unpacked/* || fail "the zip lacks notices (above)"
 prefix="$(realpath "$work")/wine"
 "$here/wine-prefix.sh" "$prefix"
 install_dir="$prefix/drive_c/Program Files/Parcelon"
-unzip -q "$zip_file" -d "$work/unpacked"
 mv "$work"/unpacked/* "$install_dir"
 program="$install_dir/parcelon.exe"
 

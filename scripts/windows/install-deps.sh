@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Installs what only the Windows pass needs, when it is missing: the mingw-w64
 # posix-threads cross compilers, what builds Qt for Windows from Debian's
 # source, Wine to run the programs and tests, zip and NSIS for the packages,

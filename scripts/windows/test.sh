@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # The Windows pass, run by scripts/test.sh after the Linux build (build-test/,
 # whose parcelon-cli the round trips use): builds for Windows (build-windows/,
 # Qt for Windows built once per machine), runs every test under Wine, joins on

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Makes the Wine prefix DIR once: a program started while it is being made
 # waits for it (a lock beside it), so tests started together share one.
 #

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Runs one Windows program under Wine and passes its exit status through:
 #
 #   wine-run.sh --prefix DIR [--qt QTDIR] PROGRAM.exe [ARGUMENT...]

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Runs a command with DISPLAY set to a private X server (Xvfb, 1024x768, 24
 # bits), which ends with it; the command's status is passed through.
 #

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The window as assistive technology and the keyboard reach it: the names and
 // roles Qt hands to AT-SPI and UI Automation alike, and keys doing what the
 // mouse does. The AT-SPI tests under atspi/ read the same over the bus.

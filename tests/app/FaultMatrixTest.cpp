@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Faults met by the split, join and digest runs through the real window: one
 // table per run, each row one fault, each checking the message shown, the files
 // on disk (nothing that existed is lost, what was written so far is intact,

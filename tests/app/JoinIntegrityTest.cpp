@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Joins that must end with the right file or a clear refusal, one table run
 // through the real window and through parcelon-cli alike: parts of neighbouring
 // sets, base names taken from folders, parts left from an earlier split, parts

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Names, paths and messages, one table for the window and one for
 // parcelon-cli: names that are not UTF-8 (beside a decoy whose name is the
 // UTF-8 of U+FFFD in the same place), relative paths when the current folder

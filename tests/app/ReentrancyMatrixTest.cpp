@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Actions started inside the pumping of a running split, join or digest: one
 // table per running operation, each row one action, each checking that the
 // running operation's output is exact and that its fields and bars agree

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // "/register" run as the real program against a private desktop home, checked
 // with the desktop's own tools.
 #include "support/PrivateDesktop.h"

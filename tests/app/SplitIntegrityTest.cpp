@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // A split leaves a whole set or a clear refusal, never a partial set that
 // passes for whole: stale parts of an earlier split, stops and signals, a full
 // disk, a name too long, a source that changes, pseudo-files and devices, a

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Fonts.h"

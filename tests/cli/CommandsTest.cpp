@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // parcelon-cli: the commands called in process against real files, and the
 // real executable run a few times beside md5sum.
 #include "cli/Commands.h"
@@ -59,6 +62,17 @@ Outcome Execute(const QStringList& arguments, bool terminal = false)
 }
 
 QString ErrorLine(const QString& text) { return QStringLiteral("parcelon-cli: ") + QString(text).replace("\r\n", "\n") + u'\n'; }
+
+// What --version says: the version, then the licence in GNU's words.
+QString VersionText()
+{
+    return QStringLiteral("parcelon-cli %1\n"
+                          "Copyright (C) 2026 The Parcelon developers.\n"
+                          "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                          "This is free software: you are free to change and redistribute it.\n"
+                          "There is NO WARRANTY, to the extent permitted by law.\n")
+        .arg(PARCELON_VERSION);
+}
 
 // Every entry below the folder with its size, to show that a refused command wrote nothing.
 QStringList Snapshot(const QString& folder)
@@ -150,8 +164,8 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
     EXPECT_TRUE(Execute({"split", "--help"}).out.contains("--recovery N"));
     EXPECT_FALSE(Execute({"split", "--help"}).out.contains("repair"));
     EXPECT_TRUE(Execute({"md5", "--help"}).out.contains("md5 -c"));
-    EXPECT_EQ(Execute({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
-    EXPECT_EQ(Execute({"md5", "-c", "--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
+    EXPECT_EQ(Execute({"--version"}).out, VersionText());
+    EXPECT_EQ(Execute({"md5", "-c", "--version"}).out, VersionText());
     const Outcome named = Execute({"md5", "--", "--help"});
     EXPECT_EQ(named.status, cli::Failure);
     EXPECT_EQ(named.err, ErrorLine(platform::CannotOpenFileText(dir("--help"), platform::ErrorNotFound)));
@@ -1059,7 +1073,7 @@ TEST_F(CommandLineExecutable, SplitsAndJoinsWithExitStatusesAndQuietStreams)
     o = Cli({"split"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, QString());
-    EXPECT_EQ(Cli({"--version"}).out, QStringLiteral("parcelon-cli %1\n").arg(PARCELON_VERSION));
+    EXPECT_EQ(Cli({"--version"}).out, VersionText());
 }
 
 // A record with MD5 lines is a list md5sum -c reads: the check writes the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // parcelon-cli on Windows: names from the wide command line, results as UTF-8
 // on pipes, standard input, and the console's Ctrl+C stopping a run.
 #include "cli/Commands.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // What every fuzz target shares: a check that stops the run with the failing
 // condition and the input's texts, and the input read as lines of UTF-8.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Reading integers from text: the 32- and 64-bit readings, with and without
 // hexadecimal prefixes, against a plain reference reading in 128-bit
 // arithmetic; the errors' texts; round trips through decimal and every

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The names a join derives from its first part: the base name before the file
 // name's last ".001", the output name, the listing mask, and "_joined" put
 // before the last four characters of the file name without ever leaving its

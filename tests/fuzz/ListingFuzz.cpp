@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The part listing's rules: wildcard matching against a reference matcher,
 // letter case ignored, the "B.*" habit, and never a part of a base name left
 // out of that base name's listing; the listing order a strict weak order that

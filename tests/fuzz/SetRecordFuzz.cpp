@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The set record's reader over any text, as found and with its own digest
 // line made right (so that the facts beneath it are reached): it never
 // crashes, a record it accepts is consistent, and one written back reads as

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The split's naming and sizing rules: part suffixes that read back as their
 // number and sort into number order the way the join sorts them; equal-parts
 // and volume plans whose parts cover the source exactly; the rounding.

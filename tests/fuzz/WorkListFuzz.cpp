@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The work-list builder, names in and ordered parts out: a listing made the way
 // the part listing makes it (the mask "<base>.*", listing order) from numbered
 // parts, a possible gap and other names; the work list holds exactly the names

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Parts on disk for the join tests: a source of pattern bytes and its parts,
 // named and cut the way the split writes them.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Recovery files through real files: a split writes them, every kind of loss
 // is made, and the join, the check and the repair are held to the bytes.
 #include "join/JoinPlan.h"

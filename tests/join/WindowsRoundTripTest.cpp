@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // A split and its join under Windows names: non-Latin letters, as UTF-16 the
 // system keeps them, in the parts, the set record and the output.
 #include "join/JoinPlan.h"

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # parcelon-cli's bash completion, run through bash-completion's own helpers the
 # way an interactive shell calls it, over real files in a temporary folder.
 #   completion_test.sh COMPLETION_SCRIPT

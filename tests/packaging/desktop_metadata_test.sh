@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # The files that tell a desktop about the program: the validators' verdicts,
 # and the names and versions that the metadata repeats from elsewhere.
 #   desktop_metadata_test.sh STAGED_SHARE METAINFO CHANGELOG VERSION
@@ -25,6 +28,10 @@ report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate fai
 # Warnings as well as errors; only pedantic remarks may remain.
 report=$(appstreamcli validate --no-net --no-color "$metainfo" 2>&1) || fail "appstreamcli validate failed:"$'\n'"$report"
 grep -E '^[EWI]:' <<<"$report" && fail "appstreamcli reports the lines above"
+
+# The licence the sources state (scripts/check-licence-headers.sh).
+project_license=$(elements project_license "$metainfo")
+[ "$project_license" = GPL-3.0-or-later ] || fail "project_license is '$project_license', not GPL-3.0-or-later"
 
 launchable=$(elements launchable "$metainfo")
 [ "$launchable" = "$(basename "$entry")" ] || fail "launchable '$launchable' is not the desktop entry $(basename "$entry")"

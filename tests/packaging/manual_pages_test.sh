@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # The manual pages render without a warning, and parcelon-cli's page and
 # completion name every command, option and exit status of its --help.
 #   manual_pages_test.sh PARCELON_CLI COMPLETION PAGE...

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The copy on a file system that shares extents: a btrfs image mounted through
 // a loop device (root only; skipped where the system allows no such mount).
 #include "platform/FileCopy.h"

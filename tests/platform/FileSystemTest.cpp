@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Names as the system's bytes: the round trip through text, what text cannot
 // show, a dialog's text that reads as another entry, and relative paths when
 // the current folder is gone. All Linux: Windows names are UTF-16 text, and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The registration's freedesktop backend: files, quoting and failures, checked
 // with the desktop's own tools in a private desktop home.
 #include "app/ShellRegistration.h"

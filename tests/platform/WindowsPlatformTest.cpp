@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // The platform layer on Windows: share modes, the system's error texts, a
 // write that fails at the stream, drive and share paths, entries and their
 // identity, and sizes past 4 GiB.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # The environment a sanitizer build's tests run in. scripts/test.sh prints it
 # with -P so that the test discovery (which runs the test programs) gets it too.
 set(_supp ${CMAKE_CURRENT_LIST_DIR})

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // A desktop user's home in a temporary folder (data, config, home), and the
 // freedesktop tools run against it, so no test touches the real user's files.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Qt's texts as GoogleTest prints them in a failure: the text itself, not its
 // UTF-16 code units one by one.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // A registry that records every call the shell registration makes, keeps the
 // values it was given, and fails where a test says so.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // Test doubles for the modal boxes, file dialogs and desktop shell: they record
 // what the program asked and answer from a queue instead of blocking.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // A temporary folder with helpers to make and compare real files in it.
 #include <QByteArray>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 #pragma once
 // A real main window, offscreen, with its boxes, dialogs and shell answered by
 // test doubles and a temporary folder for its files.

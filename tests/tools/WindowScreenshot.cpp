@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Copyright 2026 The Parcelon developers
+
 // Draws the window's three pages side by side into one PNG, each page grabbed
 // by Qt itself, for README's picture and for comparing a change pixel by pixel.
 #include "app/MainWindow.h"

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 """The real window on a private desktop (with-desktop.sh), read over AT-SPI as
 a screen reader reads it, and driven with keys typed as a person types them
 (xdotool).

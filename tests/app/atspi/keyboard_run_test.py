@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 """One split, one join and one digest done with the keyboard alone, as a screen
 reader user does them: Tab to a control, Enter to press it, the file dialogs
 typed into, the completion boxes closed with Enter, Escape to leave a dialog,

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 """The window's accessibility tree as Orca reads it, page by page: every control
 that takes the focus or shows a state has a name, no designer's name is read
 out, every caption is tied to its field, the bars tell their value and range,

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Copyright 2026 The Parcelon developers
+
 # Runs a command on a private desktop that a screen reader could read: an X
 # server (Xvfb), a D-Bus session with its accessibility bus, and a runtime
 # folder, all ended with it; the command's status is passed through.
