@@ -37,13 +37,20 @@ QString ReplacedPath(const QString& outputPath)
 }
 
 // Lost parts rebuilt on a thread of their own while the parts before them
-// are joined: the join waits only when it reaches the first of them.
+// are joined: the join waits only when it reaches the first of them. Where
+// one file cannot be open for two readers at once (Windows), the rebuild
+// comes first, pumping as the join does.
 class RebuildAhead {
 public:
-    RebuildAhead(RebuiltParts* rebuilt, std::vector<int32_t> lost) : rebuilt_(rebuilt), lost_(std::move(lost))
+    RebuildAhead(RebuiltParts* rebuilt, std::vector<int32_t> lost, const platform::Pump& pump)
+        : rebuilt_(rebuilt), lost_(std::move(lost))
     {
         if (!rebuilt_ || lost_.empty())
             return;
+        if (!platform::ReadersShareFiles) {
+            rebuilt_->Rebuild(lost_, pump);
+            return;
+        }
         running_ = std::async(std::launch::async, [this] {
             rebuilt_->Rebuild(lost_, [this] {
                 if (stopping_)
@@ -209,7 +216,7 @@ JoinOutcome RunJoin(const JoinJob& job, const JoinEvents& events)
         }
         std::optional<int32_t> damaged;
         {
-            RebuildAhead ahead(rebuilt ? &*rebuilt : nullptr, lost);
+            RebuildAhead ahead(rebuilt ? &*rebuilt : nullptr, lost, events.Pump);
             damaged = CopyParts(job, output, ahead, direct, events);
             // Every part was read from where it should: what the rebuild found is in.
             ahead.Done();

@@ -38,6 +38,14 @@ public:
     virtual QString Name() const { return {}; }
 };
 
+// Whether two opens of one file for reading may stand at once: here readers
+// share; on Windows a file open without sharing keeps every other open out.
+#ifdef _WIN32
+inline constexpr bool ReadersShareFiles = false;
+#else
+inline constexpr bool ReadersShareFiles = true;
+#endif
+
 enum class FileMode {
     OpenRead,        // existing file, read access, no sharing; pipes are refused
     OpenReadWaiting, // the same, and a pipe is read too, waiting for its writer as the system's tools do
