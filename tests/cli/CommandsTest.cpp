@@ -678,11 +678,13 @@ TEST_F(CommandLineTool, RecoveryFilesRebuildWhatCheckFindsLostAndRepairPutsBack)
               ErrorLine("The recovery file count must lie between 0 and 254"));
     ASSERT_EQ(Execute({"split", "r.bin", "--volume", "10KB", "--recovery", "1", "--out", "set"}).status, cli::Success);
     ASSERT_TRUE(QFile::remove(dir("set/r.bin.003")));
+    // Names come back with the platform's delimiter, as the first part's path reads there.
+    const auto native = [](QString text) { return text.replace(u'/', platform::PathDelim); };
 
     Outcome o = Execute({"check", "set/r.bin.001", "--quiet"});
-    EXPECT_EQ(o.out, QStringLiteral("set/r.bin.003: MISSING\n"));
+    EXPECT_EQ(o.out, native("set/r.bin.003: MISSING\n"));
     EXPECT_EQ(o.err, ErrorLine("WARNING: 1 part is missing")
-                         + ErrorLine("the recovery files can rebuild what is lost: parcelon-cli repair set/r.bin.001"));
+                         + native(ErrorLine("the recovery files can rebuild what is lost: parcelon-cli repair set/r.bin.001")));
     EXPECT_EQ(o.status, cli::Failure);
 
     // The join rebuilds it beside its output and leaves the set as it is.
@@ -693,11 +695,11 @@ TEST_F(CommandLineTool, RecoveryFilesRebuildWhatCheckFindsLostAndRepairPutsBack)
     EXPECT_TRUE(o.err.endsWith(ErrorLine(join::RebuiltPartsNote({dir("set/r.bin.003")})))) << o;
 
     o = Execute({"repair", "set/r.bin.001"});
-    EXPECT_EQ(o.out, QStringLiteral("set/r.bin.003: REBUILT\nset/r.bin: repaired, every file proven by r.bin.parcelon\n"));
+    EXPECT_EQ(o.out, native("set/r.bin.003: REBUILT\nset/r.bin: repaired, every file proven by r.bin.parcelon\n"));
     EXPECT_EQ(o.status, cli::Success) << o;
     EXPECT_EQ(Execute({"check", "set/r.bin.001", "--status"}).status, cli::Success);
     o = Execute({"repair", "set/r.bin.001"});
-    EXPECT_EQ(o.out, QStringLiteral("set/r.bin: nothing to repair, every file proven by r.bin.parcelon\n"));
+    EXPECT_EQ(o.out, native("set/r.bin: nothing to repair, every file proven by r.bin.parcelon\n"));
 
     // One more lost than the recovery files rebuild: nothing changes.
     ASSERT_TRUE(QFile::remove(dir("set/r.bin.001")));
