@@ -25,19 +25,7 @@ source="$cache_root/coreutils-$version-tests"
 if [ ! -f "$source/.complete" ]; then
   work="$cache_root/coreutils-fetch-$version"
   rm -rf "$work" "$source"
-  mkdir -p "$work/lists/partial" "$work/src" "$work/sourceparts"
-  # A deb-src list made from the system's own deb stanzas, kept private so the
-  # machine's apt setup is left as it was (as scripts/windows/build-qt.sh does).
-  awk '/^Types:/ { $0 = "Types: deb-src" } { print }' /etc/apt/sources.list.d/*.sources 2>/dev/null \
-    | grep -v '^#' >"$work/sourceparts/deb-src.sources" || true
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$work/sourceparts/deb-src.list"
-  fi
-  apt_private=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sourceparts"
-    -o Dir::State::Lists="$work/lists")
-  apt-get "${apt_private[@]}" update -qq
-  (cd "$work/src" && apt-get "${apt_private[@]}" source --download-only -qq "coreutils=$version")
-  dpkg-source --no-check -x "$work"/src/*.dsc "$work/coreutils" >/dev/null
+  "$(dirname "$0")/fetch-debian-source.sh" coreutils "$version" "$work" "$work/coreutils"
   # The harness and the tests; the rest of coreutils is not needed.
   mkdir -p "$source"
   cp -r "$work/coreutils/tests" "$work/coreutils/init.cfg" "$source/"

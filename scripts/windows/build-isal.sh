@@ -20,19 +20,7 @@ fi
 
 work="$cache_root/isal-build-$recipe_hash"
 rm -rf "$work" "$prefix"
-mkdir -p "$work/lists/partial" "$work/src" "$work/sourceparts"
-# A deb-src list made from the system's own deb stanzas, kept private so the
-# machine's apt setup is left as it was.
-awk '/^Types:/ { $0 = "Types: deb-src" } { print }' /etc/apt/sources.list.d/*.sources 2>/dev/null \
-  | grep -v '^#' >"$work/sourceparts/deb-src.sources" || true
-if [ -f /etc/apt/sources.list ]; then
-  sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$work/sourceparts/deb-src.list"
-fi
-apt_private=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sourceparts"
-  -o Dir::State::Lists="$work/lists")
-apt-get "${apt_private[@]}" update -qq
-(cd "$work/src" && apt-get "${apt_private[@]}" source --download-only "libisal=$version" >/dev/null)
-dpkg-source --no-check -x "$(ls "$work"/src/*.dsc)" "$work/src/isal" >/dev/null
+"$here/../fetch-debian-source.sh" libisal "$version" "$work" "$work/src/isal"
 
 cd "$work/src/isal"
 ./autogen.sh >"$work/autogen.log" 2>&1

@@ -23,19 +23,7 @@ source_dir="${1:-}"
 if [ -z "$source_dir" ]; then
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
-  mkdir -p "$work/lists/partial" "$work/src" "$work/sourceparts"
-  # A deb-src list made from the system's own deb stanzas, kept private so the
-  # machine's apt setup is left as it was.
-  awk '/^Types:/ { $0 = "Types: deb-src" } { print }' /etc/apt/sources.list.d/*.sources 2>/dev/null \
-    | grep -v '^#' >"$work/sourceparts/deb-src.sources" || true
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list >"$work/sourceparts/deb-src.list"
-  fi
-  apt_private=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$work/sourceparts"
-    -o Dir::State::Lists="$work/lists")
-  apt-get "${apt_private[@]}" update -qq
-  (cd "$work/src" && apt-get "${apt_private[@]}" source --download-only -qq "qt6-base=$version")
-  dpkg-source --no-check -x "$work"/src/*.dsc "$work/qtbase" >/dev/null
+  "$(dirname "$0")/../fetch-debian-source.sh" qt6-base "$version" "$work" "$work/qtbase"
   source_dir="$work/qtbase"
 fi
 
