@@ -20,13 +20,6 @@ namespace join {
 
 namespace {
 
-// The join's refusals end by saying that nothing was joined: a check joins nothing.
-QString Unjoined(const QString& text)
-{
-    static const QString joinTail = QStringLiteral("\r\nThe parts were not joined.");
-    return text.endsWith(joinTail) ? text.chopped(joinTail.size()) : text;
-}
-
 // The check's read steps: each wakes the watches' threads, which costs tens of
 // microseconds on a virtual machine's idle processor. Over 1 GiB in 100 MB
 // parts from the page cache on 2 cores, in one run of interleaved rounds
@@ -115,9 +108,54 @@ bool SetCheck::Proven() const
         && std::all_of(RecoveryFiles.begin(), RecoveryFiles.end(), ok);
 }
 
+QString WithoutJoinWord(const QString& text)
+{
+    static const QString joinTail = QStringLiteral("\r\nThe parts were not joined.");
+    return text.endsWith(joinTail) ? text.chopped(joinTail.size()) : text;
+}
+
 QString NoRecordText(const QString& recordPath)
 {
     return QStringLiteral("No set record \"%1\" lies beside the parts: nothing could be checked.").arg(recordPath);
+}
+
+RecordForParts FindRecordForParts(const QString& firstPartPath,
+                                  const std::function<QString(const QString& recordPath)>& noRecord)
+{
+    const FirstPartNames names = NamesOf(firstPartPath);
+    RecordForParts result;
+    result.Path = split::SetRecordPath(names.Folder, names.BaseName);
+    // "clip.001.mp4" or "x.001.bak" names the parts of "clip" or "x", not itself.
+    if (names.BaseName.isEmpty() || !platform::ExtractFileName(firstPartPath).endsWith(QStringLiteral(".001"))) {
+        result.Refusal = WithoutJoinWord(NotAFirstPartText(names.FirstPart));
+        return result;
+    }
+    const FoundRecord found = FindRecord(names.Folder, names.BaseName);
+    if (found.Paths.size() > 1) {
+        result.Refusal = WithoutJoinWord(TwoRecordsText(found.Paths[0], found.Paths[1]));
+        return result;
+    }
+    if (found.Paths.size() == 1)
+        result.Path = found.Paths.front();
+    switch (found.Read.Kind) {
+    case split::RecordFileKind::None:
+        result.Refusal = noRecord(result.Path);
+        return result;
+    case split::RecordFileKind::Damaged:
+        result.Refusal = WithoutJoinWord(DamagedRecordText(result.Path, found.Read.Problem));
+        return result;
+    case split::RecordFileKind::Foreign:
+        result.Refusal = WithoutJoinWord(NotARecordText(result.Path, found.Read.Problem));
+        return result;
+    case split::RecordFileKind::Record:
+        break;
+    }
+    if (const auto unusable = UnusableRecordText(found.Read.Record, result.Path, names.BaseName)) {
+        result.Refusal = WithoutJoinWord(*unusable);
+        return result;
+    }
+    result.Record = found.Read.Record;
+    return result;
 }
 
 SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
@@ -129,39 +167,16 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
     const FirstPartNames names = NamesOf(firstPartPath);
     SetCheck check;
     check.WholePath = names.OutputName();
-    check.RecordPath = split::SetRecordPath(names.Folder, names.BaseName);
-    // "clip.001.mp4" or "x.001.bak" names the parts of "clip" or "x", not itself.
-    if (names.BaseName.isEmpty() || !platform::ExtractFileName(firstPartPath).endsWith(QStringLiteral(".001"))) {
-        check.Refusal = Unjoined(NotAFirstPartText(names.FirstPart));
-        return check;
-    }
-
     const PartDiscovery discovered = DiscoverParts(firstPartPath);
-    const FoundRecord found = FindRecord(names.Folder, names.BaseName);
-    if (found.Paths.size() > 1) {
-        check.Refusal = Unjoined(TwoRecordsText(found.Paths[0], found.Paths[1]));
+    const RecordForParts found = FindRecordForParts(firstPartPath, [&](const QString& recordPath) {
+        return discovered.WorkList.isEmpty() ? FileNotFoundText : NoRecordText(recordPath);
+    });
+    check.RecordPath = found.Path;
+    if (found.Refusal) {
+        check.Refusal = found.Refusal;
         return check;
     }
-    if (found.Paths.size() == 1)
-        check.RecordPath = found.Paths.front();
-    switch (found.Read.Kind) {
-    case split::RecordFileKind::None:
-        check.Refusal = discovered.WorkList.isEmpty() ? FileNotFoundText : NoRecordText(check.RecordPath);
-        return check;
-    case split::RecordFileKind::Damaged:
-        check.Refusal = Unjoined(DamagedRecordText(check.RecordPath, found.Read.Problem));
-        return check;
-    case split::RecordFileKind::Foreign:
-        check.Refusal = Unjoined(NotARecordText(check.RecordPath, found.Read.Problem));
-        return check;
-    case split::RecordFileKind::Record:
-        break;
-    }
-    const split::SetRecord& record = found.Read.Record;
-    if (const auto unusable = UnusableRecordText(record, check.RecordPath, names.BaseName)) {
-        check.Refusal = Unjoined(*unusable);
-        return check;
-    }
+    const split::SetRecord& record = *found.Record;
     check.PartCount = record.PartCount();
 
     // The work list comes in number order. Gaps are missing parts; a number
@@ -171,7 +186,7 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
     for (const QString& path : discovered.WorkList) {
         const int64_t number = PartNumberOfPath(path, names.BaseName);
         if (number == 0 || (!present.empty() && present.back().Number == number)) {
-            check.Refusal = Unjoined(OutOfSequenceText(path));
+            check.Refusal = WithoutJoinWord(OutOfSequenceText(path));
             return check;
         }
         present.push_back({number, path});

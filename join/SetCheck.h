@@ -8,6 +8,7 @@
 // be read is a finding, not an error, while the platform's other errors are
 // thrown.
 #include "platform/FileCopy.h"
+#include "split/SetRecord.h"
 
 #include <QString>
 #include <cstdint>
@@ -82,7 +83,24 @@ struct SetCheckEvents {
 // their own as the bytes pass. A stop (ERunStopped from the pump) passes.
 SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events = {});
 
+// A join's refusal as a check or a repair says it: without its last line,
+// which says that nothing was joined.
+QString WithoutJoinWord(const QString& text);
+
 // Where no record lies beside the parts.
 QString NoRecordText(const QString& recordPath);
+
+// The set record a check or a repair goes by: the one beside the first part's
+// parts, or why none can vouch for them (a first part that is none, two
+// records, a damaged or foreign file, a record of another file or of an
+// unfinished split: the join's refusals without their word on joining).
+struct RecordForParts {
+    QString Path; // where it is, or would be
+    std::optional<split::SetRecord> Record;
+    std::optional<QString> Refusal;
+};
+// noRecord: the refusal where no record lies there, given its path.
+RecordForParts FindRecordForParts(const QString& firstPartPath,
+                                  const std::function<QString(const QString& recordPath)>& noRecord);
 
 } // namespace join

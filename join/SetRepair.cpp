@@ -6,6 +6,7 @@
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
 #include "join/Rebuild.h"
+#include "join/SetCheck.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "platform/FileSystem.h"
@@ -19,13 +20,6 @@
 namespace join {
 
 namespace {
-
-// The join's refusals end by saying that nothing was joined: a repair joins nothing.
-QString Unjoined(const QString& text)
-{
-    static const QString joinTail = QStringLiteral("\r\nThe parts were not joined.");
-    return text.endsWith(joinTail) ? text.chopped(joinTail.size()) : text;
-}
 
 // A name beside path that names nothing: "<path>.damaged", then ".damaged2",
 // …; for a part, the word goes before its number ("x.bin.damaged.007"), so
@@ -113,37 +107,15 @@ SetRepair RepairSet(const QString& firstPartPath, const SetRepairEvents& events)
     const FirstPartNames names = NamesOf(firstPartPath);
     SetRepair repair;
     repair.WholePath = names.OutputName();
-    repair.RecordPath = split::SetRecordPath(names.Folder, names.BaseName);
-    if (names.BaseName.isEmpty() || !platform::ExtractFileName(firstPartPath).endsWith(QStringLiteral(".001"))) {
-        repair.Refusal = Unjoined(NotAFirstPartText(names.FirstPart));
+    const RecordForParts found = FindRecordForParts(firstPartPath, [](const QString& recordPath) {
+        return QStringLiteral("No set record \"%1\" lies beside the parts: nothing can be rebuilt.").arg(recordPath);
+    });
+    repair.RecordPath = found.Path;
+    if (found.Refusal) {
+        repair.Refusal = found.Refusal;
         return repair;
     }
-    const FoundRecord found = FindRecord(names.Folder, names.BaseName);
-    if (found.Paths.size() > 1) {
-        repair.Refusal = Unjoined(TwoRecordsText(found.Paths[0], found.Paths[1]));
-        return repair;
-    }
-    if (found.Paths.size() == 1)
-        repair.RecordPath = found.Paths.front();
-    switch (found.Read.Kind) {
-    case split::RecordFileKind::None:
-        repair.Refusal = QStringLiteral("No set record \"%1\" lies beside the parts: nothing can be rebuilt.")
-                             .arg(repair.RecordPath);
-        return repair;
-    case split::RecordFileKind::Damaged:
-        repair.Refusal = Unjoined(DamagedRecordText(repair.RecordPath, found.Read.Problem));
-        return repair;
-    case split::RecordFileKind::Foreign:
-        repair.Refusal = Unjoined(NotARecordText(repair.RecordPath, found.Read.Problem));
-        return repair;
-    case split::RecordFileKind::Record:
-        break;
-    }
-    const split::SetRecord& record = found.Read.Record;
-    if (const auto unusable = UnusableRecordText(record, repair.RecordPath, names.BaseName)) {
-        repair.Refusal = Unjoined(*unusable);
-        return repair;
-    }
+    const split::SetRecord& record = *found.Record;
     if (record.RecoveryCount == 0 || record.PartCount() == 0) {
         repair.Refusal = NoRecoveryFilesText(repair.RecordPath);
         return repair;
@@ -155,7 +127,7 @@ SetRepair RepairSet(const QString& firstPartPath, const SetRepairEvents& events)
     for (const QString& path : discovered.WorkList) {
         const int64_t number = PartNumberOfPath(path, names.BaseName);
         if (number == previous || number == 0) {
-            repair.Refusal = Unjoined(OutOfSequenceText(path));
+            repair.Refusal = WithoutJoinWord(OutOfSequenceText(path));
             return repair;
         }
         previous = number;
@@ -200,7 +172,7 @@ SetRepair RepairSet(const QString& firstPartPath, const SetRepairEvents& events)
                 QStringList paths;
                 for (const int shard : lost)
                     paths << set.PathOf(g, shard);
-                repair.Refusal = Unjoined(
+                repair.Refusal = WithoutJoinWord(
                     CannotRebuildText(paths, layout.RecoveryCount(), int(lost.size()) - layout.RecoveryCount()));
                 return repair;
             }
