@@ -44,6 +44,8 @@ void ChecksumPage::createControls()
 {
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DialogOpenButton);
 
+    // One control per line, aligned as a table of the page's layout.
+    // clang-format off
     fileEdit   = Placed("fileEdit", new LabeledEdit(this, QStringLiteral("Get MD5 signature from:"), {11, 21, 400, 23}));
     fileButton = Placed("fileButton", CreatePictureButton(this, {415, 16, 35, 35}, openIcon));
     digestEdit = Placed("digestEdit", new LabeledEdit(this, QStringLiteral("MD5 signature :"), {11, 63, 400, 23}));
@@ -54,6 +56,7 @@ void ChecksumPage::createControls()
     helpLabel  = Placed("helpLabel", CreateText(this, ChecksumHelpText, {13, 224}));
     // Docked to the page's bottom edge over its full width.
     bottomBar  = Placed("bottomBar", new ProgressBar(this));
+    // clang-format on
 
     SetTag(fileEdit, ChecksumFileField);
     QPalette pathPalette = fileEdit->palette();

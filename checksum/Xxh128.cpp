@@ -76,13 +76,14 @@ QByteArray DigestHex(const Xxh128Digest& digest)
 std::optional<Xxh128Digest> DigestFromHex(QByteArrayView hex)
 {
     Xxh128Digest digest;
-    if (hex.size() != qsizetype(digest.size() * 2))
+    const auto length = qsizetype(digest.size());
+    if (hex.size() != 2 * length)
         return std::nullopt;
-    for (size_t i = 0; i < digest.size(); ++i) {
-        const int high = HexValue(hex[qsizetype(2 * i)]), low = HexValue(hex[qsizetype(2 * i + 1)]);
+    for (qsizetype i = 0; i < length; ++i) {
+        const int high = HexValue(hex[2 * i]), low = HexValue(hex[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
-        digest[i] = uint8_t(high << 4 | low);
+        digest[size_t(i)] = uint8_t(high << 4 | low);
     }
     return digest;
 }

@@ -41,7 +41,7 @@ QString DigestFile(const QString& path, const QString& shownName, Progress& prog
             if (block % TinyHash::ProgressEveryBlocks == 0)
                 progress.Show(QStringLiteral("%1: %2 %3%").arg(ProgramName, shownName).arg(TinyHash::DigestPercent(size, position)));
         };
-    const QString hex = TinyHash::DigestToHex(TinyHash::DigestStream(*stream, report));
+    QString hex = TinyHash::DigestToHex(TinyHash::DigestStream(*stream, report));
     progress.Clear();
     return hex;
 }

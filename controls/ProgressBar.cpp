@@ -17,7 +17,10 @@ constexpr ColorRef ColorDefault = 0xFF000000;
 constexpr int MarqueeStepPixels = 4;
 constexpr int MarqueeBlockDivisor = 4;
 
-QColor ToQColor(ColorRef color) { return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+QColor ToQColor(ColorRef color)
+{
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
 
 } // namespace
 

@@ -57,6 +57,8 @@ void JoinPage::createControls()
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DialogOpenButton);
     const QIcon saveIcon = style()->standardIcon(QStyle::SP_DialogSaveButton);
 
+    // One control per line, aligned as a table of the page's layout.
+    // clang-format off
     firstPartEdit   = Placed("firstPartEdit", new LabeledEdit(this, QStringLiteral("Select first part of the file :"), {11, 21, 400, 23}));
     firstPartButton = Placed("firstPartButton", CreatePictureButton(this, {415, 14, 35, 35}, openIcon));
     outputEdit      = Placed("outputEdit", new LabeledEdit(this, QStringLiteral("Output file name :"), {11, 63, 400, 23}));
@@ -69,6 +71,7 @@ void JoinPage::createControls()
     workListView    = Placed("workListView", new QPlainTextEdit(this), {246, 280, 106, 41});
     statusLabel     = Placed("statusLabel", CreateText(this, IdleStatusText, {2, 310}, &statusFont));
     progressBar     = Placed("progressBar", new ProgressBar(this), {0, 337, 463, 17});
+    // clang-format on
 
     SetTag(firstPartEdit, JoinFirstPartField);
     helpLabel->setFixedSize(349, 75);

@@ -665,7 +665,7 @@ std::optional<QString> CheckAgainstRecord(const split::SetRecord& record, const 
                                           const QStringList& workList, const std::vector<int64_t>& sizes,
                                           const QString& baseName)
 {
-    if (const auto unusable = UnusableRecordText(record, recordPath, baseName))
+    if (auto unusable = UnusableRecordText(record, recordPath, baseName))
         return unusable;
     // CheckJoin has seen the parts numbered 1, 2, 3, … without a gap.
     const qsizetype count = record.PartCount();

@@ -93,6 +93,7 @@ bool RebuildGroup(const RecoverySet& set, int32_t group, std::vector<int>& lost,
         if (int(lost.size()) > set.Layout.RecoveryCount())
             return false;
         std::vector<ShardOutput> outputs;
+        outputs.reserve(lost.size());
         for (const int shard : lost)
             outputs.push_back(outputFor(shard));
         const GroupReading reading = ReadGroup(set, group, lost, outputs, every, pump);

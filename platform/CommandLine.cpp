@@ -56,7 +56,7 @@ QString OwnExecutablePath(const QString& argument0)
     if (length > 0 && length < path.size())
         return QString::fromWCharArray(path.data(), static_cast<qsizetype>(length));
 #endif
-    const QString target = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    QString target = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     if (!target.isEmpty())
         return target;
     return QDir(QDir::currentPath()).absoluteFilePath(argument0);

@@ -181,7 +181,7 @@ namespace {
 // that text, which names another file or none.
 std::optional<QString> ShowFileDialogForName(const FileDialogRequest& request)
 {
-    const auto chosen = Dialogs().ShowFileDialog(request);
+    auto chosen = Dialogs().ShowFileDialog(request);
     if (chosen && ReadsAsAnotherEntry(*chosen)) {
         MessageDlg(AmbiguousNameText(*chosen), MsgDlgType::Warning, mbOK);
         return std::nullopt;

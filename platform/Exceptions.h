@@ -32,6 +32,8 @@ public:
 // were writing, so that nothing unfinished passes for finished.
 class ERunStopped : public EAbort {};
 
+// One line per error class, as a table of the hierarchy.
+// clang-format off
 class EInOutError : public Exception { using Exception::Exception; };
 class EConvertError : public Exception { using Exception::Exception; };
 class EIntOverflow : public Exception { using Exception::Exception; };
@@ -41,6 +43,7 @@ class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+// clang-format on
 
 // The platform's fixed texts.
 QString CannotOpenFileText(const QString& path, int errorCode);

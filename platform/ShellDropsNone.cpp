@@ -5,6 +5,7 @@
 
 namespace platform {
 
-void AcceptShellDrops(QWidget*, std::function<void(ShellDrop&)>) {}
+// Taken by value as the interface declares it: the Windows side keeps it.
+void AcceptShellDrops(QWidget*, std::function<void(ShellDrop&)>) {} // NOLINT(performance-unnecessary-value-param)
 
 } // namespace platform

@@ -13,33 +13,60 @@
 # registration and the zip (scripts/windows/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# stage LABEL COMMAND...: runs the command and tells how long it took.
+stage() {
+  local label="$1" started=$SECONDS
+  shift
+  "$@"
+  echo "test.sh: $label took $((SECONDS - started)) s"
+}
 # Before anything is built: every source, script and build file states its licence.
-scripts/check-licence-headers.sh
-scripts/install-deps.sh
+stage "licence lines" scripts/check-licence-headers.sh
+stage "packages" scripts/install-deps.sh
+# The layout of every C++ file, before minutes go into building it.
+stage "format" scripts/check-format.sh
 jobs="$(nproc)"
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_BUILD_TESTS=ON -DPARCELON_WERROR=ON >/dev/null
-cmake --build build-test -j"$jobs"
-(cd build-test && ctest --output-on-failure --timeout 900 -j"$jobs")
-scripts/check-coreutils-md5sum.sh build-test/cli/parcelon-cli
+linux_build() {
+  cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_BUILD_TESTS=ON -DPARCELON_WERROR=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  cmake --build build-test -j"$jobs"
+}
+linux_tests() {
+  (cd build-test && ctest --output-on-failure --timeout 900 -j"$jobs")
+}
+stage "linux build" linux_build
+# The static checks read the build's compile commands and generated files.
+stage "clang-tidy" scripts/check-tidy.sh build-test
+stage "linux tests" linux_tests
+stage "coreutils' md5sum tests" scripts/check-coreutils-md5sum.sh build-test/cli/parcelon-cli
 
 # The Debian package: built, checked by lintian, installed on this machine,
 # looked up as a desktop would, and purged.
-scripts/package.sh
-scripts/check-package.sh parcelon_*.deb
+debian_package() {
+  scripts/package.sh
+  scripts/check-package.sh parcelon_*.deb
+}
+stage "debian package" debian_package
 
 # The sanitizers' settings; the test discovery, which runs the test programs,
 # needs them as much as the tests do.
 mapfile -t sanitizer_env < <(cmake -P tests/sanitizers/SanitizerEnvironment.cmake 2>&1)
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_SANITIZE=ON -DPARCELON_WERROR=ON \
-  -DPARCELON_BUILD_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j"$jobs"
-(cd build-sanitize && env "${sanitizer_env[@]}" ctest --output-on-failure --timeout 900 -j"$jobs" -LE large)
+sanitizers() {
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_SANITIZE=ON -DPARCELON_WERROR=ON \
+    -DPARCELON_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-sanitize -j"$jobs"
+  (cd build-sanitize && env "${sanitizer_env[@]}" ctest --output-on-failure --timeout 900 -j"$jobs" -LE large)
+}
+stage "sanitizers" sanitizers
 
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_FUZZ=ON \
-  -DPARCELON_WERROR=ON >/dev/null
-cmake --build build-fuzz -j"$jobs" --target parcelon_fuzzers
-(cd build-fuzz && env "${sanitizer_env[@]}" ctest --output-on-failure -j"$jobs" -L fuzz)
+fuzz() {
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARCELON_FUZZ=ON \
+    -DPARCELON_WERROR=ON >/dev/null
+  cmake --build build-fuzz -j"$jobs" --target parcelon_fuzzers
+  (cd build-fuzz && env "${sanitizer_env[@]}" ctest --output-on-failure -j"$jobs" -L fuzz)
+}
+stage "fuzz" fuzz
 
-scripts/windows/test.sh
+stage "windows pass" scripts/windows/test.sh

@@ -128,7 +128,7 @@ QByteArray FormatSetRecord(const SetRecord& record)
     text += "# parts " + QByteArray::number(record.PartCount()) + '\n';
     const bool hashes = record.HasHashes() && record.PartHashes.size() == record.PartSizes.size();
     for (size_t k = 0; k < record.PartSizes.size(); ++k) {
-        text += "# part " + QByteArray::number(static_cast<qulonglong>(k + 1)) + ' '
+        text += "# part " + QByteArray::number(static_cast<qulonglong>(k) + 1) + ' '
             + QByteArray::number(static_cast<qlonglong>(record.PartSizes[k]));
         if (hashes)
             text += ' ' + HashText(record.PartHashes[k]);
@@ -140,8 +140,8 @@ QByteArray FormatSetRecord(const SetRecord& record)
         text += "# recovery files " + QByteArray::number(record.RecoveryCount) + '\n';
         const size_t groups = record.RecoveryHashes.size() / size_t(record.RecoveryCount);
         for (size_t i = 0; i < record.RecoveryHashes.size(); ++i)
-            text += "# recovery " + QByteArray::number(qulonglong(i / groups + 1)) + ' '
-                + QByteArray::number(qulonglong(i % groups + 1)) + ' ' + HashText(record.RecoveryHashes[i]) + '\n';
+            text += "# recovery " + QByteArray::number(qulonglong(i / groups) + 1) + ' '
+                + QByteArray::number(qulonglong(i % groups) + 1) + ' ' + HashText(record.RecoveryHashes[i]) + '\n';
     }
     if (record.HasMd5s()) {
         for (size_t k = 0; k < record.PartMd5s.size(); ++k)

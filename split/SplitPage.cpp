@@ -72,6 +72,8 @@ void SplitPage::createControls()
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DialogOpenButton);
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
 
+    // One control per line, aligned as a table of the page's layout.
+    // clang-format off
     sourceEdit         = Placed("sourceEdit", new LabeledEdit(this, QStringLiteral("Input File :"), {11, 21, 400, 23}));
     sourceButton       = Placed("sourceButton", CreatePictureButton(this, {415, 14, 35, 35}, openIcon));
     outputFolderEdit   = Placed("outputFolderEdit", new LabeledEdit(this, QStringLiteral("Output Folder :"), {11, 63, 400, 23}));
@@ -88,6 +90,7 @@ void SplitPage::createControls()
     splitButton        = Placed("splitButton", CreatePictureButton(this, {360, 224, 87, 77}, pictures::Split(), QStringLiteral("Split")));
     statusLabel        = Placed("statusLabel", CreateText(this, QStringLiteral("..."), {2, 310}, &statusFont));
     progressBar        = Placed("progressBar", new ProgressBar(this), {0, 337, 463, 17});
+    // clang-format on
 
     SetTag(sourceEdit, SplitSourceField);
     fileSizeLabel->setMinimumWidth(120);
