@@ -26,8 +26,8 @@ for command in $commands; do
     grep -qE -- "-a $command( |$)" "$fish_completion" || fail "the fish completion does not offer $command"
 done
 for option in $options; do
-    # zsh: '--out=[...]', '--md5[...]' or {-c,--check}; fish: -l out, -s c.
-    grep -qE -- "['{,]$option([]=[,}'])" "$zsh_completion" || fail "the zsh completion does not offer $option"
+    # zsh: '--out=[...]', '(--volume)--parts=[...]' or {-c,--check}; fish: -l out, -s c.
+    grep -qE -- "['{,)]$option([]=[,}'])" "$zsh_completion" || fail "the zsh completion does not offer $option"
     if [[ $option == --* ]]; then
         grep -qE -- "-l ${option#--}( |$)" "$fish_completion" || fail "the fish completion does not offer $option"
     else
