@@ -59,6 +59,7 @@ Outcome Finished(QProcess& process)
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
+#ifndef _WIN32
 // The shell script, by the path a user types, from the test's own folder.
 Outcome RunShellScript(const TempFolder& dir, const QString& folder, const QString& name)
 {
@@ -67,6 +68,7 @@ Outcome RunShellScript(const TempFolder& dir, const QString& folder, const QStri
     process.start(QStringLiteral("sh"), {folder + u'/' + ShellJoinScriptName(name)});
     return Finished(process);
 }
+#endif
 
 bool CanRunCommandScripts()
 {
@@ -149,6 +151,7 @@ struct Shell {
     QString damaged;
 };
 
+#ifndef _WIN32
 bool Installed(const char* program) { return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(); }
 
 Shell ShellScript()
@@ -159,6 +162,7 @@ Shell ShellScript()
             Installed("xxh128sum") ? QStringLiteral("sizes, XXH3-128 digests") : QStringLiteral("sizes"),
             QStringLiteral("Part %1")};
 }
+#endif
 
 // Wine's cmd reads a script in the system's code page whatever chcp says, and
 // expands "%" again in what a variable holds: such names are left to the
