@@ -11,7 +11,7 @@ const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
 Split a file into numbered parts, join or check such parts, compute MD5 checksums.
 
   split FILE (--parts N | --volume SIZE) [--out DIR] [--replace] [--md5]
-        [--recovery N]
+        [--recovery N] [--join-scripts] [--progress | --quiet]
         cut FILE into N equal parts, or into parts of SIZE bytes: a number,
         with a decimal unit (1 KB = 1000 bytes, 1 MB = 1,000,000 bytes, 1 GB)
         or a binary one (1 KiB = 1024 bytes, 1 MiB = 1,048,576 bytes, 1 GiB),
@@ -31,8 +31,14 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         which any N lost or damaged files of the set, parts or recovery
         files, are rebuilt byte for byte; a set of more parts is cut into
         groups of at most 255 - N consecutive parts, each of which may lose
-        N (each recovery file then holds one part's length per group)
-  join FIRST.001 [--out FILE] [--force] [--replace]
+        N (each recovery file then holds one part's length per group);
+        --join-scripts also writes FILE.join.sh and FILE.join.cmd beside the
+        parts, scripts that join them without this program, with the
+        system's own tools (sh: cat, wc, md5sum and xxh128sum where present;
+        Windows: copy /b, certutil), refusing a missing part or one of
+        another size, checking the digests the system has a tool for, and
+        never replacing an existing FILE
+  join FIRST.001 [--out FILE] [--force] [--replace] [--progress | --quiet]
         find the parts beside FIRST.001 and concatenate them in number order
         into FILE (default: FIRST.001's name up to ".001"; when that file
         exists, the same name with "_joined" before its last four characters,
@@ -47,7 +53,7 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         and the lost parts are named; without a record, parts before
         the last that differ in size from the first are refused unless
         --force is given, and a note says nothing could be checked
-  check FIRST.001 [--quiet] [--status] [--strict]
+  check FIRST.001 [--quiet] [--status] [--strict] [--progress]
         check the parts beside FIRST.001 against the set record the split
         wrote beside them, writing nothing: one line per part as md5sum -c
         writes them (OK, FAILED, MISSING, LEFT OVER from an earlier split),
@@ -63,13 +69,14 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         moved aside, never removed (FILE.007 to FILE.damaged.007, which no
         join and no "cat FILE.0*" takes in; a recovery file to
         NAME.damaged); exit status 0 when the set is whole and proven
-  md5 [-b|-t|--tag] [-z] [FILE]...
+  md5 [-b|-t|--tag] [-z] [--progress] [FILE]...
         print one line per file as md5sum does; FILE "-", or no FILE, is
         standard input; -b, --binary marks the name with "*" as md5sum -b
         does (the digest is the same), -t, --text with a blank (the
         default), --tag writes "MD5 (FILE) = DIGEST" lines, -z, --zero ends
         each line with a NUL instead, names unescaped
-  md5 -c [--quiet|--status|-w] [--strict] [--ignore-missing] [LIST]...
+  md5 -c [--quiet|--status|-w] [--strict] [--ignore-missing] [--progress]
+        [LIST]...
         check the files listed in each LIST, as md5sum -c does; LIST "-",
         or no LIST, is standard input; --quiet leaves out the OK lines,
         --status writes nothing on standard output, -w, --warn names each
@@ -82,6 +89,10 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
       --version  output version information and exit
 
 Relative paths are taken from the current folder. Pipes are read by md5 only.
+On a terminal, split, join, check and md5 show a progress line on standard
+error (bytes done of all, per cent, speed, time left, the file at hand), gone
+when they end; --progress shows it elsewhere too (redrawn after a carriage
+return, ended by a line feed), --quiet leaves it out (md5's with -c only).
 An interrupt, termination or hang-up stops a split or join and removes the
 part or output it was writing; a split's record then says it is unfinished.
 Exit status: 0 on success, 1 on failure, 2 for a usage error, 128 + the

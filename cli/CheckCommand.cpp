@@ -6,6 +6,7 @@
 #include "cli/Arguments.h"
 #include "cli/ChecksumList.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "cli/StopOnSignals.h"
 #include "cli/SystemConsole.h"
 #include "join/JoinPlan.h"
@@ -43,7 +44,9 @@ int Check(const QStringList& arguments, Console& console)
     // --strict as md5sum's, for scripts that give it: a record the check cannot
     // read whole is refused, and anything short of a proven set fails already.
     const ParsedArguments parsed =
-        Parse(arguments, {}, {QStringLiteral("--quiet"), QStringLiteral("--status"), QStringLiteral("--strict")});
+        Parse(arguments, {},
+              {QStringLiteral("--quiet"), QStringLiteral("--status"), QStringLiteral("--strict"),
+               QStringLiteral("--progress")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("check takes one FIRST.001"));
     const QString firstPart = SystemPathText(parsed.plain.front());
@@ -55,24 +58,32 @@ int Check(const QStringList& arguments, Console& console)
     // Names as the caller gave the first part's folder: a relative path gives relative names.
     const QString shownFolder = platform::ExtractFilePath(firstPart);
     const auto shown = [&](const QString& path) { return shownFolder + platform::ExtractFileName(path); };
+    StopOnSignals stopOnSignals;
+    Progress progress(console, ShowsProgress(console, parsed.Has(QStringLiteral("--progress")),
+                                             parsed.Has(QStringLiteral("--quiet"))));
     const auto result = [&](const QString& path, const QString& text, bool failed) {
         if (status || (quiet && !failed))
             return;
+        // A terminal shows both streams on one screen: results begin a line.
+        progress.Clear();
         console.out << CheckedName(shown(path)) << ": " << text << '\n';
         console.out.flush();
     };
 
-    StopOnSignals stopOnSignals;
-    Progress progress(console);
     Tally tally;
     join::SetCheckEvents events;
     events.Pump = StopOnSignals::Pump;
-    events.PartReading = [&](int64_t k, const QString& path, int32_t count) {
-        if (progress.Due(k == count))
-            progress.Show(QStringLiteral("%1: checking %2 (%3 of %4)").arg(ProgramName, shown(path)).arg(k).arg(count));
-    };
+    if (progress.Enabled()) {
+        events.PartReading = [&](int64_t k, const QString& path, int32_t count) {
+            progress.SetItem(QStringLiteral("%1 (%2 of %3)").arg(platform::ExtractFileName(path)).arg(k).arg(count));
+        };
+        events.BytesChecked = [&](int64_t done, int64_t total) {
+            progress.SetTotal(total);
+            progress.SetDone(done);
+            progress.Update();
+        };
+    }
     events.PartChecked = [&](const join::PartCheck& part) {
-        progress.Clear();
         if (part.Recovery && part.State != PartState::Ok) {
             ++tally.recovery;
             if (part.State == PartState::Unreadable)
@@ -118,8 +129,10 @@ int Check(const QStringList& arguments, Console& console)
             break;
         }
     };
+    // The total comes with the record, once the check has found it.
+    progress.Start(-1);
     const join::SetCheck check = join::CheckSet(firstPart, events);
-    progress.Clear();
+    progress.Finish();
     if (check.Refusal) {
         ReportError(console, *check.Refusal);
         return Failure;

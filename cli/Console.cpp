@@ -3,6 +3,7 @@
 
 #include "cli/Console.h"
 
+#include "cli/Progress.h"
 #include "platform/FileSystem.h"
 
 namespace cli {
@@ -24,6 +25,8 @@ void NameProgram(const QString& argument0)
 
 void ReportError(Console& console, const QString& message)
 {
+    if (console.progress)
+        console.progress->Clear();
     console.out.flush();
     console.err << ProgramName << ": " << QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << '\n';
     console.err.flush();

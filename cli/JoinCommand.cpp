@@ -4,6 +4,7 @@
 // parcelon-cli join: the window's part discovery, checks and join run.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "cli/StopOnSignals.h"
 #include "cli/SystemConsole.h"
 #include "join/JoinPlan.h"
@@ -11,12 +12,16 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace cli {
 
 int Join(const QStringList& arguments, Console& console)
 {
     const ParsedArguments parsed = Parse(arguments, {QStringLiteral("--out")},
-                                         {QStringLiteral("--force"), QStringLiteral("--replace")});
+                                         {QStringLiteral("--force"), QStringLiteral("--replace"),
+                                          QStringLiteral("--progress"), QStringLiteral("--quiet")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("join takes one FIRST.001"));
     // The names come from the path as given (relative to the caller's folder,
@@ -47,24 +52,50 @@ int Join(const QStringList& arguments, Console& console)
         ReportError(console, join::JoinFileExistsText(proposal.Path));
 
     StopOnSignals stopOnSignals;
-    Progress progress(console);
+    Progress progress(console, ShowsProgress(console, parsed.Has(QStringLiteral("--progress")),
+                                             parsed.Has(QStringLiteral("--quiet"))));
     join::JoinEvents events;
     events.Pump = StopOnSignals::Pump;
-    const qsizetype partCount = verdict.Parts.size();
-    events.PartJoined = [&](int k, const QString&) {
-        if (progress.Due(k == partCount))
-            progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(partCount));
-    };
-    events.Rebuilding = [&](const QStringList& parts) {
-        progress.Clear();
-        ReportError(console, QStringLiteral("rebuilding from the recovery files: ") + parts.join(QStringLiteral(", ")));
-    };
     join::JoinJob job;
     job.Parts = verdict.Parts;
     job.OutputPath = output;
     job.Expected = verdict.Expected;
+    // Done: the parts joined whole, and what the copy moved of the part at hand.
+    const qsizetype partCount = verdict.Parts.size();
+    std::vector<int64_t> joinedBefore{0};
+    for (const int64_t size : verdict.Expected.Sizes)
+        joinedBefore.push_back(joinedBefore.back() + size);
+    int64_t joinedWhole = 0, inPart = 0;
+    const auto atPart = [&](qsizetype joined) {
+        joinedWhole = joinedBefore[size_t(std::min(joined, qsizetype(joinedBefore.size()) - 1))];
+        inPart = 0;
+        progress.SetDone(joinedWhole);
+        if (joined < partCount)
+            progress.SetItem(QStringLiteral("%1 (%2 of %3)")
+                                 .arg(platform::ExtractFileName(verdict.Parts[joined]))
+                                 .arg(joined + 1)
+                                 .arg(partCount));
+    };
+    if (progress.Enabled()) {
+        progress.Start(joinedBefore.back());
+        atPart(0);
+        events.PartJoined = [&](int k, const QString&) {
+            atPart(k);
+            progress.Update();
+        };
+        job.Copy.progress = [&](int64_t bytes) {
+            inPart += bytes;
+            progress.SetDone(joinedWhole + inPart);
+            progress.Update();
+        };
+    }
+    events.Rebuilding = [&](const QStringList& parts) {
+        // The output is written from its start again after a part found damaged.
+        atPart(0);
+        ReportError(console, QStringLiteral("rebuilding from the recovery files: ") + parts.join(QStringLiteral(", ")));
+    };
     const join::JoinOutcome outcome = join::RunJoin(job, events);
-    progress.Clear();
+    progress.Finish();
     if (!outcome.RebuiltParts.isEmpty())
         ReportError(console, join::RebuiltPartsNote(outcome.RebuiltParts));
     // Joined, but not proven: whoever scripts this should know.

@@ -6,6 +6,7 @@
 #include "cli/Arguments.h"
 #include "cli/ChecksumList.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 #include "platform/FileSystem.h"
@@ -35,14 +36,18 @@ QString DigestFile(const QString& path, const QString& shownName, Progress& prog
 {
     const auto stream = OpenForDigest(path);
     TinyHash::TDigestProgress report;
-    // A pipe has no size to show a percentage of.
-    if (progress.Enabled() && platform::EntryOf(stream->Handle()).kind == platform::EntryKind::File)
-        report = [&](int32_t block, int64_t size, int64_t position) {
-            if (block % TinyHash::ProgressEveryBlocks == 0)
-                progress.Show(QStringLiteral("%1: %2 %3%").arg(ProgramName, shownName).arg(TinyHash::DigestPercent(size, position)));
+    // A pipe has no size to show a part of.
+    if (progress.Enabled() && platform::EntryOf(stream->Handle()).kind == platform::EntryKind::File) {
+        progress.Start(-1);
+        progress.SetItem(shownName);
+        report = [&](int32_t, int64_t size, int64_t position) {
+            progress.SetTotal(size);
+            progress.SetDone(position);
+            progress.Update();
         };
+    }
     QString hex = TinyHash::DigestToHex(TinyHash::DigestStream(*stream, report));
-    progress.Clear();
+    progress.Finish();
     return hex;
 }
 
@@ -72,6 +77,7 @@ struct Md5Options {
     bool zero = false;
     bool strict = false;
     bool ignoreMissing = false;
+    bool progress = false;
     Report report = Report::All;
     QStringList files;
 };
@@ -89,7 +95,8 @@ Md5Options ParseMd5Options(const QStringList& arguments)
                                             {0, QStringLiteral("--quiet")},
                                             {0, QStringLiteral("--status")},
                                             {0, QStringLiteral("--strict")},
-                                            {0, QStringLiteral("--ignore-missing")}},
+                                            {0, QStringLiteral("--ignore-missing")},
+                                            {0, QStringLiteral("--progress")}},
                                            Failure);
     Md5Options options;
     using Report = Md5Options::Report;
@@ -108,6 +115,8 @@ Md5Options ParseMd5Options(const QStringList& arguments)
             options.strict = true;
         } else if (flag == QLatin1String("--ignore-missing")) {
             options.ignoreMissing = true;
+        } else if (flag == QLatin1String("--progress")) {
+            options.progress = true;
         } else {
             options.report = flag == QLatin1String("--quiet") ? Report::Quiet
                 : flag == QLatin1String("--status")          ? Report::Status
@@ -146,7 +155,8 @@ bool CheckList(const QString& list, const Md5Options& options, Console& console)
     using Report = Md5Options::Report;
     const auto stream = OpenForDigest(list);
     ListLines lines(*stream);
-    Progress progress(console);
+    // --quiet keeps a check to what failed, the line included.
+    Progress progress(console, ShowsProgress(console, options.progress, options.report == Report::Quiet));
     NameMark mark = NameMark::Unknown;
     int formatted = 0, improper = 0, unreadable = 0, mismatched = 0, matched = 0;
     int lineNumber = 0;
@@ -241,7 +251,7 @@ int Md5(const QStringList& arguments, Console& console)
                                           : DigestStyle::Text;
     // -z ends each line with a NUL and leaves the names as they are.
     const QChar end = options.zero ? QChar(u'\0') : QChar(u'\n');
-    Progress progress(console);
+    Progress progress(console, ShowsProgress(console, options.progress, false));
     for (const QString& file : options.files) {
         try {
             console.out << DigestLine(DigestFile(file, file, progress), file, style, !options.zero) << end;

@@ -6,6 +6,7 @@
 #include "cli/Arguments.h"
 #include "cli/ChecksumList.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "cli/StopOnSignals.h"
 #include "cli/SystemConsole.h"
 #include "join/JoinPlan.h"

@@ -4,12 +4,14 @@
 // parcelon-cli split: the window's sizing rules and split run.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "cli/StopOnSignals.h"
 #include "cli/SystemConsole.h"
 #include "cli/VolumeSize.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/IntParse.h"
+#include "split/JoinScripts.h"
 #include "split/RecoveryCode.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
@@ -91,7 +93,9 @@ int Split(const QStringList& arguments, Console& console)
     const ParsedArguments parsed = Parse(arguments,
                                          {QStringLiteral("--parts"), QStringLiteral("--volume"), QStringLiteral("--out"),
                                           QStringLiteral("--recovery")},
-                                         {QStringLiteral("--replace"), QStringLiteral("--md5")});
+                                         {QStringLiteral("--replace"), QStringLiteral("--md5"),
+                                          QStringLiteral("--join-scripts"), QStringLiteral("--progress"),
+                                          QStringLiteral("--quiet")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("split takes one FILE"));
     const auto parts = parsed.Option(QStringLiteral("--parts"));
@@ -128,6 +132,7 @@ int Split(const QStringList& arguments, Console& console)
 
     job.RemoveStaleParts = parsed.Has(QStringLiteral("--replace"));
     job.RecordMd5s = parsed.Has(QStringLiteral("--md5"));
+    job.JoinScripts = parsed.Has(QStringLiteral("--join-scripts"));
     if (const auto recovery = parsed.Option(QStringLiteral("--recovery"))) {
         job.RecoveryCount = platform::StrToInt(*recovery, platform::IntSyntax::DecimalOnly);
         if (job.RecoveryCount < 0 || job.RecoveryCount > split::MostRecoveryFiles)
@@ -143,14 +148,25 @@ int Split(const QStringList& arguments, Console& console)
     }
 
     StopOnSignals stopOnSignals;
-    Progress progress(console);
+    Progress progress(console, ShowsProgress(console, parsed.Has(QStringLiteral("--progress")),
+                                             parsed.Has(QStringLiteral("--quiet"))));
     split::SplitEvents events;
     events.Pump = StopOnSignals::Pump;
-    events.PartStarting = [&](int32_t k, const QString& name) {
-        if (progress.Due(k == job.Plan.PartCount))
-            progress.Show(QStringLiteral("%1: writing %2 (%3 of %4)").arg(ProgramName, name).arg(k).arg(job.Plan.PartCount));
-    };
-    split::RunSplit(job, events);
+    if (progress.Enabled()) {
+        progress.Start(job.SourceFileSize);
+        events.PartStarting = [&](int32_t k, const QString& name) {
+            progress.SetItem(QStringLiteral("%1 (%2 of %3)").arg(name).arg(k).arg(job.Plan.PartCount));
+            progress.Update();
+        };
+        job.Copy.progress = [&](int64_t bytes) {
+            progress.Add(bytes);
+            progress.Update();
+        };
+    }
+    const split::SplitOutcome outcome = split::RunSplit(job, events);
+    progress.Finish();
+    if (job.JoinScripts && outcome.JoinScripts.size() < 2)
+        ReportError(console, split::NoCommandScriptText(platform::ExtractFileName(job.SourcePath)));
     return Success;
 }
 

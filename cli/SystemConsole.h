@@ -20,4 +20,7 @@ void PrepareProcess();
 // whose escape sequences a Windows console takes only once asked to.
 bool ErrorIsProgressTerminal();
 
+// The columns of the terminal standard error shows on; 0 where none is known.
+int ErrorColumns();
+
 } // namespace cli

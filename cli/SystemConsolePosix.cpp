@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 
 #include <csignal>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -14,5 +16,11 @@ QString SystemPathText(const QString& path) { return path; }
 void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool ErrorIsProgressTerminal() { return platform::IsTerminal(platform::StandardError()); }
+
+int ErrorColumns()
+{
+    struct winsize size {};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 
 } // namespace cli

@@ -21,7 +21,8 @@ int main(int argc, char* argv[])
     QCoreApplication application(qtArgc, argv);
     cli::SystemTextStream out(platform::StandardOutput());
     cli::SystemTextStream err(platform::StandardError());
-    int status = cli::Execute(arguments, {out.Stream(), err.Stream(), cli::ErrorIsProgressTerminal()});
+    const bool terminal = cli::ErrorIsProgressTerminal();
+    int status = cli::Execute(arguments, {out.Stream(), err.Stream(), terminal, terminal ? cli::ErrorColumns() : 0});
     // Results that did not reach their file (a full disk, a closed pipe) are a failure.
     if (const int error = out.Finish()) {
         err.Stream() << cli::ProgramName << ": " << platform::WriteErrorText(QStringLiteral("standard output"), error) << '\n';

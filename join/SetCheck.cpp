@@ -34,9 +34,39 @@ struct NumberedPart {
     QString Path;
 };
 
+// What the check has dealt with of all the record lists, told to BytesChecked.
+class ByteCount {
+public:
+    ByteCount(const SetCheckEvents& events, int64_t total) : events_(events), total_(total) {}
+    void Read(int64_t count)
+    {
+        inFile_ += count;
+        Tell();
+    }
+    // A file done with, read whole, in part or not at all: its recorded size counts.
+    void Passed(int64_t recordedSize)
+    {
+        passed_ += recordedSize;
+        inFile_ = 0;
+        Tell();
+    }
+
+private:
+    void Tell() const
+    {
+        if (events_.BytesChecked)
+            events_.BytesChecked(std::min(passed_ + inFile_, total_), total_);
+    }
+
+    const SetCheckEvents& events_;
+    int64_t total_;
+    int64_t passed_ = 0;
+    int64_t inFile_ = 0;
+};
+
 // Each recovery file's shards against their digests, read once; then whether
 // what is lost can be rebuilt.
-void CheckRecoveryFiles(SetCheck& check, const RecoverySet& set, const SetCheckEvents& events)
+void CheckRecoveryFiles(SetCheck& check, const RecoverySet& set, const SetCheckEvents& events, ByteCount& count)
 {
     const split::RecoveryLayout& layout = set.Layout;
     std::vector<char> buffer(size_t(std::min<int64_t>(CheckStep, std::max<int64_t>(layout.ShardSize(), 1))));
@@ -66,6 +96,7 @@ void CheckRecoveryFiles(SetCheck& check, const RecoverySet& set, const SetCheckE
                         stream.ReadBuffer(buffer.data(), n);
                         hash.Update(buffer.data(), n);
                         at += n;
+                        count.Read(n);
                         if (events.Pump)
                             events.Pump();
                     }
@@ -79,6 +110,7 @@ void CheckRecoveryFiles(SetCheck& check, const RecoverySet& set, const SetCheckE
                 file.Error = e.Message();
             }
         }
+        count.Passed(layout.RecoveryFileSize());
         check.RecoveryFiles.push_back(file);
         if (events.PartChecked)
             events.PartChecked(check.RecoveryFiles.back());
@@ -209,8 +241,19 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
     reading.bufferSize = CheckStep;
     if (expected.Digests())
         reading.watches = digests.emplace(expected).Watches();
+    const bool checksRecovery =
+        record.RecoveryCount > 0 && record.Complete && record.HasHashes() && record.PartCount() > 0;
+    int64_t total = 0;
+    for (const int64_t size : record.PartSizes)
+        total += size;
+    if (checksRecovery)
+        total += split::RecoveryLayout(record.PartSizes, record.RecoveryCount).RecoveryFileSize() * record.RecoveryCount;
+    ByteCount count(events, total);
+    reading.progress = [&count](int64_t bytes) { count.Read(bytes); };
 
     const auto report = [&](PartCheck part) {
+        if (part.Number >= 1 && part.Number <= check.PartCount)
+            count.Passed(record.PartSizes[size_t(part.Number - 1)]);
         check.Parts.push_back(std::move(part));
         if (events.PartChecked)
             events.PartChecked(check.Parts.back());
@@ -276,8 +319,9 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
         check.WholeMatches = digests->WholeMatches();
     else if (noParts)
         check.WholeMatches = *record.SourceHash == TinyHash::Xxh128Of(nullptr, 0);
-    if (record.RecoveryCount > 0 && record.Complete && record.HasHashes() && record.PartCount() > 0)
-        CheckRecoveryFiles(check, RecoverySetOf(record, names.Folder, names.BaseName, discovered.WorkList), events);
+    if (checksRecovery)
+        CheckRecoveryFiles(check, RecoverySetOf(record, names.Folder, names.BaseName, discovered.WorkList), events,
+                           count);
     return check;
 }
 

@@ -75,6 +75,10 @@ struct SetCheckEvents {
     std::function<void(int64_t partNumber, const QString& partPath, int32_t partCount)> PartReading;
     // Each part's finding, in the order of SetCheck::Parts.
     std::function<void(const PartCheck& part)> PartChecked;
+    // After every step of reading and after each file: the recorded bytes of
+    // the parts and recovery files dealt with (read or not) and of those read
+    // so far of the current one, of all the record lists.
+    std::function<void(int64_t done, int64_t total)> BytesChecked;
 };
 
 // The set record beside the parts (FindRecord) and the parts DiscoverParts

@@ -441,6 +441,8 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
             kernelStep = std::max(kernelStep / 2, options.bufferSize);
         }
         remaining -= moved;
+        if (options.progress)
+            options.progress(moved);
         // A clone takes no room of its own: only a copy reserves what is left.
         if (firstStep && !cloned && count > LongCopy && remaining > 0)
             reservation.emplace(to.Handle(), to.Position(), remaining);
@@ -463,6 +465,8 @@ void ReadThrough(FileStream& from, int64_t count, const Pump& pump, const CopyOp
         const int64_t step = std::min(remaining, options.bufferSize);
         buffered.Step(step);
         remaining -= step;
+        if (options.progress)
+            options.progress(step);
         if (pump)
             pump();
     }

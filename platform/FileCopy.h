@@ -100,6 +100,9 @@ struct CopyOptions {
     // Where a run keeps its measurements from copy to copy; none, each long
     // copy measures for itself.
     CopyHistory* history = nullptr;
+    // Told the bytes of every step once they are moved, before the pump: a
+    // run's progress in bytes.
+    std::function<void(int64_t count)> progress = nullptr;
 };
 
 // Copies exactly count bytes. A source that ends early throws "Stream read

@@ -24,7 +24,9 @@ licence_header_files()
             # lines with the recipe's next real change.
             scripts/windows/build-qt.sh | scripts/windows/mingw-toolchain.cmake) continue ;;
             *.cpp | *.h | *.h.in) comment='//' ;;
-            CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.py | *.bash-completion | .ci/run) comment='#' ;;
+            CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.py | *.bash-completion | *.zsh-completion | *.fish-completion | .ci/run)
+                comment='#'
+                ;;
             *.nsi) comment=';' ;;
             *.1.in) comment='.\"' ;;
             *.metainfo.xml) comment='<!--' ;;

@@ -75,6 +75,8 @@ expected_files=(
     $share/man/man1/parcelon.1.gz
     $share/man/man1/parcelon-cli.1.gz
     $share/bash-completion/completions/parcelon-cli
+    $share/zsh/vendor-completions/_parcelon-cli
+    $share/fish/vendor_completions.d/parcelon-cli.fish
     $share/doc/$package/copyright
     $share/doc/$package/changelog.gz
 )

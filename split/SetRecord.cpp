@@ -355,11 +355,16 @@ void WriteSetRecord(const QString& path, const SetRecord& record, std::optional<
     const ReadRecord existing = ReadSetRecord(path);
     if (existing.Kind == RecordFileKind::Foreign)
         throw platform::EFCreateError(ForeignRecordText(path));
+    // The parts' readers may be other users of the folder: the record is as
+    // readable as the parts (a new file's bits when none are given), no more.
+    WriteFileInOneStep(path, FormatSetRecord(record), permissions ? *permissions & 0666 : 0666);
+}
 
-    const QByteArray text = FormatSetRecord(record);
+void WriteFileInOneStep(const QString& path, const QByteArray& text, mode_t permissions)
+{
     const QString folder = platform::ExtractFilePath(path);
-    // Written beside the record under a hidden name of its own, a short one
-    // where the record's name leaves no room for more.
+    // Written beside the file under a hidden name of its own, a short one
+    // where the file's name leaves no room for more.
     QString temporaryName = u'.' + platform::ExtractFileName(path) + u'.';
     if (platform::NameLength(temporaryName + QStringLiteral("XXXXXX")) > platform::LongestNameIn(folder))
         temporaryName = QStringLiteral(".parcelon.");
@@ -372,10 +377,7 @@ void WriteSetRecord(const QString& path, const SetRecord& record, std::optional<
         platform::RemoveFile(temporary);
         throw platform::EFCreateError(platform::CannotCreateFileText(path, error));
     };
-    // The parts' readers may be other users of the folder: the record is as
-    // readable as the parts (a new file's bits when none are given), no more.
-    if (const int error =
-            platform::SetPermissionBits(handle, (permissions ? *permissions & 0666 : 0666) & ~platform::CurrentUmask()))
+    if (const int error = platform::SetPermissionBits(handle, permissions & ~platform::CurrentUmask()))
         fail(error);
     if (const int error = platform::WriteAll(handle, text.constData(), text.size()))
         fail(error);

@@ -94,6 +94,11 @@ ReadRecord ReadSetRecord(const QString& path);
 void WriteSetRecord(const QString& path, const SetRecord& record, std::optional<mode_t> permissions = std::nullopt);
 QString ForeignRecordText(const QString& path);
 
+// Writes text as the whole file at path in one step (a temporary file beside
+// it renamed over it), with the permission bits given less the umask's.
+// Failures throw EFCreateError naming path.
+void WriteFileInOneStep(const QString& path, const QByteArray& text, mode_t permissions);
+
 // Removes the record at path when it is one of ours; anything else stays.
 void RemoveSetRecord(const QString& path);
 

@@ -6,6 +6,7 @@
 #include "checksum/TinyHash.h"
 #include "checksum/PartDigests.h"
 #include "platform/Exceptions.h"
+#include "split/JoinScripts.h"
 #include "split/RecoveryEncoder.h"
 #include "split/SetRecord.h"
 
@@ -55,7 +56,7 @@ const QString& SplittablePath(const QString& path)
 // the longest name is the last part's, so it is tried before anything exists.
 // The last part's name and the set record's must fit the folder's file system:
 // refused before anything is created, naming the first that does not.
-void CheckNamesFit(const QString& outputFolder, const QString& sourceName, int32_t partCount)
+void CheckNamesFit(const QString& outputFolder, const QString& sourceName, int32_t partCount, bool joinScripts)
 {
     const int64_t longest = platform::LongestNameIn(outputFolder);
     const auto check = [longest](const QString& name, const QString& path) {
@@ -67,6 +68,9 @@ void CheckNamesFit(const QString& outputFolder, const QString& sourceName, int32
         check(lastName, PartPath(outputFolder, lastName));
     }
     check(SetRecordName(sourceName), SetRecordPath(outputFolder, sourceName));
+    if (joinScripts)
+        for (const QString& name : {ShellJoinScriptName(sourceName), CommandJoinScriptName(sourceName)})
+            check(name, PartPath(outputFolder, name));
 }
 
 // A part number as PartSuffix writes it: at least three digits, and no
@@ -264,7 +268,7 @@ QString StalePartsText(const QString& outputFolder, const QStringList& stalePart
         .arg(outputFolder, named);
 }
 
-void RunSplit(const SplitJob& job, const SplitEvents& events)
+SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
 {
     const QString sourceName = platform::ExtractFileName(job.SourcePath);
     const auto pump = [&] {
@@ -280,9 +284,13 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             throw platform::Exception(ChangedSinceChosenText(job.SourcePath, job.SourceFileSize, source.Size()));
         source.CheckUnchanged();
     }
-    CheckNamesFit(job.OutputFolder, sourceName, job.Plan.PartCount);
+    CheckNamesFit(job.OutputFolder, sourceName, job.Plan.PartCount, job.JoinScripts);
     if (!platform::DirectoryExists(job.OutputFolder))
         platform::CreateDir(job.OutputFolder);
+    if (job.JoinScripts)
+        for (const QString& name : {ShellJoinScriptName(sourceName), CommandJoinScriptName(sourceName)})
+            if (const auto refusal = JoinScriptRefusal(PartPath(job.OutputFolder, name)))
+                throw platform::EFCreateError(*refusal + QStringLiteral("\r\nThe file was not split."));
     const QStringList stale = FindStaleParts(job.OutputFolder, sourceName, job.Plan.PartCount);
     if (!stale.isEmpty() && !job.RemoveStaleParts)
         throw platform::Exception(StalePartsText(job.OutputFolder, stale) + QStringLiteral("\r\nThe file was not split."));
@@ -303,6 +311,7 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
     const QString recordPath = SetRecordPath(job.OutputFolder, sourceName);
     WriteSetRecord(recordPath, record, source.PermissionBits());
     RemoveStaleFiles(stale);
+    RemoveJoinScripts(job.OutputFolder, sourceName);
 
     // Every part's digest and the whole file's, seen as the bytes pass on a
     // thread of their own; MD5s, far slower, on a second one for the whole file.
@@ -370,6 +379,10 @@ void RunSplit(const SplitJob& job, const SplitEvents& events)
             throw platform::EWriteError(platform::WriteErrorText(file->FileName(), error));
     record.Complete = true;
     WriteSetRecord(recordPath, record, source.PermissionBits());
+    SplitOutcome outcome;
+    if (job.JoinScripts)
+        outcome.JoinScripts = WriteJoinScripts(job.OutputFolder, record, source.PermissionBits());
+    return outcome;
 }
 
 } // namespace split

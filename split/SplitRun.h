@@ -36,6 +36,9 @@ struct SplitJob {
     // instead of a second open: on Windows a file open without sharing cannot
     // be opened again, even by its own process. Nothing: the run opens it.
     SplitSource* HeldSource = nullptr;
+    // Also writes the set's join scripts (JoinScripts.h) beside the parts once
+    // the split has completed.
+    bool JoinScripts = false;
 };
 
 struct SplitEvents {
@@ -102,7 +105,13 @@ QString StalePartsText(const QString& outputFolder, const QStringList& stalePart
 // that a second split of the same set, in any process, is refused. No part is
 // written through a link or into a file with other names. Parts written before
 // a failure stay on disk and the record keeps saying "writing"; a stop
-// (ERunStopped from the pump) also removes the part it cut short.
-void RunSplit(const SplitJob& job, const SplitEvents& events);
+// (ERunStopped from the pump) also removes the part it cut short. Join
+// scripts of this program at the set's script names speak for the parts
+// being replaced and are removed with the first record; a file of another
+// kind at those names refuses a split asked for join scripts.
+struct SplitOutcome {
+    QStringList JoinScripts; // the paths written
+};
+SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events);
 
 } // namespace split

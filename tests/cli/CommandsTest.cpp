@@ -4,6 +4,7 @@
 // parcelon-cli: the commands called in process against real files, and the
 // real executable run a few times beside md5sum.
 #include "cli/Commands.h"
+#include "cli/Progress.h"
 #include "cli/StopOnSignals.h"
 #include "cli/VolumeSize.h"
 #include "join/JoinPlan.h"
@@ -51,11 +52,12 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o)
     return os << "status " << o.status << "\nout: " << o.out.toStdString() << "\nerr: " << o.err.toStdString();
 }
 
-Outcome Execute(const QStringList& arguments, bool terminal = false)
+Outcome Execute(const QStringList& arguments, bool terminal = false,
+                std::function<cli::ProgressClock::time_point()> clock = {})
 {
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    const int status = cli::Execute(arguments, {outStream, errStream, terminal});
+    const int status = cli::Execute(arguments, {outStream, errStream, terminal, 0, clock});
     outStream.flush();
     errStream.flush();
     return {status, out, err};
@@ -867,17 +869,21 @@ TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
 TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
 {
     dir.MakeFile("big", 3 * 65536 + 2);
-    Outcome o = Execute({"md5", "big"}, true);
+    // A clock that stands still: the first line and the last are due.
+    const auto still = [] { return cli::ProgressClock::time_point{}; };
+    Outcome o = Execute({"md5", "big"}, true, still);
     EXPECT_EQ(o.status, cli::Success);
     EXPECT_EQ(o.out.size(), 32 + 2 + 3 + 1);
-    EXPECT_EQ(o.err, QStringLiteral("\rparcelon-cli: big 100%\x1b[K\r\x1b[K"));
-    o = Execute({"split", "big", "--parts", "2"}, true);
-    EXPECT_EQ(o.err, QStringLiteral("\rparcelon-cli: writing big.001 (1 of 2)\x1b[K\rparcelon-cli: writing big.002 (2 of 2)\x1b[K\r\x1b[K"));
+    EXPECT_EQ(o.err, QStringLiteral("\r64 KiB of 192 KiB (33%): big\x1b[K\r192 KiB of 192 KiB (100%), in 0:00: big\x1b[K"
+                                    "\r\x1b[K"));
+    o = Execute({"split", "big", "--parts", "2"}, true, still);
+    EXPECT_EQ(o.err, QStringLiteral("\r0 B of 192 KiB (0%): big.001 (1 of 2)\x1b[K"
+                                    "\r192 KiB of 192 KiB (100%), in 0:00: big.002 (2 of 2)\x1b[K\r\x1b[K"));
     EXPECT_EQ(Execute({"split", "big", "--parts", "2"}, false).err, QString());
-    o = Execute({"check", "big.001"}, true);
+    o = Execute({"check", "big.001"}, true, still);
     EXPECT_EQ(o.status, cli::Success) << o;
-    EXPECT_EQ(o.err, QStringLiteral("\rparcelon-cli: checking big.001 (1 of 2)\x1b[K\r\x1b[K"
-                                    "\rparcelon-cli: checking big.002 (2 of 2)\x1b[K\r\x1b[K"));
+    EXPECT_EQ(o.err, QStringLiteral("\r96 KiB of 192 KiB (50%): big.001 (1 of 2)\x1b[K\r\x1b[K"
+                                    "\r192 KiB of 192 KiB (100%), in 0:00: big.002 (2 of 2)\x1b[K\r\x1b[K"));
     EXPECT_EQ(o.out, QStringLiteral("big.001: OK\nbig.002: OK\nbig: OK\nbig: whole, 2 parts proven by big.parcelon\n"));
 
     // Hundreds of parts a second: a few lines, the last one always.
@@ -885,8 +891,31 @@ TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
     ASSERT_EQ(Execute({"split", "big", "--volume", "1000", "--out", "many"}).status, cli::Success);
     o = Execute({"join", "many/big.001", "--out", "joined"}, true);
     EXPECT_EQ(o.status, cli::Success) << o;
-    EXPECT_TRUE(o.err.endsWith(QStringLiteral("\rparcelon-cli: joined 197 of 197 parts\x1b[K\r\x1b[K"))) << o;
-    EXPECT_LT(o.err.count(QStringLiteral("joined ")), 50) << o;
+    // A real clock: the speed and the time taken depend on the machine.
+    EXPECT_TRUE(o.err.endsWith(QStringLiteral(": big.197 (197 of 197)\x1b[K\r\x1b[K"))) << o;
+    EXPECT_TRUE(o.err.contains(QStringLiteral("\r192 KiB of 192 KiB (100%), "))) << o;
+    EXPECT_LT(o.err.count(u'\r'), 50) << o;
+}
+
+// --join-scripts writes both scripts beside the parts, and says why a name no
+// Windows file can have gets none for Windows.
+TEST_F(CommandLineTool, SplitWritesJoinScriptsWhenAsked)
+{
+    dir.MakeFile("plain.bin", 2500);
+    Outcome o = Execute({"split", "plain.bin", "--volume", "1000", "--join-scripts"});
+    EXPECT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(o.err, QString());
+    EXPECT_TRUE(QFile::exists("plain.bin.join.sh"));
+    EXPECT_TRUE(QFile::exists("plain.bin.join.cmd"));
+#ifndef _WIN32
+    dir.MakeFile("a:b.bin", 2500);
+    o = Execute({"split", "a:b.bin", "--volume", "1000", "--join-scripts"});
+    EXPECT_EQ(o.status, cli::Success) << o;
+    EXPECT_EQ(o.err, ErrorLine(QStringLiteral("No Windows command script was written: \"a:b.bin\" cannot be a file name on "
+                                              "Windows.")));
+    EXPECT_TRUE(QFile::exists("a:b.bin.join.sh"));
+    EXPECT_FALSE(QFile::exists("a:b.bin.join.cmd"));
+#endif
 }
 
 // An interrupt stops a split or join within a second even where a read or
