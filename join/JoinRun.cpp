@@ -165,6 +165,68 @@ QString UnfinishedPath(const QString& outputPath)
     return folder + name;
 }
 
+void StreamJoin(const JoinJob& job, FileStream& output, const JoinEvents& events)
+{
+    const PartExpectations& expected = job.Expected;
+    const auto pump = [&] {
+        if (events.Pump)
+            events.Pump();
+    };
+    if (!expected.LostParts.empty()) {
+        QStringList lost;
+        for (const int32_t k : expected.LostParts)
+            lost << job.Parts.value(k);
+        throw platform::EReadError(StreamNeedsRebuildText(lost));
+    }
+    const auto stop = [&](const QString& problem) {
+        throw platform::EReadError(StreamStoppedText(problem, output.Name()));
+    };
+    std::optional<SetDigests> digests;
+    platform::CopyOptions proving = job.Copy;
+    if (expected.Digests())
+        proving.watches = digests.emplace(expected).Watches();
+    // What was read to prove a part, and what was written of it: the same
+    // bytes, or the part changed between the two reads.
+    TinyHash::Xxh128 readHash, writtenHash;
+    platform::ByteWatch readWatch([&](const char* data, int64_t count) { readHash.Update(data, count); });
+    platform::ByteWatch writtenWatch([&](const char* data, int64_t count) { writtenHash.Update(data, count); });
+    if (digests)
+        proving.watches.push_back(&readWatch);
+    platform::CopyOptions writing = job.Copy;
+    if (digests)
+        writing.watches = {&writtenWatch};
+    platform::CopyHistory copyHistory;
+    if (!writing.history)
+        writing.history = &copyHistory;
+    const platform::HeldFolder partFolder(platform::ExtractFilePath(job.Parts.value(0)));
+    for (int32_t partIndex = 0; partIndex < int32_t(job.Parts.size()); ++partIndex) {
+        const QString& path = job.Parts[partIndex];
+        pump();
+        FileStream part(partFolder, path);
+        const int64_t size = part.SizeAtOpen() >= 0 ? part.SizeAtOpen() : part.Size();
+        if (!expected.Sizes.empty() && size != expected.Sizes[size_t(partIndex)])
+            stop(PartChangedText(path));
+        if (digests) {
+            digests->StartPart();
+            readHash.Reset();
+            platform::ReadThrough(part, size, events.Pump, proving);
+            if (const auto problem = digests->PartProblem(size_t(partIndex), job.Parts))
+                stop(*problem);
+            part.SetPosition(0);
+            writtenHash.Reset();
+        }
+        platform::CopyBytes(part, output, size, events.Pump, writing);
+        if (digests && writtenHash.Digest() != readHash.Digest())
+            stop(PartChangedText(path));
+        if (events.PartJoined)
+            events.PartJoined(int(partIndex + 1), path);
+        pump();
+    }
+    if (digests)
+        if (const auto problem = digests->OutputProblem(output.Name()))
+            stop(*problem);
+}
+
 JoinOutcome RunJoin(const JoinJob& job, const JoinEvents& events)
 {
     const PartExpectations& expected = job.Expected;

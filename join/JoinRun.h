@@ -77,4 +77,15 @@ struct JoinOutcome {
 // is not whole.
 JoinOutcome RunJoin(const JoinJob& job, const JoinEvents& events);
 
+// Writes the joined bytes to a stream that cannot be taken back (standard
+// output, a pipe), in order. With digests every part is proven before any of
+// its bytes go out: read once for its digests, then read again (from the
+// system's cache where it fits) and written, the written bytes hashed again,
+// so that a part changed between the two reads ends the run too. Without
+// digests the parts go out as they are, as cat writes them. A part that fails,
+// or a whole file that does not give its digest, ends the run with EReadError
+// (StreamStoppedText); a write that fails, with EWriteError. A set that needs
+// a rebuild from its recovery files is refused before anything is written.
+void StreamJoin(const JoinJob& job, platform::FileStream& output, const JoinEvents& events);
+
 } // namespace join
