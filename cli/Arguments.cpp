@@ -11,7 +11,7 @@ const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
 Split a file into numbered parts, join or check such parts, compute MD5 checksums.
 
   split FILE (--parts N | --volume SIZE) [--out DIR] [--replace] [--md5]
-        [--recovery N]
+        [--recovery N] [--name NAME]
         cut FILE into N equal parts, or into parts of SIZE bytes: a number,
         with a decimal unit (1 KB = 1000 bytes, 1 MB = 1,000,000 bytes, 1 GB)
         or a binary one (1 KiB = 1024 bytes, 1 MiB = 1,048,576 bytes, 1 GiB),
@@ -31,7 +31,13 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         which any N lost or damaged files of the set, parts or recovery
         files, are rebuilt byte for byte; a set of more parts is cut into
         groups of at most 255 - N consecutive parts, each of which may lose
-        N (each recovery file then holds one part's length per group)
+        N (each recovery file then holds one part's length per group);
+        FILE "-" is standard input and a named pipe is read alike, to its
+        end, with --volume only and without --recovery: the parts are
+        written as they fill and named NAME.001, ... after --name NAME
+        (required for "-"; DIR defaults to the current folder), and any
+        file a join would take for one of them is refused, or removed with
+        --replace
   join FIRST.001 [--out FILE] [--force] [--replace]
         find the parts beside FIRST.001 and concatenate them in number order
         into FILE (default: FIRST.001's name up to ".001"; when that file
@@ -46,7 +52,11 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         files at their names are left alone), otherwise nothing is written
         and the lost parts are named; without a record, parts before
         the last that differ in size from the first are refused unless
-        --force is given, and a note says nothing could be checked
+        --force is given, and a note says nothing could be checked;
+        FILE "-" is standard output (not a terminal): each part is proven
+        by its digests before any of its bytes are written, a part that
+        fails stops the join naming it, and a set that needs a rebuild is
+        refused
   check FIRST.001 [--quiet] [--status] [--strict]
         check the parts beside FIRST.001 against the set record the split
         wrote beside them, writing nothing: one line per part as md5sum -c
@@ -81,7 +91,7 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
       --help     display this help and exit
       --version  output version information and exit
 
-Relative paths are taken from the current folder. Pipes are read by md5 only.
+Relative paths are taken from the current folder. A file named "-" is "./-".
 An interrupt, termination or hang-up stops a split or join and removes the
 part or output it was writing; a split's record then says it is unfinished.
 Exit status: 0 on success, 1 on failure, 2 for a usage error, 128 + the
