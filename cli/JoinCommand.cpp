@@ -83,14 +83,14 @@ int Join(const QStringList& arguments, Console& console)
                                          {QStringLiteral("--force"), QStringLiteral("--replace")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("join takes one FIRST.001"));
-    // The names come from the path as given (relative to the caller's folder,
-    // which is still the current one), so that ".001" in the caller's own
-    // folder path does not count.
     const auto out = parsed.Option(QStringLiteral("--out"));
     // "-" is standard output (a file of that name is "./-").
     const bool standardOutput = out && *out == QLatin1String("-");
     if (standardOutput && parsed.Has(QStringLiteral("--replace")))
         throw UsageException(QStringLiteral("--replace is for a file: standard output has nothing to replace"));
+    // The names come from the path as given (relative to the caller's folder,
+    // which is still the current one), so that ".001" in the caller's own
+    // folder path does not count.
     const QString firstPart = SystemPathText(parsed.plain.front());
     const join::FirstPartNames names = join::NamesOf(firstPart);
     // The window would propose its folder as the output of such a path.
