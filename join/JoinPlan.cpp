@@ -180,14 +180,6 @@ QString StreamStoppedText(const QString& problem, const QString& outputName)
     return fact + QStringLiteral("\r\nThe join into %1 stopped there: what it took is not the whole file.").arg(outputName);
 }
 
-QString StreamNeedsRebuildText(const QStringList& lostParts)
-{
-    return QStringLiteral("Missing or damaged: %1.\r\nThey are rebuilt from the recovery files only for a join into a "
-                          "file; a pipe cannot wait for them. Join into a file, or repair the set first.")
-               .arg(QuotedList(lostParts))
-        + NotJoinedTail;
-}
-
 QString RebuiltPartsNote(const QStringList& rebuiltParts)
 {
     return QStringLiteral("Rebuilt from the recovery files and proven by their digests: %1. The files at those "

@@ -44,8 +44,6 @@ QString OutputDigestText(const QString& outputPath, const QString& recordPath);
 // A join into a stream ended by problem (one of the refusals above), after
 // the parts before it went out.
 QString StreamStoppedText(const QString& problem, const QString& outputName);
-// Lost parts that a join into a stream cannot wait to rebuild.
-QString StreamNeedsRebuildText(const QStringList& lostParts);
 // Lost parts (and recovery files) that the recovery files cannot rebuild:
 // moreNeeded more recovery files would have been needed.
 QString CannotRebuildText(const QStringList& lostFiles, int recoveryCount, int moreNeeded);
