@@ -54,9 +54,9 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         the last that differ in size from the first are refused unless
         --force is given, and a note says nothing could be checked;
         FILE "-" is standard output (not a terminal): each part is proven
-        by its digests before any of its bytes are written, a part that
-        fails stops the join naming it, and a set that needs a rebuild is
-        refused
+        by its digests before any of its bytes are written (a lost or
+        damaged part is rebuilt first, in the system's folder for temporary
+        files), and a part that fails stops the join naming it
   check FIRST.001 [--quiet] [--status] [--strict]
         check the parts beside FIRST.001 against the set record the split
         wrote beside them, writing nothing: one line per part as md5sum -c

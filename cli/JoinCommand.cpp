@@ -52,13 +52,18 @@ int JoinToStandardOutput(const ParsedArguments& parsed, const join::FirstPartNam
         if (progress.Due(k == partCount))
             progress.Show(QStringLiteral("%1: joined %2 of %3 parts").arg(ProgramName).arg(k).arg(partCount));
     };
+    events.Rebuilding = [&](const QStringList& parts) {
+        progress.Clear();
+        ReportError(console, QStringLiteral("rebuilding from the recovery files: ") + parts.join(QStringLiteral(", ")));
+    };
     join::JoinJob job;
     job.Parts = verdict.Parts;
     job.OutputPath = StandardOutputName;
     job.Expected = verdict.Expected;
     platform::FileStream output(standardOutput, StandardOutputName);
+    join::JoinOutcome outcome;
     try {
-        join::StreamJoin(job, output, events);
+        outcome = join::StreamJoin(job, output, events);
     } catch (const platform::EWriteError& e) {
         // The reader has all it wanted (head) or gave up: said once, with the
         // status of a writer the closed pipe's signal ended.
@@ -69,6 +74,8 @@ int JoinToStandardOutput(const ParsedArguments& parsed, const join::FirstPartNam
         return ClosedPipeStatus;
     }
     progress.Clear();
+    if (!outcome.RebuiltParts.isEmpty())
+        ReportError(console, join::RebuiltPartsNote(outcome.RebuiltParts));
     // Joined, but not proven: whoever scripts this should know.
     if (verdict.Unproven)
         ReportError(console, *verdict.Unproven);

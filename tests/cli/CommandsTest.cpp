@@ -1440,14 +1440,29 @@ TEST_F(CommandLineExecutable, APipeGetsOnlyProvenPartsAndAFailedInputLeavesTheSe
                                                 "standard output")));
     EXPECT_EQ(ReadWholeFile(dir("joined")), first);
 
-    // A set that needs its recovery files cannot wait in a pipe.
+    // With recovery files a part lost before the join, or found damaged on
+    // the way, is rebuilt before its turn, and no byte of the damaged one goes out.
     dir.MakeFile("r.bin", 3000, 5);
     ASSERT_EQ(Cli({"split", "r.bin", "--volume", "1000", "--recovery", "1"}).status, 0);
-    ASSERT_TRUE(QFile::remove(dir("r.bin.002")));
-    const ByteOutcome lost = Shell(R"("$0" join r.bin.001 --out - > rejoined)");
-    EXPECT_EQ(lost.status, 1);
-    EXPECT_EQ(QString::fromUtf8(lost.err), ErrorLine(join::StreamNeedsRebuildText({dir("r.bin.002")})));
-    EXPECT_EQ(ReadWholeFile(dir("rejoined")), QByteArray());
+    const QByteArray third = ReadWholeFile(dir("r.bin.003"));
+    struct Loss {
+        const char* part;
+        std::function<void()> lose;
+    };
+    const Loss losses[] = {
+        {"r.bin.002", [&] { ASSERT_TRUE(QFile::remove(dir("r.bin.002"))); }},
+        {"r.bin.003", [&] { dir.MakeFile("r.bin.003", QByteArray(third).replace(0, 1, third.left(1) == "x" ? "y" : "x")); }},
+    };
+    for (const Loss& loss : losses) {
+        loss.lose();
+        const ByteOutcome rebuilt = Shell(R"("$0" join r.bin.001 --out - | cmp - r.bin)");
+        EXPECT_EQ(rebuilt.status, 0) << loss.part << rebuilt.out.toStdString();
+        EXPECT_EQ(QString::fromUtf8(rebuilt.err),
+                  ErrorLine(QStringLiteral("rebuilding from the recovery files: ") + dir(loss.part))
+                      + ErrorLine(join::RebuiltPartsNote({dir(loss.part)})))
+            << loss.part;
+        ASSERT_EQ(Cli({"repair", "r.bin.001", "--quiet"}).status, 0) << loss.part;
+    }
 
     // The reader gone: one line, and a writer's status for SIGPIPE.
     dir.MakeFile("big.bin", 4 << 20, 6);
