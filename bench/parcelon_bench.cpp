@@ -270,6 +270,32 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
             [=] { return ConcatenationEquals(PartsIn(out), source); }, removeOut);
     }
 
+    // What a pipe brings, split as it comes, against GNU split reading the
+    // same pipe: cat feeds each through a shell.
+    const auto piped = [=](const QString& command, const QStringList& arguments) {
+        return bench::RunChild(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), command, QStringLiteral("pipe"), Cli, out}
+                                                         + arguments);
+    };
+    {
+        const QString volumeMb = VolumesMb.back();
+        const split::SplitPlan volume = split::PlanVolume(size, volumeMb, QStringLiteral("MB"));
+        const QStringList arguments{source, platform::ExtractFileName(source), QString::number(volume.PartSize)};
+        Group pipe{QStringLiteral("pipe split, %1 MB volumes").arg(volumeMb), {}, {QStringLiteral("split -b, pipe")}, {}};
+        pipe.contenders.emplace_back(
+            QStringLiteral("parcelon-cli split - --volume %1MB").arg(volumeMb), true,
+            [=] { return piped(QStringLiteral(R"(cat "$3" | "$1" split - --volume "$5" --name "$4" --out "$2")"), arguments); },
+            [=] {
+                const QStringList parts = PartsIn(out);
+                return parts.size() == volume.PartCount && ConcatenationEquals(parts, source);
+            },
+            removeOut);
+        pipe.contenders.emplace_back(
+            QStringLiteral("split -b, pipe"), false,
+            [=] { return piped(QStringLiteral(R"(cat "$3" | split -b "$5" -d -a 3 --numeric-suffixes=1 - "$2/$4.")"), arguments); },
+            [=] { return ConcatenationEquals(PartsIn(out), source); }, removeOut);
+        groups.push_back(std::move(pipe));
+    }
+
     // Equal parts with MD5s in the record as well: held to one MD5 pass of
     // the source, the two MD5s (each part's, the whole file's) on two threads.
     {
@@ -313,6 +339,22 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     QDir().mkpath(volumeParts);
     split::RunSplit({source, volumeParts, size, split::PlanVolume(size, VolumesMb.back(), QStringLiteral("MB")), {}}, {});
     groups.push_back(joinGroup(QStringLiteral("parts of %1 MB").arg(VolumesMb.back()), volumeParts));
+    // The same parts joined into a pipe, each proven before it goes out,
+    // against cat's concatenation into the same pipe.
+    {
+        const QStringList parts = PartsIn(volumeParts);
+        Group pipe{QStringLiteral("pipe join, %1 parts of %2 MB").arg(parts.size()).arg(VolumesMb.back()), {},
+                   {QStringLiteral("cat, pipe")}, {}};
+        pipe.contenders.emplace_back(
+            QStringLiteral("parcelon-cli join --out -"), true,
+            [=] { return piped(QStringLiteral(R"("$1" join "$3" --out - | cat > "$4")"), {parts.value(0), joined}); },
+            [=] { return bench::SameContent(joined, source); }, removeOut);
+        pipe.contenders.emplace_back(
+            QStringLiteral("cat, pipe"), false,
+            [=] { return piped(QStringLiteral(R"(shift 2; out="$1"; shift; cat "$@" | cat > "$out")"), QStringList{joined} + parts); },
+            [=] { return bench::SameContent(joined, source); }, removeOut);
+        groups.push_back(std::move(pipe));
+    }
 
     // The same parts checked against their record, writing nothing, against
     // xxh128sum's digests of them; both lists of lines are kept to be looked at.

@@ -11,7 +11,7 @@ const char* const HelpText = R"(Usage: parcelon-cli COMMAND [ARGUMENT]...
 Split a file into numbered parts, join or check such parts, compute MD5 checksums.
 
   split FILE (--parts N | --volume SIZE) [--out DIR] [--replace] [--md5]
-        [--recovery N] [--join-scripts] [--progress | --quiet]
+        [--recovery N] [--name NAME] [--join-scripts] [--progress | --quiet]
         cut FILE into N equal parts, or into parts of SIZE bytes: a number,
         with a decimal unit (1 KB = 1000 bytes, 1 MB = 1,000,000 bytes, 1 GB)
         or a binary one (1 KiB = 1024 bytes, 1 MiB = 1,048,576 bytes, 1 GiB),
@@ -37,7 +37,13 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         system's own tools (sh: cat, wc, md5sum and xxh128sum where present;
         Windows: copy /b, certutil), refusing a missing part or one of
         another size, checking the digests the system has a tool for, and
-        never replacing an existing FILE
+        never replacing an existing FILE;
+        FILE "-" is standard input and a named pipe is read alike, to its
+        end, with --volume only and without --recovery: the parts are
+        written as they fill and named NAME.001, ... after --name NAME
+        (required for "-"; DIR defaults to the current folder), and any
+        file a join would take for one of them is refused, or removed with
+        --replace
   join FIRST.001 [--out FILE] [--force] [--replace] [--progress | --quiet]
         find the parts beside FIRST.001 and concatenate them in number order
         into FILE (default: FIRST.001's name up to ".001"; when that file
@@ -52,7 +58,11 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
         files at their names are left alone), otherwise nothing is written
         and the lost parts are named; without a record, parts before
         the last that differ in size from the first are refused unless
-        --force is given, and a note says nothing could be checked
+        --force is given, and a note says nothing could be checked;
+        FILE "-" is standard output (not a terminal): each part is proven
+        by its digests before any of its bytes are written (a lost or
+        damaged part is rebuilt first, in the system's folder for temporary
+        files), and a part that fails stops the join naming it
   check FIRST.001 [--quiet] [--status] [--strict] [--progress]
         check the parts beside FIRST.001 against the set record the split
         wrote beside them, writing nothing: one line per part as md5sum -c
@@ -88,7 +98,7 @@ Split a file into numbered parts, join or check such parts, compute MD5 checksum
       --help     display this help and exit
       --version  output version information and exit
 
-Relative paths are taken from the current folder. Pipes are read by md5 only.
+Relative paths are taken from the current folder. A file named "-" is "./-".
 On a terminal, split, join, check and md5 show a progress line on standard
 error (bytes done of all, per cent, speed, time left, the file at hand), gone
 when they end; --progress shows it elsewhere too (redrawn after a carriage

@@ -10,12 +10,132 @@
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 #include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace cli {
+
+namespace {
+
+const QString StandardOutputName = QStringLiteral("standard output");
+
+// The progress line of a join: the parts joined whole, and what the copy has
+// written of the part at hand.
+class JoinProgress {
+public:
+    JoinProgress(Progress& progress, const QStringList& parts, const std::vector<int64_t>& sizes)
+        : progress_(progress), parts_(parts), joinedBefore_{0}
+    {
+        for (const int64_t size : sizes)
+            joinedBefore_.push_back(joinedBefore_.back() + size);
+    }
+
+    void Wire(join::JoinJob& job, join::JoinEvents& events)
+    {
+        if (!progress_.Enabled())
+            return;
+        progress_.Start(joinedBefore_.back());
+        AtPart(0);
+        events.PartJoined = [this](int k, const QString&) {
+            AtPart(k);
+            progress_.Update();
+        };
+        job.Copy.progress = [this](int64_t bytes) {
+            inPart_ += bytes;
+            progress_.SetDone(joinedWhole_ + inPart_);
+            progress_.Update();
+        };
+    }
+
+    // The parts before the given count are joined whole.
+    void AtPart(qsizetype joined)
+    {
+        joinedWhole_ = joinedBefore_[size_t(std::min(joined, qsizetype(joinedBefore_.size()) - 1))];
+        inPart_ = 0;
+        progress_.SetDone(joinedWhole_);
+        if (joined < parts_.size())
+            progress_.SetItem(QStringLiteral("%1 (%2 of %3)")
+                                  .arg(platform::ExtractFileName(parts_[joined]))
+                                  .arg(joined + 1)
+                                  .arg(parts_.size()));
+    }
+
+private:
+    Progress& progress_;
+    const QStringList& parts_;
+    std::vector<int64_t> joinedBefore_;
+    int64_t joinedWhole_ = 0, inPart_ = 0;
+};
+
+Progress JoinProgressLine(const ParsedArguments& parsed, Console& console)
+{
+    return Progress(console, ShowsProgress(console, parsed.Has(QStringLiteral("--progress")),
+                                           parsed.Has(QStringLiteral("--quiet"))));
+}
+
+// A pipe cannot be taken back: every part is proven before its bytes go out,
+// and a join that stops says that what went out is not the whole file.
+int JoinToStandardOutput(const ParsedArguments& parsed, const join::FirstPartNames& names,
+                         const join::PartDiscovery& found, Console& console)
+{
+    const platform::NativeHandle standardOutput = platform::StandardOutput();
+    if (platform::IsTerminal(standardOutput))
+        throw platform::Exception(
+            QStringLiteral("Standard output is a terminal: the join would write binary data to the terminal.\r\n"
+                           "Send it to a pipe or a file."));
+    const join::JoinVerdict verdict =
+        join::VerifyJoin(found.WorkList, found.BaseName, join::ProposeOutput(names).Path, names.FirstPart);
+    if (verdict.Refusal)
+        throw platform::Exception(*verdict.Refusal);
+    if (verdict.Uneven && !parsed.Has(QStringLiteral("--force")))
+        throw platform::Exception(join::UnevenPartText(*verdict.Uneven)
+                                  + QStringLiteral("\r\nGive --force to join them all the same."));
+    // Standard output sent into one of the parts would read back what it writes.
+    const platform::EntryInfo outputEntry = platform::EntryOf(standardOutput);
+    if (outputEntry.kind == platform::EntryKind::File)
+        for (const QString& part : verdict.Parts)
+            if (platform::EntryOf(part).identity == outputEntry.identity)
+                throw platform::Exception(join::OutputIsAPartText(StandardOutputName));
+
+    StopOnSignals stopOnSignals;
+    const ClosedPipeAsError closedPipe;
+    join::JoinEvents events;
+    events.Pump = StopOnSignals::Pump;
+    events.Rebuilding = [&](const QStringList& parts) {
+        ReportError(console, QStringLiteral("rebuilding from the recovery files: ") + parts.join(QStringLiteral(", ")));
+    };
+    join::JoinJob job;
+    job.Parts = verdict.Parts;
+    job.OutputPath = StandardOutputName;
+    job.Expected = verdict.Expected;
+    Progress progress = JoinProgressLine(parsed, console);
+    JoinProgress joinProgress(progress, verdict.Parts, verdict.Expected.Sizes);
+    joinProgress.Wire(job, events);
+    platform::FileStream output(standardOutput, StandardOutputName);
+    join::JoinOutcome outcome;
+    try {
+        outcome = join::StreamJoin(job, output, events);
+    } catch (const platform::EWriteError& e) {
+        // The reader has all it wanted (head) or gave up: said once, with the
+        // status of a writer the closed pipe's signal ended.
+        if (!platform::ReaderClosedPipe(e.Reason()))
+            throw;
+        ReportError(console, QStringLiteral("standard output was closed by its reader before the join ended"));
+        return ClosedPipeStatus;
+    }
+    progress.Finish();
+    if (!outcome.RebuiltParts.isEmpty())
+        ReportError(console, join::RebuiltPartsNote(outcome.RebuiltParts));
+    // Joined, but not proven: whoever scripts this should know.
+    if (verdict.Unproven)
+        ReportError(console, *verdict.Unproven);
+    return Success;
+}
+
+} // namespace
 
 int Join(const QStringList& arguments, Console& console)
 {
@@ -24,6 +144,11 @@ int Join(const QStringList& arguments, Console& console)
                                           QStringLiteral("--progress"), QStringLiteral("--quiet")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("join takes one FIRST.001"));
+    const auto out = parsed.Option(QStringLiteral("--out"));
+    // "-" is standard output (a file of that name is "./-").
+    const bool standardOutput = out && *out == QLatin1String("-");
+    if (standardOutput && parsed.Has(QStringLiteral("--replace")))
+        throw UsageException(QStringLiteral("--replace is for a file: standard output has nothing to replace"));
     // The names come from the path as given (relative to the caller's folder,
     // which is still the current one), so that ".001" in the caller's own
     // folder path does not count.
@@ -34,7 +159,8 @@ int Join(const QStringList& arguments, Console& console)
         throw UsageException(QStringLiteral("'%1' is no first part: it needs a name before \".001\"").arg(firstPart));
 
     const join::PartDiscovery found = join::DiscoverParts(firstPart);
-    const auto out = parsed.Option(QStringLiteral("--out"));
+    if (standardOutput)
+        return JoinToStandardOutput(parsed, names, found, console);
     const join::OutputProposal proposal = join::ProposeOutput(names);
     const QString output = out ? platform::AbsolutePath(SystemPathText(*out)) : proposal.Path;
     const join::JoinVerdict verdict = join::VerifyJoin(found.WorkList, found.BaseName, output, names.FirstPart);
@@ -52,46 +178,18 @@ int Join(const QStringList& arguments, Console& console)
         ReportError(console, join::JoinFileExistsText(proposal.Path));
 
     StopOnSignals stopOnSignals;
-    Progress progress(console, ShowsProgress(console, parsed.Has(QStringLiteral("--progress")),
-                                             parsed.Has(QStringLiteral("--quiet"))));
     join::JoinEvents events;
     events.Pump = StopOnSignals::Pump;
     join::JoinJob job;
     job.Parts = verdict.Parts;
     job.OutputPath = output;
     job.Expected = verdict.Expected;
-    // Done: the parts joined whole, and what the copy moved of the part at hand.
-    const qsizetype partCount = verdict.Parts.size();
-    std::vector<int64_t> joinedBefore{0};
-    for (const int64_t size : verdict.Expected.Sizes)
-        joinedBefore.push_back(joinedBefore.back() + size);
-    int64_t joinedWhole = 0, inPart = 0;
-    const auto atPart = [&](qsizetype joined) {
-        joinedWhole = joinedBefore[size_t(std::min(joined, qsizetype(joinedBefore.size()) - 1))];
-        inPart = 0;
-        progress.SetDone(joinedWhole);
-        if (joined < partCount)
-            progress.SetItem(QStringLiteral("%1 (%2 of %3)")
-                                 .arg(platform::ExtractFileName(verdict.Parts[joined]))
-                                 .arg(joined + 1)
-                                 .arg(partCount));
-    };
-    if (progress.Enabled()) {
-        progress.Start(joinedBefore.back());
-        atPart(0);
-        events.PartJoined = [&](int k, const QString&) {
-            atPart(k);
-            progress.Update();
-        };
-        job.Copy.progress = [&](int64_t bytes) {
-            inPart += bytes;
-            progress.SetDone(joinedWhole + inPart);
-            progress.Update();
-        };
-    }
+    Progress progress = JoinProgressLine(parsed, console);
+    JoinProgress joinProgress(progress, verdict.Parts, verdict.Expected.Sizes);
+    joinProgress.Wire(job, events);
     events.Rebuilding = [&](const QStringList& parts) {
         // The output is written from its start again after a part found damaged.
-        atPart(0);
+        joinProgress.AtPart(0);
         ReportError(console, QStringLiteral("rebuilding from the recovery files: ") + parts.join(QStringLiteral(", ")));
     };
     const join::JoinOutcome outcome = join::RunJoin(job, events);

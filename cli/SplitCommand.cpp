@@ -77,6 +77,35 @@ split::SplitPlan PlanVolume(int64_t sourceSize, const QString& volume)
     }
 }
 
+int RunSplit(split::SplitJob& job, const ParsedArguments& parsed, Console& console)
+{
+    StopOnSignals stopOnSignals;
+    Progress progress(console, ShowsProgress(console, parsed.Has(QStringLiteral("--progress")),
+                                             parsed.Has(QStringLiteral("--quiet"))));
+    split::SplitEvents events;
+    events.Pump = StopOnSignals::Pump;
+    // A stream's length and part count are known only at its end.
+    const bool streamed = job.HeldSource && job.HeldSource->Streamed();
+    if (progress.Enabled()) {
+        progress.Start(streamed ? -1 : job.SourceFileSize);
+        events.PartStarting = [&](int32_t k, const QString& name) {
+            progress.SetItem(streamed ? name : QStringLiteral("%1 (%2 of %3)").arg(name).arg(k).arg(job.Plan.PartCount));
+            progress.Update();
+        };
+        job.Copy.progress = [&](int64_t bytes) {
+            progress.Add(bytes);
+            progress.Update();
+        };
+    }
+    const split::SplitOutcome outcome = split::RunSplit(job, events);
+    progress.Finish();
+    if (job.JoinScripts && outcome.JoinScripts.size() < 2)
+        ReportError(console, split::NoCommandScriptText(job.SourceName.isEmpty()
+                                                            ? platform::ExtractFileName(job.SourcePath)
+                                                            : job.SourceName));
+    return Success;
+}
+
 split::SplitPlan PlanEqualParts(int64_t sourceSize, int32_t count)
 {
     const split::SplitPlan plan = split::PlanEqualParts(sourceSize, count);
@@ -86,13 +115,23 @@ split::SplitPlan PlanEqualParts(int64_t sourceSize, int32_t count)
     return plan;
 }
 
+// A name for the parts of a stream: a file name alone, which the parts and
+// the record extend.
+QString StreamName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
+        || platform::LastDelimiter(name) >= 0 || name.contains(u'/'))
+        throw UsageException(QStringLiteral("--name takes a file name without a folder, not '%1'").arg(name));
+    return name;
+}
+
 } // namespace
 
 int Split(const QStringList& arguments, Console& console)
 {
     const ParsedArguments parsed = Parse(arguments,
                                          {QStringLiteral("--parts"), QStringLiteral("--volume"), QStringLiteral("--out"),
-                                          QStringLiteral("--recovery")},
+                                          QStringLiteral("--recovery"), QStringLiteral("--name")},
                                          {QStringLiteral("--replace"), QStringLiteral("--md5"),
                                           QStringLiteral("--join-scripts"), QStringLiteral("--progress"),
                                           QStringLiteral("--quiet")});
@@ -103,13 +142,61 @@ int Split(const QStringList& arguments, Console& console)
     if (parts.has_value() == volume.has_value())
         throw UsageException(QStringLiteral("split needs either --parts or --volume"));
     const auto out = parsed.Option(QStringLiteral("--out"));
+    const auto name = parsed.Option(QStringLiteral("--name"));
+
+    // "-" is standard input, as for md5 (a file of that name is "./-"); a
+    // named pipe is read to its end alike. Neither tells its length before
+    // its end: parts are cut by size only, as they fill. (A named pipe cut
+    // into equal parts is refused as the window refuses it: it has no size.)
+    const bool standardInput = parsed.plain.front() == QLatin1String("-");
+    const QString sourcePath = standardInput ? QString() : platform::AbsolutePath(SystemPathText(parsed.plain.front()));
+    const bool streamed = standardInput || (volume && platform::IsPipe(sourcePath));
+    const QString shownSource = standardInput ? QStringLiteral("standard input") : parsed.plain.front();
+    if (standardInput && parts)
+        throw UsageException(QStringLiteral("--parts needs the size of the whole file, which standard input tells "
+                                            "only at its end: give --volume SIZE"));
+    if (streamed) {
+        const QString what = standardInput ? QStringLiteral("standard input") : QStringLiteral("a pipe");
+        if (parsed.Has(QStringLiteral("--recovery")))
+            throw UsageException(QStringLiteral("--recovery cannot be given for %1: the recovery files are laid out "
+                                                "by the number of parts, known only at its end")
+                                     .arg(what));
+        if (standardInput && !name)
+            throw UsageException(QStringLiteral("split - needs --name NAME: the parts are named NAME.001, NAME.002, ..."));
+    } else if (name && !platform::IsPipe(sourcePath)) {
+        throw UsageException(QStringLiteral("--name is for standard input or a pipe: a file's parts take its name"));
+    }
 
     // Paths are made absolute against the caller's folder now, whatever the
     // engines later do with the process's current folder; an empty path stays
     // empty, so that the engines refuse it in their own words.
     split::SplitJob job;
-    job.SourcePath = platform::AbsolutePath(SystemPathText(parsed.plain.front()));
-    job.OutputFolder = out ? platform::AbsolutePath(SystemPathText(*out)) : platform::ExtractFilePath(job.SourcePath);
+    job.SourcePath = sourcePath;
+    if (name)
+        job.SourceName = StreamName(*name);
+    // Standard input's parts go into the current folder, as a file of their name would.
+    job.OutputFolder = out ? platform::AbsolutePath(SystemPathText(*out))
+        : standardInput    ? platform::ExtractFilePath(platform::AbsolutePath(job.SourceName))
+                           : platform::ExtractFilePath(job.SourcePath);
+    const QString partsName = name ? job.SourceName : platform::ExtractFileName(job.SourcePath);
+    job.RemoveStaleParts = parsed.Has(QStringLiteral("--replace"));
+    job.RecordMd5s = parsed.Has(QStringLiteral("--md5"));
+    job.JoinScripts = parsed.Has(QStringLiteral("--join-scripts"));
+    if (streamed) {
+        job.Plan = PlanVolume(0, *volume);
+        // Refused before the pipe is opened, which waits for its writer.
+        if (!job.RemoveStaleParts) {
+            const QStringList stale = split::FindStaleParts(job.OutputFolder, partsName, 0);
+            if (!stale.isEmpty())
+                throw platform::Exception(split::StreamStalePartsText(job.OutputFolder, stale)
+                                          + QStringLiteral("\r\nNothing was read from %1; --replace removes them.")
+                                                .arg(shownSource));
+        }
+        split::SplitSource source(split::StreamedSource{job.SourcePath, shownSource});
+        job.HeldSource = &source;
+        return RunSplit(job, parsed, console);
+    }
+
     // As the window does: a missing, locked or unsplittable source and sizes
     // that cannot be cut are reported before anything is created, and the
     // source is held open until the run has ended.
@@ -130,9 +217,6 @@ int Split(const QStringList& arguments, Console& console)
         job.Plan = PlanVolume(job.SourceFileSize, *volume);
     }
 
-    job.RemoveStaleParts = parsed.Has(QStringLiteral("--replace"));
-    job.RecordMd5s = parsed.Has(QStringLiteral("--md5"));
-    job.JoinScripts = parsed.Has(QStringLiteral("--join-scripts"));
     if (const auto recovery = parsed.Option(QStringLiteral("--recovery"))) {
         job.RecoveryCount = platform::StrToInt(*recovery, platform::IntSyntax::DecimalOnly);
         if (job.RecoveryCount < 0 || job.RecoveryCount > split::MostRecoveryFiles)
@@ -147,27 +231,7 @@ int Split(const QStringList& arguments, Console& console)
                                       + QStringLiteral("\r\nThe file was not split; --replace removes them."));
     }
 
-    StopOnSignals stopOnSignals;
-    Progress progress(console, ShowsProgress(console, parsed.Has(QStringLiteral("--progress")),
-                                             parsed.Has(QStringLiteral("--quiet"))));
-    split::SplitEvents events;
-    events.Pump = StopOnSignals::Pump;
-    if (progress.Enabled()) {
-        progress.Start(job.SourceFileSize);
-        events.PartStarting = [&](int32_t k, const QString& name) {
-            progress.SetItem(QStringLiteral("%1 (%2 of %3)").arg(name).arg(k).arg(job.Plan.PartCount));
-            progress.Update();
-        };
-        job.Copy.progress = [&](int64_t bytes) {
-            progress.Add(bytes);
-            progress.Update();
-        };
-    }
-    const split::SplitOutcome outcome = split::RunSplit(job, events);
-    progress.Finish();
-    if (job.JoinScripts && outcome.JoinScripts.size() < 2)
-        ReportError(console, split::NoCommandScriptText(platform::ExtractFileName(job.SourcePath)));
-    return Success;
+    return RunSplit(job, parsed, console);
 }
 
 } // namespace cli

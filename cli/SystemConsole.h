@@ -4,6 +4,7 @@
 #pragma once
 // What parcelon-cli takes from the system before any command runs.
 #include <QStringList>
+#include <csignal>
 
 namespace cli {
 
@@ -15,6 +16,25 @@ QString SystemPathText(const QString& path);
 // Settings of the process for the whole run: a write beyond a file-size limit
 // fails as an error instead of ending the process.
 void PrepareProcess();
+
+// While a command writes its data to standard output: a write to a pipe
+// whose reader has closed it fails (EPIPE) instead of ending the process, so
+// that the command says so once and ends as it should. Nothing on Windows,
+// where such a write always fails.
+class ClosedPipeAsError {
+public:
+    ClosedPipeAsError();
+    ~ClosedPipeAsError();
+    ClosedPipeAsError(const ClosedPipeAsError&) = delete;
+    ClosedPipeAsError& operator=(const ClosedPipeAsError&) = delete;
+
+private:
+#ifndef _WIN32
+    struct sigaction saved_ {};
+#endif
+};
+// The status a shell gives a writer that a closed pipe's signal (SIGPIPE) ended.
+inline constexpr int ClosedPipeStatus = 128 + 13;
 
 // True when standard error is a terminal that can show the progress line,
 // whose escape sequences a Windows console takes only once asked to.

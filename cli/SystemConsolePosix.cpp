@@ -15,6 +15,16 @@ QString SystemPathText(const QString& path) { return path; }
 
 void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
 
+ClosedPipeAsError::ClosedPipeAsError()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &saved_);
+}
+
+ClosedPipeAsError::~ClosedPipeAsError() { ::sigaction(SIGPIPE, &saved_, nullptr); }
+
 bool ErrorIsProgressTerminal() { return platform::IsTerminal(platform::StandardError()); }
 
 int ErrorColumns()

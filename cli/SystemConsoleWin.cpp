@@ -12,6 +12,9 @@ QString SystemPathText(const QString& path) { return QString(path).replace(u'/',
 
 void PrepareProcess() {}
 
+ClosedPipeAsError::ClosedPipeAsError() {}
+ClosedPipeAsError::~ClosedPipeAsError() {}
+
 bool ErrorIsProgressTerminal()
 {
     HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);

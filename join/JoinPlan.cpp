@@ -174,6 +174,12 @@ QString CannotRebuildText(const QStringList& lostFiles, int recoveryCount, int m
         .arg(moreNeeded);
 }
 
+QString StreamStoppedText(const QString& problem, const QString& outputName)
+{
+    const QString fact = problem.endsWith(NotJoinedTail) ? problem.chopped(NotJoinedTail.size()) : problem;
+    return fact + QStringLiteral("\r\nThe join into %1 stopped there: what it took is not the whole file.").arg(outputName);
+}
+
 QString RebuiltPartsNote(const QStringList& rebuiltParts)
 {
     return QStringLiteral("Rebuilt from the recovery files and proven by their digests: %1. The files at those "

@@ -41,6 +41,9 @@ QString PartChangedText(const QString& partPath);
 QString PartDigestText(const QString& partPath, const QString& recordPath);
 QString PartHoldsOtherPartText(const QString& partPath, const QString& otherPartPath);
 QString OutputDigestText(const QString& outputPath, const QString& recordPath);
+// A join into a stream ended by problem (one of the refusals above), after
+// the parts before it went out.
+QString StreamStoppedText(const QString& problem, const QString& outputName);
 // Lost parts (and recovery files) that the recovery files cannot rebuild:
 // moreNeeded more recovery files would have been needed.
 QString CannotRebuildText(const QStringList& lostFiles, int recoveryCount, int moreNeeded);

@@ -165,6 +165,109 @@ QString UnfinishedPath(const QString& outputPath)
     return folder + name;
 }
 
+JoinOutcome StreamJoin(const JoinJob& job, FileStream& output, const JoinEvents& events)
+{
+    const PartExpectations& expected = job.Expected;
+    const auto pump = [&] {
+        if (events.Pump)
+            events.Pump();
+    };
+    bool anyWritten = false;
+    const auto stop = [&](const QString& problem) {
+        throw platform::EReadError(anyWritten ? StreamStoppedText(problem, output.Name()) : problem);
+    };
+    // Lost parts are rebuilt into files of their own in the system's folder
+    // for temporary files, before their turn comes: nothing of a part goes
+    // out before it is whole, so a part found damaged on the way is rebuilt
+    // there too.
+    std::optional<RebuiltParts> rebuilt;
+    if (expected.Recovery)
+        rebuilt.emplace(*expected.Recovery, platform::IncludeTrailingPathDelimiter(QDir::tempPath())
+                                                + expected.Recovery->Record.SourceName + UnfinishedEnding);
+    const auto rebuild = [&](const std::vector<int32_t>& lost) {
+        if (events.Rebuilding) {
+            QStringList paths;
+            for (const int32_t k : lost)
+                paths << job.Parts.value(k);
+            events.Rebuilding(paths);
+        }
+        try {
+            rebuilt->Rebuild(lost, events.Pump);
+        } catch (const platform::EReadError& e) {
+            stop(e.Message());
+        }
+    };
+    if (rebuilt && !expected.LostParts.empty())
+        rebuild(expected.LostParts);
+
+    // The digests of what is read to prove a part, and of what is written:
+    // the written bytes are proven again, part by part (a part changed
+    // between the two reads), and only they make the whole file's digest.
+    std::optional<SetDigests> proven, written;
+    platform::CopyOptions proving = job.Copy;
+    proving.progress = nullptr; // progress counts the bytes that went out
+    platform::CopyOptions writing = job.Copy;
+    if (expected.Digests()) {
+        proving.watches = proven.emplace(expected).Watches();
+        writing.watches = written.emplace(expected).Watches();
+    }
+    platform::CopyHistory copyHistory;
+    if (!writing.history)
+        writing.history = &copyHistory;
+    const platform::HeldFolder partFolder(platform::ExtractFilePath(job.Parts.value(0)));
+    for (int32_t partIndex = 0; partIndex < int32_t(job.Parts.size()); ++partIndex) {
+        const QString& path = job.Parts[partIndex];
+        pump();
+        // The part, or its rebuilt file: proven before anything of it goes out.
+        std::optional<FileStream> part;
+        int64_t size = 0;
+        for (;;) {
+            const bool fromRebuilt = rebuilt && rebuilt->Holds(partIndex);
+            const bool rebuildable = rebuilt && !fromRebuilt;
+            std::optional<QString> problem;
+            try {
+                part.emplace(partFolder, fromRebuilt ? rebuilt->PathFor(partIndex, path) : path);
+                size = part->SizeAtOpen() >= 0 ? part->SizeAtOpen() : part->Size();
+                if (!expected.Sizes.empty() && size != expected.Sizes[size_t(partIndex)]) {
+                    problem = PartChangedText(path);
+                } else if (proven) {
+                    proven->StartPart();
+                    platform::ReadThrough(*part, size, events.Pump, proving);
+                    problem = proven->PartProblem(size_t(partIndex), job.Parts);
+                }
+            } catch (const platform::EStreamError& e) {
+                problem = e.Message();
+            }
+            if (!problem)
+                break;
+            if (!rebuildable)
+                stop(*problem);
+            part.reset();
+            rebuild({partIndex});
+            if (!rebuilt->Holds(partIndex))
+                stop(*problem);
+        }
+        if (written) {
+            part->SetPosition(0);
+            written->StartPart();
+        }
+        anyWritten = anyWritten || size > 0;
+        platform::CopyBytes(*part, output, size, events.Pump, writing);
+        if (written && !written->FindPart(size_t(partIndex)).Matches)
+            stop(PartChangedText(path));
+        if (events.PartJoined)
+            events.PartJoined(int(partIndex + 1), path);
+        pump();
+    }
+    if (written)
+        if (const auto problem = written->OutputProblem(output.Name()))
+            stop(*problem);
+    JoinOutcome outcome;
+    if (rebuilt)
+        outcome.RebuiltParts = rebuilt->Parts();
+    return outcome;
+}
+
 JoinOutcome RunJoin(const JoinJob& job, const JoinEvents& events)
 {
     const PartExpectations& expected = job.Expected;

@@ -77,4 +77,18 @@ struct JoinOutcome {
 // is not whole.
 JoinOutcome RunJoin(const JoinJob& job, const JoinEvents& events);
 
+// Writes the joined bytes to a stream that cannot be taken back (standard
+// output, a pipe), in order. With digests every part is proven before any of
+// its bytes go out: read once for its digests, then read again (from the
+// system's cache where it fits) and written, the written bytes hashed again,
+// so that a part changed between the two reads ends the run too. Without
+// digests the parts go out as they are, as cat writes them. With recovery
+// files, lost parts are rebuilt before anything is written, and a part found
+// damaged is rebuilt before its turn, into files of their own in the system's
+// folder for temporary files (removed at the end). A part that fails and
+// cannot be rebuilt, or a whole file that does not give its digest, ends the
+// run with EReadError (StreamStoppedText once bytes went out); a write that
+// fails, with EWriteError.
+JoinOutcome StreamJoin(const JoinJob& job, platform::FileStream& output, const JoinEvents& events);
+
 } // namespace join

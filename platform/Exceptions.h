@@ -7,6 +7,7 @@
 #include <QString>
 #include <cerrno>
 #include <exception>
+#include <utility>
 
 namespace platform {
 
@@ -42,8 +43,16 @@ class EStreamError : public Exception { using Exception::Exception; };
 class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EReadError : public EStreamError { using EStreamError::EStreamError; };
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };
 // clang-format on
+class EWriteError : public EStreamError {
+public:
+    explicit EWriteError(QString message, int reason = 0) : EStreamError(std::move(message)), reason_(reason) {}
+    // The system's code for why the write failed, where the thrower knew it; 0 otherwise.
+    int Reason() const noexcept { return reason_; }
+
+private:
+    int reason_;
+};
 
 // The platform's fixed texts.
 QString CannotOpenFileText(const QString& path, int errorCode);
@@ -83,6 +92,8 @@ constexpr int ErrorIsFolder = 5;        // what opening a folder as a file gives
 constexpr int ErrorInputOutput = 1117;  // ERROR_IO_DEVICE
 constexpr int ErrorDiskFull = 112;      // ERROR_DISK_FULL
 constexpr int ErrorNameTooLong = 206;   // ERROR_FILENAME_EXCED_RANGE
+constexpr int ErrorPipeClosed = 232;    // ERROR_NO_DATA: the pipe's reader has closed it
+constexpr int ErrorPipeBroken = 109;    // ERROR_BROKEN_PIPE: the same, said of an anonymous pipe
 #else
 constexpr int ErrorNotFound = ENOENT;
 constexpr int ErrorAccessDenied = EACCES;
@@ -90,7 +101,11 @@ constexpr int ErrorIsFolder = EISDIR;
 constexpr int ErrorInputOutput = EIO;
 constexpr int ErrorDiskFull = ENOSPC;
 constexpr int ErrorNameTooLong = ENAMETOOLONG;
+constexpr int ErrorPipeClosed = EPIPE;
+constexpr int ErrorPipeBroken = EPIPE;
 #endif
+// Whether a write failed because the reader of a pipe had closed it.
+inline bool ReaderClosedPipe(int reason) { return reason == ErrorPipeClosed || reason == ErrorPipeBroken; }
 
 // The text of the exception being handled, as reports show it.
 QString CurrentExceptionText();

@@ -393,6 +393,10 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
     int64_t kernelStep = FirstKernelStep;
     bool cloned = false;
     bool anyFailed = false;
+    // A pipe or a device has no position to reserve room from or look for clones at.
+    const bool stored = count <= options.bufferSize || EntryOf(to.Handle()).kind == EntryKind::File;
+    if (!stored)
+        choice.Settle(CopyMethod::Buffer);
     // Only a copy long enough to be timed asks what an earlier one measured.
     const bool timed = options.history && choice.OnTrial();
     // The history tells file systems apart by the volume of each file's identity.
@@ -444,7 +448,7 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
         if (options.progress)
             options.progress(moved);
         // A clone takes no room of its own: only a copy reserves what is left.
-        if (firstStep && !cloned && count > LongCopy && remaining > 0)
+        if (firstStep && stored && !cloned && count > LongCopy && remaining > 0)
             reservation.emplace(to.Handle(), to.Position(), remaining);
         if (pump)
             pump();
@@ -471,6 +475,81 @@ void ReadThrough(FileStream& from, int64_t count, const Pump& pump, const CopyOp
             pump();
     }
     buffered.Finish();
+}
+
+StreamCopy::StreamCopy(FileStream& from, const CopyOptions& options)
+    : from_(from), bufferSize_(options.bufferSize), watches_(options.watches), progress_(options.progress)
+{
+    for (auto& buffer : buffers_)
+        buffer = std::make_unique<char[]>(size_t(bufferSize_));
+}
+
+StreamCopy::~StreamCopy()
+{
+    // The watches may still be looking at a buffer: it is freed only after them.
+    for (ByteWatch* watch : watches_)
+        try {
+            watch->Wait();
+        } catch (...) { // the copy is failing already; its own error is the one to report
+        }
+}
+
+bool StreamCopy::Fill()
+{
+    if (ended_)
+        return false;
+    slot_ ^= 1;
+    // The watches let go of this buffer before it is read into again.
+    if (handedSlot_ == slot_) {
+        for (ByteWatch* watch : watches_)
+            watch->Wait();
+        handedSlot_ = -1;
+    }
+    char* buffer = buffers_[slot_].get();
+    filled_ = at_ = 0;
+    // A pipe gives what its writer has put in so far: reads go on until the
+    // buffer is full, so that each write and hand-over moves a whole buffer.
+    while (filled_ < bufferSize_) {
+        if (filled_ > 0)
+            CheckInterruption();
+        const int64_t n = from_.Read(buffer + filled_, bufferSize_ - filled_);
+        if (n == 0) {
+            ended_ = true;
+            break;
+        }
+        filled_ += n;
+    }
+    return filled_ > 0;
+}
+
+bool StreamCopy::AtEnd() { return at_ == filled_ && !Fill(); }
+
+int64_t StreamCopy::CopyUpTo(FileStream& to, int64_t count, const Pump& pump)
+{
+    int64_t copied = 0;
+    while (copied < count && !AtEnd()) {
+        const int64_t n = std::min(count - copied, filled_ - at_);
+        const char* bytes = buffers_[slot_].get() + at_;
+        for (ByteWatch* watch : watches_) {
+            if (n >= SmallestHandedStep) {
+                watch->Hand(bytes, n);
+                handedSlot_ = slot_;
+            } else {
+                watch->SeeHere(bytes, n);
+            }
+        }
+        to.WriteBuffer(bytes, n);
+        at_ += n;
+        copied += n;
+        if (progress_)
+            progress_(n);
+        if (pump)
+            pump();
+    }
+    for (ByteWatch* watch : watches_)
+        watch->Wait();
+    handedSlot_ = -1;
+    return copied;
 }
 
 ByteWatch::ByteWatch(See see) : see_(std::move(see)), thread_([this] { Run(); }) {}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -119,6 +120,41 @@ struct CopyOptions {
 // the file system allocates it in one piece instead of step by step.
 void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump,
                const CopyOptions& options = {});
+
+// A source whose length is known only at its end (a pipe, standard input),
+// read through buffers of the options' size and handed out in pieces of the
+// lengths asked for, the options' watches seeing every byte. What a piece
+// leaves of a buffer is kept for the next, so nothing is read twice and
+// memory holds two buffers whatever the stream's length.
+class StreamCopy {
+public:
+    StreamCopy(FileStream& from, const CopyOptions& options);
+    ~StreamCopy();
+    StreamCopy(const StreamCopy&) = delete;
+    StreamCopy& operator=(const StreamCopy&) = delete;
+
+    // Copies count bytes to `to`, fewer only where the stream ended; returns
+    // how many. Every byte copied has been seen when it returns. A read that
+    // fails throws EReadError; a write, EWriteError.
+    int64_t CopyUpTo(FileStream& to, int64_t count, const Pump& pump);
+    // True once every byte has been copied and the stream has ended: reads
+    // ahead, waiting for the writer, to know.
+    bool AtEnd();
+
+private:
+    // Reads the next buffer as full as the stream gives it; false at its end.
+    bool Fill();
+
+    FileStream& from_;
+    int64_t bufferSize_;
+    std::vector<ByteWatch*> watches_;
+    std::function<void(int64_t count)> progress_;
+    std::unique_ptr<char[]> buffers_[2];
+    int slot_ = 0;
+    int handedSlot_ = -1; // the buffer the watches may still be looking at
+    int64_t filled_ = 0, at_ = 0;
+    bool ended_ = false;
+};
 
 // Reads exactly count bytes from the stream's position for the options'
 // watches alone, as CopyBytes would copy them: a check that writes nothing.

@@ -51,8 +51,10 @@ void Stream::WriteBuffer(const void* buffer, int64_t count)
             CheckInterruption();
         const int64_t n = Write(bytes, count);
         // A device that takes nothing and says nothing is as full as one that says so.
-        if (n <= 0)
-            throw EWriteError(WriteErrorText(Name(), n < 0 ? LastError() : ErrorDiskFull));
+        if (n <= 0) {
+            const int reason = n < 0 ? LastError() : ErrorDiskFull;
+            throw EWriteError(WriteErrorText(Name(), reason), reason);
+        }
         bytes += n;
         count -= n;
     }

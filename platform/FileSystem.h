@@ -220,6 +220,9 @@ NativeHandle StandardOutput();
 NativeHandle StandardError();
 // True for a terminal (a console on Windows).
 bool IsTerminal(NativeHandle handle);
+// True for a named pipe (a FIFO; links followed), looked at without opening
+// it. Never on Windows, whose pipes have no names among the files.
+bool IsPipe(const QString& path);
 // Writes every byte; 0 or the system's reason (a handle that takes nothing
 // counts as full).
 int WriteAll(NativeHandle handle, const char* bytes, int64_t count);

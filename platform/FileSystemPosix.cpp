@@ -453,6 +453,12 @@ NativeHandle StandardError() { return STDERR_FILENO; }
 
 bool IsTerminal(NativeHandle handle) { return ::isatty(handle) == 1; }
 
+bool IsPipe(const QString& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(NativePath(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 int WriteAll(NativeHandle handle, const char* bytes, int64_t count)
 {
     for (int64_t written = 0; written < count;) {

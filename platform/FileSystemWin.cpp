@@ -324,6 +324,8 @@ int WriteAll(NativeHandle handle, const char* bytes, int64_t count)
     return 0;
 }
 
+bool IsPipe(const QString&) { return false; }
+
 bool TakesText(NativeHandle handle) { return IsTerminal(handle); }
 
 int WriteText(NativeHandle handle, const QString& text)

@@ -151,6 +151,15 @@ public:
         return *first_;
     }
 
+    // A set that turned out to have no part: the file at the first part's
+    // name, an earlier split's, would be taken for one.
+    void RemoveFirstPart()
+    {
+        if (first_)
+            first_->CloseAndRemove();
+        first_.reset();
+    }
+
 private:
     // A first part this claim made and nothing wrote is not left behind.
     void Abandon()
@@ -163,10 +172,26 @@ private:
     bool taken_ = false;
 };
 
-SetRecord PlannedRecord(const QString& sourceName, const SplitJob& job)
+FileStream OpenStreamed(const StreamedSource& source)
+{
+    if (source.Path.isEmpty())
+        return FileStream(platform::StandardInput(), source.ShownName);
+    return FileStream(source.Path, FileMode::OpenReadWaiting);
+}
+
+QString StreamRecoveryText()
+{
+    return QStringLiteral("Recovery files cannot be written for a pipe: they are laid out by the number of parts, "
+                          "which a pipe tells only at its end.");
+}
+
+SetRecord PlannedRecord(const QString& sourceName, const SplitJob& job, bool streamed)
 {
     SetRecord record;
     record.SourceName = sourceName;
+    // A stream's parts are counted as they come.
+    if (streamed)
+        return record;
     record.SourceSize = job.SourceFileSize;
     int64_t offset = 0;
     for (int32_t k = 1; k <= job.Plan.PartCount; ++k) {
@@ -217,8 +242,16 @@ SplitSource::SplitSource(const QString& path, std::optional<int64_t> chosenSize)
     permissions_ = platform::PermissionBitsOf(stream_.Handle()).value_or(0);
 }
 
+SplitSource::SplitSource(const StreamedSource& source)
+    : stream_(OpenStreamed(source)), permissions_(0666), streamed_(true)
+{
+    version_.size = -1;
+}
+
 void SplitSource::CheckUnchanged() const
 {
+    if (streamed_)
+        return;
     // What kind of file it is was settled at the open; its size and the time
     // of its last change tell the rest, one call per part.
     if (platform::SizeAndTimeOf(stream_.Handle()) != version_)
@@ -256,21 +289,35 @@ QStringList FindStaleParts(const QString& outputFolder, const QString& sourceNam
     return paths;
 }
 
-QString StalePartsText(const QString& outputFolder, const QStringList& staleParts)
+namespace {
+
+QString StaleNames(const QStringList& staleParts)
 {
     const QString first = platform::ExtractFileName(staleParts.value(0));
-    const QString named = staleParts.size() == 1
-        ? QStringLiteral("\"%1\"").arg(first)
-        : QStringLiteral("\"%1\" to \"%2\" (%3 files)")
-              .arg(first, platform::ExtractFileName(staleParts.back()))
-              .arg(staleParts.size());
+    return staleParts.size() == 1 ? QStringLiteral("\"%1\"").arg(first)
+                                  : QStringLiteral("\"%1\" to \"%2\" (%3 files)")
+                                        .arg(first, platform::ExtractFileName(staleParts.back()))
+                                        .arg(staleParts.size());
+}
+
+} // namespace
+
+QString StreamStalePartsText(const QString& outputFolder, const QStringList& staleParts)
+{
+    return QStringLiteral("Parts of an earlier split are in \"%1\": %2.\r\nA pipe's length is known only at its "
+                          "end: those of them the new parts did not replace would be joined with them.")
+        .arg(outputFolder, StaleNames(staleParts));
+}
+
+QString StalePartsText(const QString& outputFolder, const QStringList& staleParts)
+{
     return QStringLiteral("Parts of an earlier split are in \"%1\": %2.\r\nThey would be joined with the new parts.")
-        .arg(outputFolder, named);
+        .arg(outputFolder, StaleNames(staleParts));
 }
 
 SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
 {
-    const QString sourceName = platform::ExtractFileName(job.SourcePath);
+    const QString sourceName = job.SourceName.isEmpty() ? platform::ExtractFileName(job.SourcePath) : job.SourceName;
     const auto pump = [&] {
         if (events.Pump)
             events.Pump();
@@ -279,25 +326,32 @@ SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
     // started meanwhile (a join into it) can write over it between two parts.
     std::optional<SplitSource> opened;
     SplitSource& source = job.HeldSource ? *job.HeldSource : opened.emplace(job.SourcePath, job.SourceFileSize);
-    if (job.HeldSource) {
+    const bool streamed = source.Streamed();
+    if (streamed && job.RecoveryCount > 0)
+        throw platform::Exception(StreamRecoveryText());
+    if (job.HeldSource && !streamed) {
         if (source.Size() != job.SourceFileSize)
             throw platform::Exception(ChangedSinceChosenText(job.SourcePath, job.SourceFileSize, source.Size()));
         source.CheckUnchanged();
     }
-    CheckNamesFit(job.OutputFolder, sourceName, job.Plan.PartCount, job.JoinScripts);
+    // A stream's later parts' names are tried as each part starts.
+    const int32_t claimedParts = streamed ? 1 : job.Plan.PartCount;
+    CheckNamesFit(job.OutputFolder, sourceName, claimedParts, job.JoinScripts);
     if (!platform::DirectoryExists(job.OutputFolder))
         platform::CreateDir(job.OutputFolder);
     if (job.JoinScripts)
         for (const QString& name : {ShellJoinScriptName(sourceName), CommandJoinScriptName(sourceName)})
             if (const auto refusal = JoinScriptRefusal(PartPath(job.OutputFolder, name)))
                 throw platform::EFCreateError(*refusal + QStringLiteral("\r\nThe file was not split."));
-    const QStringList stale = FindStaleParts(job.OutputFolder, sourceName, job.Plan.PartCount);
+    const QStringList stale = FindStaleParts(job.OutputFolder, sourceName, streamed ? 0 : job.Plan.PartCount);
     if (!stale.isEmpty() && !job.RemoveStaleParts)
-        throw platform::Exception(StalePartsText(job.OutputFolder, stale) + QStringLiteral("\r\nThe file was not split."));
+        throw platform::Exception((streamed ? StreamStalePartsText(job.OutputFolder, stale)
+                                            : StalePartsText(job.OutputFolder, stale))
+                                  + QStringLiteral("\r\nThe file was not split."));
 
     // Written before the first part and completed after the last: a set cut
     // short by a failure or a stop is never taken for a whole one.
-    SetRecord record = PlannedRecord(sourceName, job);
+    SetRecord record = PlannedRecord(sourceName, job, streamed);
     const RecoveryLayout recovery =
         job.RecoveryCount > 0 ? RecoveryLayout(record.PartSizes, job.RecoveryCount) : RecoveryLayout();
     QStringList recoveryNames;
@@ -307,10 +361,11 @@ SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
             recoveryNames << RecoveryFileName(sourceName, i);
     }
 
-    SetClaim claim(job.OutputFolder, sourceName, job.Plan.PartCount, recoveryNames);
+    SetClaim claim(job.OutputFolder, sourceName, claimedParts, recoveryNames);
     const QString recordPath = SetRecordPath(job.OutputFolder, sourceName);
     WriteSetRecord(recordPath, record, source.PermissionBits());
-    RemoveStaleFiles(stale);
+    // The claim holds the first part's file and empties it itself.
+    RemoveStaleFiles(streamed ? FindStaleParts(job.OutputFolder, sourceName, 1) : stale);
     RemoveJoinScripts(job.OutputFolder, sourceName);
 
     // Every part's digest and the whole file's, seen as the bytes pass on a
@@ -334,8 +389,24 @@ SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
 
     // The parts follow each other in the source, and a copy ends exactly
     // where it was asked to or throws: one position for the whole run.
-    source.Stream().SetPosition(0);
-    for (int32_t k = 1; k <= job.Plan.PartCount; ++k) {
+    // A stream is read ahead by one buffer, which tells whether another part
+    // follows: the last part is never an empty one.
+    std::optional<platform::StreamCopy> streamCopy;
+    if (streamed)
+        streamCopy.emplace(source.Stream(), copy);
+    else
+        source.Stream().SetPosition(0);
+    const auto morePartsFollow = [&](int32_t k) {
+        if (!streamed)
+            return k <= job.Plan.PartCount;
+        if (streamCopy->AtEnd())
+            return false;
+        if (k == INT32_MAX)
+            throw platform::EIntOverflow(QStringLiteral("Too many parts: %1").arg(int64_t(k)));
+        return true;
+    };
+    int32_t k = 1;
+    for (; morePartsFollow(k); ++k) {
         const QString partName = sourceName + PartSuffix(k);
         pump();
         if (events.PartStarting)
@@ -346,18 +417,25 @@ SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
         FileStream& part = k == 1 ? claim.FirstPart(source.PermissionBits())
                                   : laterPart.emplace(PartPath(job.OutputFolder, partName), FileMode::CreateOwnFile,
                                                    source.PermissionBits());
-        const int64_t length = record.PartSizes[size_t(k - 1)];
+        int64_t length = streamed ? job.Plan.PartSize : record.PartSizes[size_t(k - 1)];
         digests.StartPart();
         if (encoder)
             encoder->StartPart(k - 1, length);
         try {
-            platform::CopyBytes(source.Stream(), part, length, events.Pump, copy);
+            if (streamed)
+                length = streamCopy->CopyUpTo(part, length, events.Pump);
+            else
+                platform::CopyBytes(source.Stream(), part, length, events.Pump, copy);
         } catch (const platform::ERunStopped&) {
             // A part cut short by a stop must not pass for a whole one; the
             // parts before it are whole and stay.
             if (part.Size() != length)
                 part.CloseAndRemove();
             throw;
+        }
+        if (streamed) {
+            record.PartSizes.push_back(length);
+            record.SourceSize += length;
         }
         source.CheckUnchanged();
         if (encoder)
@@ -368,6 +446,8 @@ SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
         if (events.PartWritten)
             events.PartWritten(k);
     }
+    if (streamed && k == 1)
+        claim.RemoveFirstPart();
     record.SourceHash = digests.WholeHash();
     if (job.RecordMd5s)
         record.SourceMd5 = digests.WholeMd5();

@@ -21,6 +21,8 @@ struct SplitJob {
     QString SourcePath;
     QString OutputFolder;   // used as given, created when missing; the parts go directly into it
     int64_t SourceFileSize = 0; // bytes chosen; a source of another size by now is refused
+    // For a streamed source only Plan.PartSize counts: the parts are as many
+    // as its bytes fill, and SourceFileSize is not used.
     SplitPlan Plan;
     platform::CopyOptions Copy;
     // Parts of an earlier split of this name numbered above the last part:
@@ -39,6 +41,9 @@ struct SplitJob {
     // Also writes the set's join scripts (JoinScripts.h) beside the parts once
     // the split has completed.
     bool JoinScripts = false;
+    // The name the parts and the record are given; empty: the source path's
+    // file name. A stream (standard input) has no name of its own.
+    QString SourceName = {};
 };
 
 struct SplitEvents {
@@ -64,6 +69,13 @@ QString FirstPartName(const QString& sourcePath);
 // folder (which each caller refuses in its own words).
 std::optional<QString> SplitSourceRefusal(const QString& path);
 
+// A source whose length only its end tells, read once from start to end:
+// standard input (Path empty) or a named pipe, opened waiting for its writer.
+struct StreamedSource {
+    QString Path;
+    QString ShownName; // what messages call it: the path, or "standard input"
+};
+
 // The source of a split, open for reading (no one may write to it meanwhile)
 // from its check to the end of the run.
 class SplitSource {
@@ -72,8 +84,12 @@ public:
     // as EFOpenError) and, with chosenSize, a source whose size is no longer
     // the one it was chosen with. Open failures throw the platform's errors.
     explicit SplitSource(const QString& path, std::optional<int64_t> chosenSize = std::nullopt);
+    explicit SplitSource(const StreamedSource& source);
     platform::FileStream& Stream() { return stream_; }
+    // -1 for a streamed source.
     int64_t Size() const { return version_.size; }
+    bool Streamed() const { return streamed_; }
+    // A streamed source's parts get a new file's bits.
     mode_t PermissionBits() const { return permissions_; }
     // Throws when its size or modification time moved since it was opened:
     // parts cut from a changing file do not make it up again.
@@ -83,6 +99,7 @@ private:
     platform::FileStream stream_;
     platform::FileVersion version_;
     mode_t permissions_ = 0;
+    bool streamed_ = false;
 };
 
 // Regular files of the folder that a join would take for parts of sourceName
@@ -93,6 +110,8 @@ private:
 QStringList FindStaleParts(const QString& outputFolder, const QString& sourceName, int32_t partCount);
 // "Parts of an earlier split are in …", naming the folder and the parts.
 QString StalePartsText(const QString& outputFolder, const QStringList& staleParts);
+// The same for a streamed source, for which every file named as a part counts.
+QString StreamStalePartsText(const QString& outputFolder, const QStringList& staleParts);
 
 // Writes the set record (state "writing", every part's planned size), then
 // Plan.PartCount parts (and the recovery files as they pass), then the record
@@ -109,6 +128,13 @@ QString StalePartsText(const QString& outputFolder, const QStringList& stalePart
 // scripts of this program at the set's script names speak for the parts
 // being replaced and are removed with the first record; a file of another
 // kind at those names refuses a split asked for join scripts.
+//
+// A streamed source is read to its end, each part created and claimed as it
+// starts (its length is not known before); the record says "writing" with no
+// parts until the end gives their count, sizes and digests. Every file a join
+// would take for a part of its name is refused before anything changes (or
+// removed with RemoveStaleParts), since any of them could lie beyond the
+// stream's last part; recovery files, laid out by the part count, are refused.
 struct SplitOutcome {
     QStringList JoinScripts; // the paths written
 };

@@ -37,6 +37,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -118,6 +119,18 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         {{"split", "f", "--parts", "2", "--fast"}, "unrecognized option '--fast'"},
         {{"split", "f", "-n", "2"}, "invalid option '-n'"},
         {{"split", "f", "--parts", "2", "--md5=yes"}, "option '--md5' doesn't allow an argument"},
+        // Standard input, refused before a byte of it is read.
+        {{"split", "-", "--volume", "1MB"}, "split - needs --name NAME: the parts are named NAME.001, NAME.002, ..."},
+        {{"split", "-", "--parts", "2", "--name", "x"},
+         "--parts needs the size of the whole file, which standard input tells only at its end: give --volume SIZE"},
+        {{"split", "-", "--volume", "1MB", "--name", "x", "--recovery", "1"},
+         "--recovery cannot be given for standard input: the recovery files are laid out by the number of parts, "
+         "known only at its end"},
+        {{"split", "-", "--volume", "1MB", "--name", "a/b"}, "--name takes a file name without a folder, not 'a/b'"},
+        {{"split", "-", "--volume", "1MB", "--name", ".."}, "--name takes a file name without a folder, not '..'"},
+        {{"split", "f", "--volume", "1MB", "--name", "x"},
+         "--name is for standard input or a pipe: a file's parts take its name"},
+        {{"join", "x.001", "--out", "-", "--replace"}, "--replace is for a file: standard output has nothing to replace"},
         {{"join"}, "join takes one FIRST.001"},
         {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: it needs a name before \".001\""},
         {{"join", ".001"}, "'.001' is no first part: it needs a name before \".001\""},
@@ -994,6 +1007,41 @@ TEST_F(CommandLineTool, AnInterruptEndsAReadOrWriteThatWaits)
 #endif
 }
 
+// "-" is standard output only where a file is named for --out: a file of that
+// name is "./-", as for coreutils; a terminal never gets the joined bytes.
+TEST_F(CommandLineTool, DashIsStandardOutputAndAFileNamedDashIsDotSlashDash)
+{
+    const QByteArray original = ReadWholeFile(dir.MakeFile("-", 2500, 7));
+    Outcome o = Execute({"split", "./-", "--volume", "1000"});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(ReadWholeFile(dir("-.001")) + ReadWholeFile(dir("-.002")) + ReadWholeFile(dir("-.003")), original);
+    ASSERT_TRUE(QFile::remove(dir("-")));
+    o = Execute({"join", "./-.001", "--out", "./-"});
+    ASSERT_EQ(o.status, 0) << o;
+    EXPECT_EQ(ReadWholeFile(dir("-")), original);
+
+#ifndef _WIN32
+    // Standard output on a terminal of its own, for this one command.
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const int screen = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(screen, 0);
+    std::fflush(stdout);
+    const int savedOutput = ::dup(STDOUT_FILENO);
+    ::dup2(screen, STDOUT_FILENO);
+    o = Execute({"join", "./-.001", "--out", "-"});
+    ::dup2(savedOutput, STDOUT_FILENO);
+    for (const int fd : {savedOutput, screen, terminal})
+        ::close(fd);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, QString());
+    EXPECT_EQ(o.err, ErrorLine("Standard output is a terminal: the join would write binary data to the terminal.\r\n"
+                               "Send it to a pipe or a file."));
+#endif
+}
+
 // The real executable, as scripts run it.
 class CommandLineExecutable : public CommandLineTool {
 protected:
@@ -1335,6 +1383,148 @@ TEST_F(CommandLineExecutable, ARelativeNameNeedsTheRealCurrentFolder)
     for (int i = 0; i < 18; ++i)
         deepFolder += u'/' + QString::fromLatin1(level);
     EXPECT_EQ(child.readAllStandardError(), "parcelon-cli: " + platform::CannotOpenFileText(deepFolder + "/x", ENAMETOOLONG).toUtf8() + '\n');
+#endif
+}
+
+// What standard input brings is split as it comes, into the parts and the
+// record the same bytes split as a file give, and joined back into a pipe.
+TEST_F(CommandLineExecutable, PipesAreSplitAsTheyComeAndJoinedBackIntoAPipe)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "sh, head and cmp are Linux's";
+#else
+    struct Case {
+        int64_t size;
+        int parts;
+    };
+    // A short last part, parts that end with the stream, one byte, nothing.
+    const Case cases[] = {{2500000, 3}, {2000000, 2}, {1, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        const QString folder = QString::number(c.size);
+        ASSERT_TRUE(QDir(dir.Path()).mkdir(folder));
+        const ByteOutcome split = Shell(QStringLiteral(R"(cd %1 && head -c %2 /dev/urandom > original &&
+            cat original | "$0" split - --volume 1MB --name x.bin --md5 &&
+            "$0" split original --volume 1MB --md5 --out byfile)")
+                                            .arg(folder)
+                                            .arg(c.size));
+        ASSERT_EQ(split.status, 0) << split.err.toStdString();
+        EXPECT_EQ(split.out + split.err, QByteArray()) << c.size;
+        const split::ReadRecord streamed = split::ReadSetRecord(dir(folder + "/x.bin.parcelon"));
+        const split::ReadRecord filed = split::ReadSetRecord(dir(folder + "/byfile/original.parcelon"));
+        ASSERT_EQ(streamed.Kind, split::RecordFileKind::Record) << c.size;
+        EXPECT_TRUE(streamed.Record.Complete);
+        EXPECT_EQ(streamed.Record.SourceName, "x.bin");
+        EXPECT_EQ(streamed.Record.SourceSize, c.size);
+        EXPECT_EQ(streamed.Record.PartCount(), c.parts);
+        EXPECT_EQ(streamed.Record.PartSizes, filed.Record.PartSizes);
+        EXPECT_EQ(streamed.Record.PartHashes, filed.Record.PartHashes);
+        EXPECT_EQ(streamed.Record.SourceHash, filed.Record.SourceHash);
+        EXPECT_EQ(streamed.Record.PartMd5s, filed.Record.PartMd5s);
+        EXPECT_EQ(streamed.Record.SourceMd5, filed.Record.SourceMd5);
+        for (int k = 1; k <= c.parts + 1; ++k)
+            EXPECT_EQ(QFile::exists(dir(folder + "/x.bin" + split::PartSuffix(k))), k <= c.parts) << c.size << ' ' << k;
+        if (c.parts == 0)
+            continue;
+        const ByteOutcome joined = Shell(QStringLiteral(R"(cd %1 && "$0" join x.bin.001 --out - | cmp - original)").arg(folder));
+        EXPECT_EQ(joined.status, 0) << joined.out.toStdString() << joined.err.toStdString();
+        EXPECT_EQ(joined.out + joined.err, QByteArray());
+    }
+
+    // Without a record the parts go out as cat writes them, with the note.
+    ASSERT_TRUE(QFile::remove(dir("2500000/x.bin.parcelon")));
+    const ByteOutcome unproven = Shell(R"(cd 2500000 && "$0" join x.bin.001 --out - | cmp - original)");
+    EXPECT_EQ(unproven.status, 0);
+    EXPECT_EQ(QString::fromUtf8(unproven.err), ErrorLine(join::NoRecordNote()));
+
+    // Parts of an earlier split of the name would mix with the new ones.
+    const ByteOutcome again = Shell(R"(cd 2000000 && cat original | "$0" split - --volume 1MB --name x.bin)");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(QString::fromUtf8(again.err),
+              ErrorLine(split::StreamStalePartsText(dir("2000000") + u'/', {dir("2000000/x.bin.001"), dir("2000000/x.bin.002")})
+                        + "\r\nNothing was read from standard input; --replace removes them."));
+    const ByteOutcome replaced =
+        Shell(R"(cd 2000000 && head -c 1000 original | "$0" split - --volume 1MB --name x.bin --replace && ls)");
+    EXPECT_EQ(replaced.status, 0) << replaced.err.toStdString();
+    EXPECT_EQ(replaced.out, "byfile\noriginal\nx.bin.001\nx.bin.parcelon\n");
+#endif
+}
+
+// A pipe cannot be taken back: a damaged part stops the join before any of
+// its bytes go out, and an input that fails or is stopped leaves the record
+// unfinished.
+TEST_F(CommandLineExecutable, APipeGetsOnlyProvenPartsAndAFailedInputLeavesTheSetUnfinished)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "sh, head and signals are Linux's";
+#else
+    ASSERT_EQ(Shell(R"(head -c 2500000 /dev/urandom | "$0" split - --volume 1MB --name x.bin)").status, 0);
+    const QByteArray first = ReadWholeFile(dir("x.bin.001"));
+    QByteArray second = ReadWholeFile(dir("x.bin.002"));
+    second[500000] = char(second[500000] ^ 1);
+    dir.MakeFile("x.bin.002", second);
+    const ByteOutcome damaged = Shell(R"("$0" join x.bin.001 --out - > joined)");
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(QString::fromUtf8(damaged.err),
+              ErrorLine(join::StreamStoppedText(join::PartDigestText(dir("x.bin.002"), dir("x.bin.parcelon")),
+                                                "standard output")));
+    EXPECT_EQ(ReadWholeFile(dir("joined")), first);
+
+    // With recovery files a part lost before the join, or found damaged on
+    // the way, is rebuilt before its turn, and no byte of the damaged one goes out.
+    dir.MakeFile("r.bin", 3000, 5);
+    ASSERT_EQ(Cli({"split", "r.bin", "--volume", "1000", "--recovery", "1"}).status, 0);
+    const QByteArray third = ReadWholeFile(dir("r.bin.003"));
+    struct Loss {
+        const char* part;
+        std::function<void()> lose;
+    };
+    const Loss losses[] = {
+        {"r.bin.002", [&] { ASSERT_TRUE(QFile::remove(dir("r.bin.002"))); }},
+        {"r.bin.003", [&] { dir.MakeFile("r.bin.003", QByteArray(third).replace(0, 1, third.left(1) == "x" ? "y" : "x")); }},
+    };
+    for (const Loss& loss : losses) {
+        loss.lose();
+        const ByteOutcome rebuilt = Shell(R"("$0" join r.bin.001 --out - | cmp - r.bin)");
+        EXPECT_EQ(rebuilt.status, 0) << loss.part << rebuilt.out.toStdString();
+        EXPECT_EQ(QString::fromUtf8(rebuilt.err),
+                  ErrorLine(QStringLiteral("rebuilding from the recovery files: ") + dir(loss.part))
+                      + ErrorLine(join::RebuiltPartsNote({dir(loss.part)})))
+            << loss.part;
+        ASSERT_EQ(Cli({"repair", "r.bin.001", "--quiet"}).status, 0) << loss.part;
+    }
+
+    // The reader gone: one line, and a writer's status for SIGPIPE.
+    dir.MakeFile("big.bin", 4 << 20, 6);
+    ASSERT_EQ(Cli({"split", "big.bin", "--volume", "1MiB"}).status, 0);
+    const ByteOutcome closed = Shell(R"({ "$0" join big.bin.001 --out - 2>err; echo $? >status; } | head -c 10 >/dev/null;
+        cat status err)");
+    EXPECT_EQ(closed.out, "141\nparcelon-cli: standard output was closed by its reader before the join ended\n");
+
+    // A read that fails: standard input is a folder.
+    const ByteOutcome unreadable = Shell(R"(mkdir folder && "$0" split - --volume 1MB --name y.bin < folder)");
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(QString::fromUtf8(unreadable.err), ErrorLine(platform::ReadErrorText("standard input", EISDIR)));
+    EXPECT_FALSE(QFile::exists(dir("y.bin.001")));
+    const split::ReadRecord failed = split::ReadSetRecord(dir("y.bin.parcelon"));
+    ASSERT_EQ(failed.Kind, split::RecordFileKind::Record);
+    EXPECT_FALSE(failed.Record.Complete);
+
+    // Stopped while it waits for more: the whole part stays, the one cut short goes.
+    const ByteOutcome stopped = Shell(R"((head -c 1500000 /dev/urandom; sleep 3) | "$0" split - --volume 1MB --name z.bin &
+        split=$!
+        while [ ! -e z.bin.002 ]; do sleep 0.05; done
+        kill -TERM $split
+        wait $split
+        echo $?)");
+    EXPECT_EQ(stopped.out, "143\n");
+    EXPECT_EQ(QFileInfo(dir("z.bin.001")).size(), 1000000);
+    EXPECT_FALSE(QFile::exists(dir("z.bin.002")));
+    const split::ReadRecord cut = split::ReadSetRecord(dir("z.bin.parcelon"));
+    ASSERT_EQ(cut.Kind, split::RecordFileKind::Record);
+    EXPECT_FALSE(cut.Record.Complete);
+    const Outcome refused = Cli({"join", "z.bin.001", "--out", "-"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, ErrorLine(join::UnfinishedSplitText(dir("z.bin.parcelon"))));
 #endif
 }
 

@@ -4,6 +4,7 @@
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 #include "PartFiles.h"
 #include "support/Faults.h"
 
@@ -283,6 +284,58 @@ TEST_P(JoinRunTest, APartRewrittenDuringTheRunIsCaughtByItsDigest)
 
 INSTANTIATE_TEST_SUITE_P(KernelAndBuffered, JoinRunTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Kernel" : "Buffered"; });
+
+// A stream cannot be taken back: a part is proven before any of its bytes go
+// out, and the bytes written are hashed again, so that a part changed after
+// its proof stops the stream too, right after it.
+TEST(StreamJoin, APartChangedBeforeOrAfterItsProofStopsTheStreamThere)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a part is read with share mode none: no other program can write it meanwhile";
+#else
+    struct Case {
+        const char* what;
+        // Of the pumps after the first part: two before the second's proof,
+        // one after each of its three buffers read, then those of its copy.
+        int pump;
+        bool secondPartWritten;
+    };
+    const Case cases[] = {{"before its proof", 2, false}, {"after its proof", 5, true}};
+    for (const Case& c : cases) {
+        TempFolder dir;
+        const QStringList parts =
+            WriteParts(dir, QStringLiteral("movie.avi"), {3 << 20, 3 << 20, 10}, QStringLiteral("source"));
+        const QByteArray first = ReadWholeFile(parts[0]);
+        JoinJob job;
+        job.Parts = parts;
+        job.OutputPath = QStringLiteral("standard output");
+        job.Expected.Sizes = {3 << 20, 3 << 20, 10};
+        for (const QString& part : parts)
+            job.Expected.Hashes.push_back(XxhOfFile(part));
+        job.Expected.OutputHash = XxhOfFile(dir(QStringLiteral("source")));
+        job.Expected.RecordPath = dir(QStringLiteral("movie.avi.parcelon"));
+        int joined = 0, pumpsInSecondPart = 0;
+        JoinEvents events;
+        events.PartJoined = [&](int k, const QString&) { joined = k; };
+        events.Pump = [&] {
+            if (joined == 1 && ++pumpsInSecondPart == c.pump) {
+                QFile part(parts[1]);
+                ASSERT_TRUE(part.open(QIODevice::ReadWrite) && part.seek((3 << 20) - 1) && part.putChar('#'));
+            }
+        };
+        platform::FileStream output(dir(QStringLiteral("out")), platform::FileMode::CreateReadWrite);
+        const QString problem = c.secondPartWritten ? PartChangedText(parts[1])
+                                                    : PartDigestText(parts[1], job.Expected.RecordPath);
+        EXPECT_EQ(ErrorText<platform::EReadError>([&] { StreamJoin(job, output, events); }),
+                  StreamStoppedText(problem, dir(QStringLiteral("out"))))
+            << c.what;
+        output.Close();
+        EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("out"))),
+                  c.secondPartWritten ? first + ReadWholeFile(parts[1]) : first)
+            << c.what;
+    }
+#endif
+}
 
 // Discovery and run together, as a front end without a window does it.
 QString DiscoverAndJoin(const QString& firstPart, const QString& output)

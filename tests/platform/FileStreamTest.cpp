@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
+#include <vector>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -353,6 +355,91 @@ std::string WayName(const ::testing::TestParamInfo<Ways>& info)
     constexpr const char* names[] = {"Chosen", "RangeCopy", "Splice", "Buffer"};
     return names[static_cast<int>(info.param)];
 }
+
+#ifndef _WIN32
+// A pipe's two ends as file streams, and a thread on the other side: writing
+// bytes in uneven pieces, or reading everything that comes.
+struct PipeEnds {
+    PipeEnds()
+    {
+        int ends[2];
+        EXPECT_EQ(::pipe(ends), 0);
+        reader.emplace(ends[0], QStringLiteral("pipe"));
+        writer.emplace(ends[1], QStringLiteral("pipe"));
+        ::close(ends[0]);
+        ::close(ends[1]);
+    }
+    std::optional<FileStream> reader, writer;
+};
+
+// Pieces of a stream across the buffers' edges, seen in order by a watch on
+// its own thread (pieces from 64 KiB) and on the copying one (smaller ones);
+// the end is found by the read ahead, also where it falls on a piece's edge.
+TEST(StreamCopy, HandsOutPiecesOfTheLengthsAskedForUntilTheStreamEnds)
+{
+    struct Case {
+        int64_t size;
+        std::vector<int64_t> pieces; // the last one asked for is cut short at the end, or comes back empty
+    };
+    const Case cases[] = {
+        {1000000, {100000, 300000, 65536, 1, 262144, 500000}},
+        {524288, {262144, 262144, 1}},
+        {0, {10}},
+    };
+    for (const Case& c : cases) {
+        TempFolder dir;
+        PipeEnds pipe;
+        const QByteArray bytes = PatternBytes(0, c.size);
+        std::thread writer([&] {
+            for (int64_t at = 0, step = 1; at < c.size; at += step, step = step * 7 % 200003 + 1)
+                pipe.writer->WriteBuffer(bytes.constData() + at, std::min(step, c.size - at));
+            pipe.writer.reset();
+        });
+        QByteArray seen;
+        ByteWatch watch([&](const char* data, int64_t count) { seen.append(data, qsizetype(count)); });
+        CopyOptions options;
+        options.bufferSize = 256 << 10;
+        options.watches = {&watch};
+        StreamCopy copy(*pipe.reader, options);
+        int64_t at = 0;
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            const QString path = dir(QStringLiteral("piece%1").arg(i));
+            FileStream to(path, FileMode::CreateReadWrite);
+            const int64_t got = copy.CopyUpTo(to, c.pieces[i], {});
+            EXPECT_EQ(got, std::min(c.pieces[i], c.size - at)) << c.size << ' ' << i;
+            EXPECT_EQ(ReadWholeFile(path), bytes.mid(at, got)) << c.size << ' ' << i;
+            at += got;
+            EXPECT_EQ(seen, bytes.left(at)) << c.size << ' ' << i;
+            EXPECT_EQ(copy.AtEnd(), at == c.size) << c.size << ' ' << i;
+        }
+        EXPECT_EQ(at, c.size);
+        writer.join();
+    }
+}
+
+// A long copy into a pipe: a pipe has no position to reserve room from or to
+// ask about clones at, whichever way the bytes go.
+TEST(CopyBytes, ALongCopyIntoAPipeTakesAWayThatAPipeTakes)
+{
+    TempFolder dir;
+    const int64_t size = 20 << 20;
+    const QString source = dir.MakeFile(QStringLiteral("src.bin"), size);
+    PipeEnds pipe;
+    QByteArray arrived;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (int64_t n; (n = pipe.reader->Read(buffer, sizeof buffer)) > 0;)
+            arrived.append(buffer, qsizetype(n));
+    });
+    {
+        FileStream from(source, FileMode::OpenRead);
+        EXPECT_NO_THROW(CopyBytes(from, *pipe.writer, size, {}));
+        pipe.writer.reset();
+    }
+    reader.join();
+    EXPECT_TRUE(arrived == ReadWholeFile(source));
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, CopyBytesTest,
                          ::testing::Values(Ways::Chosen, Ways::RangeCopy, Ways::Splice, Ways::Buffer), WayName);
