@@ -6,10 +6,10 @@
 #include "app/MainWindow.h"
 #include "checksum/ChecksumPage.h"
 #include "join/JoinPage.h"
-#include "split/SplitPage.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 #include "platform/ShellDrops.h"
+#include "split/SplitPage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,8 +57,6 @@ private:
 
 } // namespace
 
-
-
 bool DropHook::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -93,7 +91,7 @@ void MainWindow::installDropHook()
     // Windows also sends dropped files as a message of its own; they take the
     // same road.
     platform::AcceptShellDrops(this, [this](platform::ShellDrop& drop) {
-        DropMessage message {drop.clientPoint, drop.files, drop.finish};
+        DropMessage message{drop.clientPoint, drop.files, drop.finish};
         takeDrop(message);
     });
 }

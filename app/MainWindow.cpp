@@ -76,7 +76,8 @@ MainWindow::MainWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    header = platform::Placed("header", platform::CreatePanel(this, {}, QColor(0, 128, 255), QStringLiteral("Parcelon")));
+    header =
+        platform::Placed("header", platform::CreatePanel(this, {}, QColor(0, 128, 255), QStringLiteral("Parcelon")));
     header->setFixedHeight(HeaderHeight);
     header->setFont(platform::PixelFont(QStringLiteral("Arial Narrow"), 27, true));
     header->setStyleSheet(QStringLiteral("color: white;"));
@@ -152,11 +153,13 @@ void MainWindow::handOffStartupFile()
 
 void MainWindow::addPageKeys()
 {
-    const std::pair<QKeyCombination, int> keys[] = {
-        {Qt::CTRL | Qt::Key_Tab, 1}, {Qt::CTRL | Qt::Key_PageDown, 1},
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1}, {Qt::CTRL | Qt::Key_PageUp, -1}};
+    const std::pair<QKeyCombination, int> keys[] = {{Qt::CTRL | Qt::Key_Tab, 1},
+                                                    {Qt::CTRL | Qt::Key_PageDown, 1},
+                                                    {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, -1},
+                                                    {Qt::CTRL | Qt::Key_PageUp, -1}};
     for (const auto& [key, step] : keys)
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this, step = step] { turnPage(step); });
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this,
+                [this, step = step] { turnPage(step); });
 }
 
 void MainWindow::turnPage(int step)

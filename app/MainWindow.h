@@ -21,8 +21,8 @@ class ChecksumPage;
 
 // A drop of files from the shell, as the window's message hook sees it.
 struct DropMessage {
-    QPoint Point;      // in the main window's client coordinates
-    QStringList Files; // in the order the file manager lists them
+    QPoint Point;                 // in the main window's client coordinates
+    QStringList Files;            // in the order the file manager lists them
     std::function<void()> Finish; // releases the drop; called exactly once
 };
 

@@ -20,7 +20,8 @@ bool DisplayAvailable()
 #else
     const QString platformName = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (!platformName.isEmpty())
-        return !platformName.startsWith(QStringLiteral("offscreen")) && !platformName.startsWith(QStringLiteral("minimal"));
+        return !platformName.startsWith(QStringLiteral("offscreen"))
+               && !platformName.startsWith(QStringLiteral("minimal"));
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 #endif
 }
@@ -34,8 +35,9 @@ RegistrationRoad RegistrationRoadFromCommandLine()
 
 int RunRegistrationRoad(RegistrationRoad road)
 {
-    return FollowRegistrationRoad(road, platform::ParamStr(0).toStdWString(),
-                                  [](const std::wstring& text) { ReportApplicationError(QString::fromStdWString(text)); });
+    return FollowRegistrationRoad(road, platform::ParamStr(0).toStdWString(), [](const std::wstring& text) {
+        ReportApplicationError(QString::fromStdWString(text));
+    });
 }
 
 void ReportApplicationError(const QString& text)

@@ -66,7 +66,8 @@ void RunState::end()
 
 void RunState::scheduleHeldBackDrops()
 {
-    QMetaObject::invokeMethod(this, [this] { replayHeldBackDrops(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { replayHeldBackDrops(); }, Qt::QueuedConnection);
 }
 
 void RunState::replayHeldBackDrops()

@@ -89,9 +89,14 @@ std::string Narrow(const std::wstring& text)
 
 } // namespace
 
-ERegistryException::ERegistryException(std::wstring message) : message_(std::move(message)), narrow_(Narrow(message_)) {}
+ERegistryException::ERegistryException(std::wstring message) : message_(std::move(message)), narrow_(Narrow(message_))
+{
+}
 
-std::wstring FailedToSetDataText(const std::wstring& valueName) { return L"Failed to set data for '" + valueName + L"'"; }
+std::wstring FailedToSetDataText(const std::wstring& valueName)
+{
+    return L"Failed to set data for '" + valueName + L"'";
+}
 
 std::wstring ShellCommandFor(const std::wstring& programPath) { return L"\"" + programPath + L"\" \"%1\""; }
 
@@ -155,7 +160,8 @@ RegistrationRoad ChooseRegistrationRoad(const std::wstring& firstArgument, int m
 
 RegistrationRoad SystemRegistrationRoad(const std::wstring& firstArgument)
 {
-    return ChooseRegistrationRoad(firstArgument, platform::SystemMajorVersion(), platform::RegistrationNeedsElevation());
+    return ChooseRegistrationRoad(firstArgument, platform::SystemMajorVersion(),
+                                  platform::RegistrationNeedsElevation());
 }
 
 int RunShellRegistration(IShellRegistry& registry, const std::wstring& programPath,

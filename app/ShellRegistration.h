@@ -48,9 +48,9 @@ void RegisterShellIntegration(platform::IShellRegistry& registry, const std::wst
 
 // What the process does with its first argument.
 enum class RegistrationRoad {
-    Window,        // no registration switch: the main window opens
-    ElevatedCopy,  // start the program again with administrator rights, then end
-    RegisterHere,  // register in this process (the current user's registration on Linux)
+    Window,                 // no registration switch: the main window opens
+    ElevatedCopy,           // start the program again with administrator rights, then end
+    RegisterHere,           // register in this process (the current user's registration on Linux)
     RegisterAsAdministrator // the elevated copy (every user's registration on Linux)
 };
 

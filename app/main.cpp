@@ -3,9 +3,9 @@
 
 // Program entry: take the arguments as the user gave them, handle the
 // registration switches, then open the window.
+#include "app/MainWindow.h"
 #include "app/RegistrationSwitch.h"
 #include "app/ShellRegistration.h"
-#include "app/MainWindow.h"
 #include "platform/CommandLine.h"
 #include "platform/FileSystem.h"
 #include "platform/Fonts.h"

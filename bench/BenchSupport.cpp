@@ -9,15 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
-#include <stdexcept>
 #include <spawn.h>
-#include <cerrno>
-#include <cstring>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -35,7 +35,7 @@ double SecondsSince(Clock::time_point started) { return std::chrono::duration<do
 
 double CpuSecondsOfThisProcess()
 {
-    rusage usage {};
+    rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return CpuSeconds(usage);
 }
@@ -45,14 +45,16 @@ double CpuSecondsOfThisProcess()
 
 [[noreturn]] void Usage(const char* program)
 {
-    std::fprintf(stderr,
-                 "usage: %s [--rounds N] [--size-mib N[,N...]] [--dir FOLDER] [--par2 on|off] [--groups PATTERN[,PATTERN...]]\n"
-                 "  --rounds    timed rounds per contender (default 5)\n"
-                 "  --size-mib  file sizes in MiB (default 1024,4096; a size the disk cannot take is skipped)\n"
-                 "  --dir       where the temporary files go (default /var/tmp)\n"
-                 "  --par2      also time par2 create beside the recovery files (default off: minutes a run)\n"
-                 "  --groups    only the operations whose title matches one of these wildcard patterns, comma-separated (default *)\n",
-                 program);
+    std::fprintf(
+        stderr,
+        "usage: %s [--rounds N] [--size-mib N[,N...]] [--dir FOLDER] [--par2 on|off] [--groups PATTERN[,PATTERN...]]\n"
+        "  --rounds    timed rounds per contender (default 5)\n"
+        "  --size-mib  file sizes in MiB (default 1024,4096; a size the disk cannot take is skipped)\n"
+        "  --dir       where the temporary files go (default /var/tmp)\n"
+        "  --par2      also time par2 create beside the recovery files (default off: minutes a run)\n"
+        "  --groups    only the operations whose title matches one of these wildcard patterns, comma-separated "
+        "(default *)\n",
+        program);
     std::exit(2);
 }
 
@@ -129,7 +131,7 @@ Measure RunInProcess(const std::function<void()>& action)
     if (reset) {
         measure.peakKib = ProcField("/proc/self/status", "VmHWM");
     } else {
-        rusage usage {};
+        rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
         measure.peakKib = usage.ru_maxrss;
     }
@@ -175,7 +177,7 @@ Measure RunChild(const QString& program, const QStringList& arguments, const QSt
     for (const QString& argument : arguments)
         request += QFile::encodeName(argument) + '\0';
     const uint32_t length = uint32_t(request.size());
-    SpawnResult result {};
+    SpawnResult result{};
     if (!WriteExactly(toSpawner, &length, sizeof length) || !WriteExactly(toSpawner, request.constData(), length)
         || !ReadExactly(fromSpawner, &result, sizeof result))
         Fail(QStringLiteral("the spawner is gone"));
@@ -207,8 +209,7 @@ void WarmCache(const QStringList& paths)
     for (const QString& path : paths) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
-            while (file.read(buffer.data(), qint64(buffer.size())) > 0) {
-            }
+            while (file.read(buffer.data(), qint64(buffer.size())) > 0) {}
     }
 }
 

@@ -23,7 +23,8 @@ struct Options {
     QString groups = QStringLiteral("*");
 };
 
-// --rounds N, --size-mib N[,N...], --dir FOLDER, --par2 on|off, --groups PATTERN; prints the usage and exits on anything else.
+// --rounds N, --size-mib N[,N...], --dir FOLDER, --par2 on|off, --groups PATTERN; prints the usage and exits on
+// anything else.
 Options ParseOptions(int argc, char** argv);
 
 // One timed run: wall-clock seconds, processor seconds (user and system) and

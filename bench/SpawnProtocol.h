@@ -22,8 +22,7 @@ struct SpawnResult {
 
 // Moves exactly size bytes with read or write, again after a signal; false
 // when the other end is gone.
-template <typename Bytes, typename Io>
-bool Exactly(Io io, int fd, Bytes* data, size_t size)
+template <typename Bytes, typename Io> bool Exactly(Io io, int fd, Bytes* data, size_t size)
 {
     auto* bytes = reinterpret_cast<std::conditional_t<std::is_const_v<Bytes>, const char, char>*>(data);
     while (size > 0) {
@@ -45,9 +44,7 @@ inline double CpuSeconds(const rusage& usage)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-template <typename T>
-bool WriteExactly(int fd, const T* data, size_t size) { return Exactly(::write, fd, data, size); }
-template <typename T>
-bool ReadExactly(int fd, T* data, size_t size) { return Exactly(::read, fd, data, size); }
+template <typename T> bool WriteExactly(int fd, const T* data, size_t size) { return Exactly(::write, fd, data, size); }
+template <typename T> bool ReadExactly(int fd, T* data, size_t size) { return Exactly(::read, fd, data, size); }
 
 } // namespace bench

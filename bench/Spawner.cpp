@@ -48,13 +48,12 @@ int main()
             ::_exit(127);
         }
         if (pid > 0) {
-            rusage usage {};
+            rusage usage{};
             int status = 0;
-            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-            }
+            while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
             result = {WIFEXITED(status) ? WEXITSTATUS(status) : 128,
-                      std::chrono::duration<double>(Clock::now() - started).count(),
-                      bench::CpuSeconds(usage), usage.ru_maxrss};
+                      std::chrono::duration<double>(Clock::now() - started).count(), bench::CpuSeconds(usage),
+                      usage.ru_maxrss};
         }
         if (!bench::WriteExactly(STDOUT_FILENO, &result, sizeof result))
             return 1;

@@ -11,8 +11,8 @@
 // peak memory, for each file size, in one table, then the bars.
 #include "BenchSupport.h"
 #include "app/MainWindow.h"
-#include "join/JoinPage.h"
 #include "checksum/TinyHash.h"
+#include "join/JoinPage.h"
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
 #include "platform/Exceptions.h"
@@ -26,19 +26,19 @@
 #include "support/TempFolder.h"
 
 #include <QApplication>
-#include <QToolButton>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -56,7 +56,9 @@ struct Contender {
     Contender(QString name, bool ours, std::function<bench::Measure()> run, std::function<bool()> outputIsRight,
               std::function<void()> cleanUp)
         : name(std::move(name)), ours(ours), run(std::move(run)), outputIsRight(std::move(outputIsRight)),
-          cleanUp(std::move(cleanUp)) {}
+          cleanUp(std::move(cleanUp))
+    {
+    }
 
     QString name;
     bool ours; // held to the bars
@@ -72,7 +74,7 @@ struct Contender {
 struct Group {
     QString title;
     std::vector<Contender> contenders;
-    QStringList references; // names of the contenders the ratios are taken against
+    QStringList references;           // names of the contenders the ratios are taken against
     std::function<void()> afterRound; // puts back what the group's runs disturbed (the warm cache)
 };
 
@@ -110,7 +112,7 @@ QStringList DdLoop(const QString& source, int64_t size, const split::SplitPlan& 
         "k=1; off=0; while [ \"$off\" -lt \"$2\" ]; do "
         "dd if=\"$1\" of=\"$4$(printf %03d $k)\" bs=1M iflag=skip_bytes,count_bytes skip=$off count=$3 status=none "
         "|| exit 1; off=$((off + $3)); k=$((k + 1)); done");
-    return {QStringLiteral("-c"), script, QStringLiteral("ddloop"), source, QString::number(size),
+    return {QStringLiteral("-c"),           script,    QStringLiteral("ddloop"), source, QString::number(size),
             QString::number(plan.PartSize), partPrefix};
 }
 
@@ -165,7 +167,8 @@ QStringList PartsIn(const QString& folder)
     names.removeIf([](const QString& name) {
         return name.endsWith(QLatin1String(".parcelon")) || name.contains(QLatin1String(".recovery"));
     });
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const QString& a, const QString& b) { return a.size() < b.size(); });
     QStringList paths;
     for (const QString& name : names)
         paths << folder + u'/' + name;
@@ -189,14 +192,18 @@ Group JoinGroup(const QString& title, const QStringList& parts, const QString& j
 {
     const auto joinedIsRight = [=] { return bench::SameContent(joined, source); };
     Group join{title, {}, {QStringLiteral("cat")}, {}};
-    join.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
-                                 [=] { return bench::RunInProcess([&] { EngineJoin(parts.front(), joined); }); },
-                                 joinedIsRight, removeOut);
-    join.contenders.emplace_back(QStringLiteral("parcelon-cli join"), true,
-                                 [=] { return bench::RunChild(Cli, {QStringLiteral("join"), parts.front(), QStringLiteral("--out"), joined}); },
-                                 joinedIsRight, removeOut);
-    join.contenders.emplace_back(QStringLiteral("cat"), false, [=] { return bench::RunChild(QStringLiteral("cat"), parts, joined); },
-                                 joinedIsRight, removeOut);
+    join.contenders.emplace_back(
+        QStringLiteral("engine, pumping"), true,
+        [=] { return bench::RunInProcess([&] { EngineJoin(parts.front(), joined); }); }, joinedIsRight, removeOut);
+    join.contenders.emplace_back(
+        QStringLiteral("parcelon-cli join"), true,
+        [=] {
+            return bench::RunChild(Cli, {QStringLiteral("join"), parts.front(), QStringLiteral("--out"), joined});
+        },
+        joinedIsRight, removeOut);
+    join.contenders.emplace_back(
+        QStringLiteral("cat"), false, [=] { return bench::RunChild(QStringLiteral("cat"), parts, joined); },
+        joinedIsRight, removeOut);
     return join;
 }
 
@@ -220,29 +227,34 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
                 return (count < 0 || parts.size() == count) && ConcatenationEquals(parts, source);
             };
         };
-        group.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
-                                    [=] {
-                                        return bench::RunInProcess([&] {
-                                            split::SplitEvents events;
-                                            events.Pump = WindowPump;
-                                            split::RunSplit({source, out, size, plan, {}}, events);
-                                        });
-                                    },
-                                    partsAreRight(plan.PartCount), removeOut);
-        group.contenders.emplace_back(QStringLiteral("parcelon-cli ") + cliSizing.join(u' '), true,
-                                    [=] {
-                                        return bench::RunChild(Cli, QStringList{QStringLiteral("split"), source} + cliSizing
-                                                                        + QStringList{QStringLiteral("--out"), out});
-                                    },
-                                    partsAreRight(plan.PartCount), removeOut);
+        group.contenders.emplace_back(
+            QStringLiteral("engine, pumping"), true,
+            [=] {
+                return bench::RunInProcess([&] {
+                    split::SplitEvents events;
+                    events.Pump = WindowPump;
+                    split::RunSplit({source, out, size, plan, {}}, events);
+                });
+            },
+            partsAreRight(plan.PartCount), removeOut);
+        group.contenders.emplace_back(
+            QStringLiteral("parcelon-cli ") + cliSizing.join(u' '), true,
+            [=] {
+                return bench::RunChild(Cli, QStringList{QStringLiteral("split"), source} + cliSizing
+                                                + QStringList{QStringLiteral("--out"), out});
+            },
+            partsAreRight(plan.PartCount), removeOut);
         for (const QStringList& sizing : gnuSizings)
             group.contenders.emplace_back(
                 QStringLiteral("split ") + sizing.join(u' '), false,
-                 [=] {
-                     return bench::RunChild(QStringLiteral("split"), sizing + QStringList{QStringLiteral("-d"), QStringLiteral("-a"), QStringLiteral("3"),
-                                                                       QStringLiteral("--numeric-suffixes=1"), source, partPrefix});
-                 },
-                 partsAreRight(-1), removeOut);
+                [=] {
+                    return bench::RunChild(
+                        QStringLiteral("split"),
+                        sizing
+                            + QStringList{QStringLiteral("-d"), QStringLiteral("-a"), QStringLiteral("3"),
+                                          QStringLiteral("--numeric-suffixes=1"), source, partPrefix});
+                },
+                partsAreRight(-1), removeOut);
         return group;
     };
 
@@ -256,7 +268,10 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     const QString copy = out + QStringLiteral("/copy.bin");
     groups.back().references << QStringLiteral("cp (one copy)");
     groups.back().contenders.emplace_back(
-        QStringLiteral("cp (one copy)"), false, [=] { return bench::RunChild(QStringLiteral("cp"), {source, copy}); },
+        QStringLiteral("cp (one copy)"), false,
+        [=] {
+            return bench::RunChild(QStringLiteral("cp"), {source, copy});
+        },
         [=] { return bench::SameContent(copy, source); }, removeOut);
     for (const QString& volumeMb : VolumesMb) {
         const split::SplitPlan volume = split::PlanVolume(size, volumeMb, QStringLiteral("MB"));
@@ -273,17 +288,22 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     // What a pipe brings, split as it comes, against GNU split reading the
     // same pipe: cat feeds each through a shell.
     const auto piped = [=](const QString& command, const QStringList& arguments) {
-        return bench::RunChild(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), command, QStringLiteral("pipe"), Cli, out}
-                                                         + arguments);
+        return bench::RunChild(QStringLiteral("sh"),
+                               QStringList{QStringLiteral("-c"), command, QStringLiteral("pipe"), Cli, out}
+                                   + arguments);
     };
     {
         const QString volumeMb = VolumesMb.back();
         const split::SplitPlan volume = split::PlanVolume(size, volumeMb, QStringLiteral("MB"));
         const QStringList arguments{source, platform::ExtractFileName(source), QString::number(volume.PartSize)};
-        Group pipe{QStringLiteral("pipe split, %1 MB volumes").arg(volumeMb), {}, {QStringLiteral("split -b, pipe")}, {}};
+        Group pipe{
+            QStringLiteral("pipe split, %1 MB volumes").arg(volumeMb), {}, {QStringLiteral("split -b, pipe")}, {}};
         pipe.contenders.emplace_back(
             QStringLiteral("parcelon-cli split - --volume %1MB").arg(volumeMb), true,
-            [=] { return piped(QStringLiteral(R"(cat "$3" | "$1" split - --volume "$5" --name "$4" --out "$2")"), arguments); },
+            [=] {
+                return piped(QStringLiteral(R"(cat "$3" | "$1" split - --volume "$5" --name "$4" --out "$2")"),
+                             arguments);
+            },
             [=] {
                 const QStringList parts = PartsIn(out);
                 return parts.size() == volume.PartCount && ConcatenationEquals(parts, source);
@@ -291,7 +311,10 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
             removeOut);
         pipe.contenders.emplace_back(
             QStringLiteral("split -b, pipe"), false,
-            [=] { return piped(QStringLiteral(R"(cat "$3" | split -b "$5" -d -a 3 --numeric-suffixes=1 - "$2/$4.")"), arguments); },
+            [=] {
+                return piped(QStringLiteral(R"(cat "$3" | split -b "$5" -d -a 3 --numeric-suffixes=1 - "$2/$4.")"),
+                             arguments);
+            },
             [=] { return ConcatenationEquals(PartsIn(out), source); }, removeOut);
         groups.push_back(std::move(pipe));
     }
@@ -299,30 +322,33 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     // Equal parts with MD5s in the record as well: held to one MD5 pass of
     // the source, the two MD5s (each part's, the whole file's) on two threads.
     {
-        Group md5Split{QStringLiteral("split, %1 equal parts, MD5s").arg(EqualParts), {}, {QStringLiteral("md5sum")}, {}};
+        Group md5Split{
+            QStringLiteral("split, %1 equal parts, MD5s").arg(EqualParts), {}, {QStringLiteral("md5sum")}, {}};
         const auto partsAreRight = [=] { return ConcatenationEquals(PartsIn(out), source); };
-        md5Split.contenders.emplace_back(QStringLiteral("engine, pumping"), true,
-                                         [=] {
-                                             return bench::RunInProcess([&] {
-                                                 split::SplitJob job{source, out, size, equal, {}};
-                                                 job.RecordMd5s = true;
-                                                 split::SplitEvents events;
-                                                 events.Pump = WindowPump;
-                                                 split::RunSplit(job, events);
-                                             });
-                                         },
-                                         partsAreRight, removeOut);
-        md5Split.contenders.emplace_back(QStringLiteral("parcelon-cli --parts %1 --md5").arg(EqualParts), true,
-                                         [=] {
-                                             return bench::RunChild(Cli, {QStringLiteral("split"), source, QStringLiteral("--parts"),
-                                                                          QString::number(EqualParts), QStringLiteral("--md5"),
-                                                                          QStringLiteral("--out"), out});
-                                         },
-                                         partsAreRight, removeOut);
+        md5Split.contenders.emplace_back(
+            QStringLiteral("engine, pumping"), true,
+            [=] {
+                return bench::RunInProcess([&] {
+                    split::SplitJob job{source, out, size, equal, {}};
+                    job.RecordMd5s = true;
+                    split::SplitEvents events;
+                    events.Pump = WindowPump;
+                    split::RunSplit(job, events);
+                });
+            },
+            partsAreRight, removeOut);
+        md5Split.contenders.emplace_back(
+            QStringLiteral("parcelon-cli --parts %1 --md5").arg(EqualParts), true,
+            [=] {
+                return bench::RunChild(Cli, {QStringLiteral("split"), source, QStringLiteral("--parts"),
+                                             QString::number(EqualParts), QStringLiteral("--md5"),
+                                             QStringLiteral("--out"), out});
+            },
+            partsAreRight, removeOut);
         const QString sums = out + QStringLiteral("/md5sum.txt");
-        md5Split.contenders.emplace_back(QStringLiteral("md5sum"), false,
-                                         [=] { return bench::RunChild(QStringLiteral("md5sum"), {source}, sums); },
-                                         [] { return true; }, removeOut);
+        md5Split.contenders.emplace_back(
+            QStringLiteral("md5sum"), false, [=] { return bench::RunChild(QStringLiteral("md5sum"), {source}, sums); },
+            [] { return true; }, removeOut);
         groups.push_back(std::move(md5Split));
     }
 
@@ -337,21 +363,29 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     groups.push_back(joinGroup(QStringLiteral("equal parts"), joinParts));
     const QString volumeParts = work + QStringLiteral("/volume-parts");
     QDir().mkpath(volumeParts);
-    split::RunSplit({source, volumeParts, size, split::PlanVolume(size, VolumesMb.back(), QStringLiteral("MB")), {}}, {});
+    split::RunSplit({source, volumeParts, size, split::PlanVolume(size, VolumesMb.back(), QStringLiteral("MB")), {}},
+                    {});
     groups.push_back(joinGroup(QStringLiteral("parts of %1 MB").arg(VolumesMb.back()), volumeParts));
     // The same parts joined into a pipe, each proven before it goes out,
     // against cat's concatenation into the same pipe.
     {
         const QStringList parts = PartsIn(volumeParts);
-        Group pipe{QStringLiteral("pipe join, %1 parts of %2 MB").arg(parts.size()).arg(VolumesMb.back()), {},
-                   {QStringLiteral("cat, pipe")}, {}};
+        Group pipe{QStringLiteral("pipe join, %1 parts of %2 MB").arg(parts.size()).arg(VolumesMb.back()),
+                   {},
+                   {QStringLiteral("cat, pipe")},
+                   {}};
         pipe.contenders.emplace_back(
             QStringLiteral("parcelon-cli join --out -"), true,
-            [=] { return piped(QStringLiteral(R"("$1" join "$3" --out - | cat > "$4")"), {parts.value(0), joined}); },
+            [=] {
+                return piped(QStringLiteral(R"("$1" join "$3" --out - | cat > "$4")"), {parts.value(0), joined});
+            },
             [=] { return bench::SameContent(joined, source); }, removeOut);
         pipe.contenders.emplace_back(
             QStringLiteral("cat, pipe"), false,
-            [=] { return piped(QStringLiteral(R"(shift 2; out="$1"; shift; cat "$@" | cat > "$out")"), QStringList{joined} + parts); },
+            [=] {
+                return piped(QStringLiteral(R"(shift 2; out="$1"; shift; cat "$@" | cat > "$out")"),
+                             QStringList{joined} + parts);
+            },
             [=] { return bench::SameContent(joined, source); }, removeOut);
         groups.push_back(std::move(pipe));
     }
@@ -361,16 +395,20 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     {
         const QStringList parts = PartsIn(volumeParts);
         const QString lines = out + QStringLiteral("/check.txt");
-        Group check{QStringLiteral("check, %1 parts of %2 MB").arg(parts.size()).arg(VolumesMb.back()), {},
-                    {QStringLiteral("xxh128sum")}, {}};
-        check.contenders.emplace_back(QStringLiteral("parcelon-cli check"), true,
-                                      [=] { return bench::RunChild(Cli, {QStringLiteral("check"), parts.front()}, lines); },
-                                      // Its summary says the set is whole.
-                                      [=] { return ReadWholeFile(lines).contains(": whole, "); },
-                                      removeOut);
-        check.contenders.emplace_back(QStringLiteral("xxh128sum"), false,
-                                      [=] { return bench::RunChild(QStringLiteral("xxh128sum"), parts, lines); },
-                                      [] { return true; }, removeOut);
+        Group check{QStringLiteral("check, %1 parts of %2 MB").arg(parts.size()).arg(VolumesMb.back()),
+                    {},
+                    {QStringLiteral("xxh128sum")},
+                    {}};
+        check.contenders.emplace_back(
+            QStringLiteral("parcelon-cli check"), true,
+            [=] {
+                return bench::RunChild(Cli, {QStringLiteral("check"), parts.front()}, lines);
+            },
+            // Its summary says the set is whole.
+            [=] { return ReadWholeFile(lines).contains(": whole, "); }, removeOut);
+        check.contenders.emplace_back(
+            QStringLiteral("xxh128sum"), false,
+            [=] { return bench::RunChild(QStringLiteral("xxh128sum"), parts, lines); }, [] { return true; }, removeOut);
         groups.push_back(std::move(check));
     }
 
@@ -381,29 +419,41 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     {
         const QString partsArg = QString::number(RecoveryParts);
         const auto partsAreRight = [=] { return ConcatenationEquals(PartsIn(out), source); };
-        Group recoverySplit{QStringLiteral("split, %1 parts, recovery").arg(RecoveryParts), {},
-                            {QStringLiteral("parcelon-cli --parts %1").arg(RecoveryParts)}, {}};
+        Group recoverySplit{QStringLiteral("split, %1 parts, recovery").arg(RecoveryParts),
+                            {},
+                            {QStringLiteral("parcelon-cli --parts %1").arg(RecoveryParts)},
+                            {}};
         recoverySplit.contenders.emplace_back(
             QStringLiteral("parcelon-cli --parts %1").arg(RecoveryParts), true,
-            [=] { return bench::RunChild(Cli, {QStringLiteral("split"), source, QStringLiteral("--parts"), partsArg, QStringLiteral("--out"), out}); },
+            [=] {
+                return bench::RunChild(Cli, {QStringLiteral("split"), source, QStringLiteral("--parts"), partsArg,
+                                             QStringLiteral("--out"), out});
+            },
             partsAreRight, removeOut);
         recoverySplit.contenders.emplace_back(
             QStringLiteral("parcelon-cli --parts %1 --recovery 1").arg(RecoveryParts), true,
             [=] {
                 return bench::RunChild(Cli, {QStringLiteral("split"), source, QStringLiteral("--parts"), partsArg,
-                                             QStringLiteral("--recovery"), QStringLiteral("1"), QStringLiteral("--out"), out});
+                                             QStringLiteral("--recovery"), QStringLiteral("1"), QStringLiteral("--out"),
+                                             out});
             },
-            [=] { return partsAreRight() && QFileInfo::exists(out + QStringLiteral("/source.bin.recovery1")); }, removeOut);
+            [=] { return partsAreRight() && QFileInfo::exists(out + QStringLiteral("/source.bin.recovery1")); },
+            removeOut);
         if (withPar2) {
             recoverySplit.references << QStringLiteral("par2 create -r10");
             const QString par2File = out + QStringLiteral("/source.bin.par2");
             recoverySplit.contenders.emplace_back(
                 QStringLiteral("par2 create -r10"), false,
                 [=] {
-                    return bench::RunChild(QStringLiteral("par2"), {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-r10"),
-                                                                    QStringLiteral("-n1"), par2File, source});
+                    return bench::RunChild(QStringLiteral("par2"),
+                                           {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-r10"),
+                                            QStringLiteral("-n1"), par2File, source});
                 },
-                [=] { return QProcess::execute(QStringLiteral("par2"), {QStringLiteral("verify"), QStringLiteral("-q"), par2File}) == 0; },
+                [=] {
+                    return QProcess::execute(QStringLiteral("par2"),
+                                             {QStringLiteral("verify"), QStringLiteral("-q"), par2File})
+                           == 0;
+                },
                 removeOut);
         }
         groups.push_back(std::move(recoverySplit));
@@ -423,24 +473,42 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
         const QString wholeFirst = whole + QStringLiteral("/source.bin.001");
         const QString missingFirst = missing + QStringLiteral("/source.bin.001");
 
-        Group rebuild{QStringLiteral("join, %1 parts, 1 missing").arg(RecoveryParts), {}, {QStringLiteral("join, whole set")}, {}};
+        Group rebuild{QStringLiteral("join, %1 parts, 1 missing").arg(RecoveryParts),
+                      {},
+                      {QStringLiteral("join, whole set")},
+                      {}};
         const auto joinedIsRight = [=] { return bench::SameContent(joined, source); };
-        rebuild.contenders.emplace_back(QStringLiteral("join, whole set"), true,
-                                        [=] { return bench::RunChild(Cli, {QStringLiteral("join"), wholeFirst, QStringLiteral("--out"), joined}); },
-                                        joinedIsRight, removeOut);
-        rebuild.contenders.emplace_back(QStringLiteral("join, part 5 rebuilt"), true,
-                                        [=] { return bench::RunChild(Cli, {QStringLiteral("join"), missingFirst, QStringLiteral("--out"), joined}); },
-                                        joinedIsRight, removeOut);
+        rebuild.contenders.emplace_back(
+            QStringLiteral("join, whole set"), true,
+            [=] {
+                return bench::RunChild(Cli, {QStringLiteral("join"), wholeFirst, QStringLiteral("--out"), joined});
+            },
+            joinedIsRight, removeOut);
+        rebuild.contenders.emplace_back(
+            QStringLiteral("join, part 5 rebuilt"), true,
+            [=] {
+                return bench::RunChild(Cli, {QStringLiteral("join"), missingFirst, QStringLiteral("--out"), joined});
+            },
+            joinedIsRight, removeOut);
         groups.push_back(std::move(rebuild));
 
         const QString lines = out + QStringLiteral("/check.txt");
-        Group repair{QStringLiteral("repair, %1 parts, 1 missing").arg(RecoveryParts), {}, {QStringLiteral("check, whole set")}, {}};
-        repair.contenders.emplace_back(QStringLiteral("check, whole set"), true,
-                                       [=] { return bench::RunChild(Cli, {QStringLiteral("check"), wholeFirst}, lines); },
-                                       [=] { return ReadWholeFile(lines).contains(": whole, "); }, removeOut);
-        Contender repairing(QStringLiteral("repair part 5"), true,
-                            [=] { return bench::RunChild(Cli, {QStringLiteral("repair"), missingFirst}, lines); },
-                            [=] { return bench::SameContent(missing + u'/' + lostName, whole + u'/' + lostName); }, removeOut);
+        Group repair{QStringLiteral("repair, %1 parts, 1 missing").arg(RecoveryParts),
+                     {},
+                     {QStringLiteral("check, whole set")},
+                     {}};
+        repair.contenders.emplace_back(
+            QStringLiteral("check, whole set"), true,
+            [=] {
+                return bench::RunChild(Cli, {QStringLiteral("check"), wholeFirst}, lines);
+            },
+            [=] { return ReadWholeFile(lines).contains(": whole, "); }, removeOut);
+        Contender repairing(
+            QStringLiteral("repair part 5"), true,
+            [=] {
+                return bench::RunChild(Cli, {QStringLiteral("repair"), missingFirst}, lines);
+            },
+            [=] { return bench::SameContent(missing + u'/' + lostName, whole + u'/' + lostName); }, removeOut);
         repairing.prepare = [=] { QFile::remove(missing + u'/' + lostName); };
         repair.contenders.push_back(std::move(repairing));
         // The part the last repair wrote is not left for the joins to find.
@@ -456,23 +524,31 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
     const auto md5Group = [&](const QString& title, bool cold) {
         auto engineDigest = std::make_shared<QString>();
         Group md5{title, {}, {QStringLiteral("openssl md5"), QStringLiteral("md5sum")}, {}};
-        md5.contenders.emplace_back(QStringLiteral("engine, pumping every 3rd block"), true,
-                                    [=] {
-                                        return bench::RunInProcess([&] {
-                                            platform::FileStream stream(source, platform::FileMode::OpenRead);
-                                            *engineDigest = TinyHash::DigestToHex(TinyHash::DigestStream(stream, &PagePumpingProgress));
-                                        });
-                                    },
-                                    [engineDigest, &referenceDigest] { return *engineDigest == referenceDigest; }, nullptr);
-        md5.contenders.emplace_back(QStringLiteral("parcelon-cli md5"), true,
-                                    [=] { return bench::RunChild(Cli, {QStringLiteral("md5"), source}, digestOut); }, digestIsRight,
-                                    removeOut);
-        md5.contenders.emplace_back(QStringLiteral("openssl md5"), false,
-                                    [=] { return bench::RunChild(QStringLiteral("openssl"), {QStringLiteral("md5"), QStringLiteral("-r"), source}, digestOut); },
-                                    digestIsRight, removeOut);
-        md5.contenders.emplace_back(QStringLiteral("md5sum"), false,
-                                    [=] { return bench::RunChild(QStringLiteral("md5sum"), {source}, digestOut); }, digestIsRight,
-                                    removeOut);
+        md5.contenders.emplace_back(
+            QStringLiteral("engine, pumping every 3rd block"), true,
+            [=] {
+                return bench::RunInProcess([&] {
+                    platform::FileStream stream(source, platform::FileMode::OpenRead);
+                    *engineDigest = TinyHash::DigestToHex(TinyHash::DigestStream(stream, &PagePumpingProgress));
+                });
+            },
+            [engineDigest, &referenceDigest] { return *engineDigest == referenceDigest; }, nullptr);
+        md5.contenders.emplace_back(
+            QStringLiteral("parcelon-cli md5"), true,
+            [=] {
+                return bench::RunChild(Cli, {QStringLiteral("md5"), source}, digestOut);
+            },
+            digestIsRight, removeOut);
+        md5.contenders.emplace_back(
+            QStringLiteral("openssl md5"), false,
+            [=] {
+                return bench::RunChild(QStringLiteral("openssl"), {QStringLiteral("md5"), QStringLiteral("-r"), source},
+                                       digestOut);
+            },
+            digestIsRight, removeOut);
+        md5.contenders.emplace_back(
+            QStringLiteral("md5sum"), false,
+            [=] { return bench::RunChild(QStringLiteral("md5sum"), {source}, digestOut); }, digestIsRight, removeOut);
         if (cold) {
             for (Contender& c : md5.contenders)
                 c.prepare = [] { DropCaches(); };
@@ -507,9 +583,9 @@ std::vector<Group> MakeTinyPartGroups(const QString& work)
     Group join = JoinGroup(QStringLiteral("join, %1 tiny parts").arg(parts.size()), parts, joined, source, removeOut);
     join.references << QStringLiteral("parcelon-cli join");
     const std::function<bool()> joinedIsRight = join.contenders.front().outputIsRight;
-    join.contenders.emplace(join.contenders.begin(), QStringLiteral("the window"), true,
-                            [=] { return bench::RunInProcess([&] { WindowJoin(parts.front(), joined); }); },
-                            joinedIsRight, removeOut);
+    join.contenders.emplace(
+        join.contenders.begin(), QStringLiteral("the window"), true,
+        [=] { return bench::RunInProcess([&] { WindowJoin(parts.front(), joined); }); }, joinedIsRight, removeOut);
     std::vector<Group> groups;
     groups.push_back(std::move(join));
     return groups;
@@ -554,12 +630,12 @@ std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib, bool wi
     for (const QString& pattern : options.groups.split(u','))
         patterns.emplace_back(QRegularExpression::wildcardToRegularExpression(pattern));
     const auto wanted = [&](const QString& title) {
-        return std::any_of(patterns.begin(), patterns.end(), [&](const QRegularExpression& p) { return p.match(title).hasMatch(); });
+        return std::any_of(patterns.begin(), patterns.end(),
+                           [&](const QRegularExpression& p) { return p.match(title).hasMatch(); });
     };
     for (Group& group : MakeGroups(work.path(), source, size, referenceDigest, options.par2))
         groups.push_back(std::move(group));
-    groups.erase(std::remove_if(groups.begin(), groups.end(),
-                                [&](const Group& group) { return !wanted(group.title); }),
+    groups.erase(std::remove_if(groups.begin(), groups.end(), [&](const Group& group) { return !wanted(group.title); }),
                  groups.end());
     // Inputs on disk and in the page cache: no write-back of them runs during the rounds.
     ::sync();
@@ -571,7 +647,8 @@ std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib, bool wi
                 c.prepare();
             c.run();
             if (!c.outputIsRight())
-                throw std::runtime_error(QStringLiteral("%1: %2 wrote a wrong result").arg(group.title, c.name).toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("%1: %2 wrote a wrong result").arg(group.title, c.name).toStdString());
             Settle(c);
         }
     for (Group& group : groups)
@@ -607,7 +684,8 @@ std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib, bool wi
                 references[c.name] = &c;
         for (const Contender& c : group.contenders) {
             const double seconds = bench::Median(c.seconds), cpu = bench::Median(c.cpuSeconds);
-            Row row{sizeMib, group.title, c.name, c.ours, c.inProcess, mib / seconds, cpu, {}, {}, c.peakKib, c.growthKib};
+            Row row{sizeMib, group.title, c.name, c.ours,    c.inProcess, mib / seconds,
+                    cpu,     {},          {},     c.peakKib, c.growthKib};
             for (const auto& [name, reference] : references) {
                 row.ratios[name] = bench::Median(reference->seconds) / seconds;
                 row.cpuRatios[name] = bench::Median(reference->cpuSeconds) / cpu;
@@ -619,7 +697,10 @@ std::vector<Row> RunSize(const bench::Options& options, int64_t sizeMib, bool wi
 }
 
 // "split -b 268435456" is shown as "split -b".
-QString ShortName(const QString& name) { return name.startsWith(QLatin1String("split")) ? name.section(u' ', 0, 1) : name; }
+QString ShortName(const QString& name)
+{
+    return name.startsWith(QLatin1String("split")) ? name.section(u' ', 0, 1) : name;
+}
 
 // Ratios to every reference, openssl md5 before md5sum as the bars name them.
 QString RatioText(const std::map<QString, double>& ratios)
@@ -632,22 +713,26 @@ QString RatioText(const std::map<QString, double>& ratios)
 
 void PrintTable(const std::vector<Row>& rows, int rounds)
 {
-    std::printf("\nmedians of %d interleaved rounds, page cache warm. ratio: throughput over the system tool's.\n"
-                "CPU: user + system seconds. peak: peak resident memory; in process the benchmark's own high-water\n"
-                "mark during the run (+ its growth over the run's start), for children from wait4 as /usr/bin/time.\n\n",
-                rounds);
-    std::printf("%-7s %-22s %-31s %6s  %-33s %6s  %-33s %s\n", "size", "operation", "contender", "MiB/s", "ratio", "CPU s",
-                "CPU ratio", "peak MiB");
+    std::printf(
+        "\nmedians of %d interleaved rounds, page cache warm. ratio: throughput over the system tool's.\n"
+        "CPU: user + system seconds. peak: peak resident memory; in process the benchmark's own high-water\n"
+        "mark during the run (+ its growth over the run's start), for children from wait4 as /usr/bin/time.\n\n",
+        rounds);
+    std::printf("%-7s %-22s %-31s %6s  %-33s %6s  %-33s %s\n", "size", "operation", "contender", "MiB/s", "ratio",
+                "CPU s", "CPU ratio", "peak MiB");
     QString lastGroup;
     for (const Row& row : rows) {
         const QString key = QString::number(row.sizeMib) + row.group;
         const QString size = row.sizeMib % 1024 == 0 ? QStringLiteral("%1 GiB").arg(row.sizeMib / 1024)
                                                      : QStringLiteral("%1 MiB").arg(row.sizeMib);
-        const QString peak = row.inProcess ? QStringLiteral("%1 (+%2)").arg(row.peakKib / 1024.0, 0, 'f', 1).arg(row.growthKib / 1024.0, 0, 'f', 1)
-                                           : QString::number(row.peakKib / 1024.0, 'f', 1);
+        const QString peak =
+            row.inProcess
+                ? QStringLiteral("%1 (+%2)").arg(row.peakKib / 1024.0, 0, 'f', 1).arg(row.growthKib / 1024.0, 0, 'f', 1)
+                : QString::number(row.peakKib / 1024.0, 'f', 1);
         std::printf("%-7s %-22s %-31s %6.0f  %-33s %6.2f  %-33s %s\n", key == lastGroup ? "" : qPrintable(size),
                     key == lastGroup ? "" : qPrintable(row.group), qPrintable(row.contender), row.mibPerSecond,
-                    qPrintable(RatioText(row.ratios)), row.cpuSeconds, qPrintable(RatioText(row.cpuRatios)), qPrintable(peak));
+                    qPrintable(RatioText(row.ratios)), row.cpuSeconds, qPrintable(RatioText(row.cpuRatios)),
+                    qPrintable(peak));
         lastGroup = key;
     }
 }
@@ -680,8 +765,10 @@ void PrintBars(const std::vector<Row>& rows)
          QStringLiteral("parcelon-cli --parts 10"), 0.6},
         {QStringLiteral("split, * parts, recovery"), QStringLiteral("parcelon-cli --parts 10 --recovery 1"),
          QStringLiteral("par2 create"), 20},
-        {QStringLiteral("join, * parts, 1 missing"), QStringLiteral("join, part 5 rebuilt"), QStringLiteral("join, whole set"), 0.7},
-        {QStringLiteral("repair, * parts, 1 missing"), QStringLiteral("repair part 5"), QStringLiteral("check, whole set"), 1 / 1.5},
+        {QStringLiteral("join, * parts, 1 missing"), QStringLiteral("join, part 5 rebuilt"),
+         QStringLiteral("join, whole set"), 0.7},
+        {QStringLiteral("repair, * parts, 1 missing"), QStringLiteral("repair part 5"),
+         QStringLiteral("check, whole set"), 1 / 1.5},
         {QStringLiteral("MD5"), {}, QStringLiteral("openssl md5"), 1.0},
         {QStringLiteral("MD5"), {}, QStringLiteral("md5sum"), 1.0},
         {QStringLiteral("MD5, cold"), {}, QStringLiteral("md5sum"), 1.2},
@@ -691,18 +778,20 @@ void PrintBars(const std::vector<Row>& rows)
         if (!row.ours)
             continue;
         for (const Bar& bar : bars) {
-            if (bar.group.contains(u'*') ? !QRegularExpression(QRegularExpression::wildcardToRegularExpression(bar.group))
-                                                 .match(row.group).hasMatch()
-                                         : row.group != bar.group)
+            if (bar.group.contains(u'*')
+                    ? !QRegularExpression(QRegularExpression::wildcardToRegularExpression(bar.group))
+                           .match(row.group)
+                           .hasMatch()
+                    : row.group != bar.group)
                 continue;
             if (!bar.contender.isEmpty() && row.contender != bar.contender)
                 continue;
             for (const auto& [name, ratio] : row.ratios)
                 if (name.startsWith(bar.reference) && name != row.contender)
                     std::printf("  %4lld MiB  %-22s %-31s %.2f x %-17s (bar %.2f) %-6s  by CPU time %.2f\n",
-                                static_cast<long long>(row.sizeMib), qPrintable(row.group), qPrintable(row.contender), ratio,
-                                qPrintable(ShortName(name)), bar.minimum, ratio >= bar.minimum ? "met" : "MISSED",
-                                row.cpuRatios.at(name));
+                                static_cast<long long>(row.sizeMib), qPrintable(row.group), qPrintable(row.contender),
+                                ratio, qPrintable(ShortName(name)), bar.minimum,
+                                ratio >= bar.minimum ? "met" : "MISSED", row.cpuRatios.at(name));
         }
     }
     // Peak memory of our runs across sizes: it must not grow with the file.
@@ -719,7 +808,9 @@ void PrintBars(const std::vector<Row>& rows)
         // Within a megabyte: allocator noise, not memory that grows with the file.
         const bool flat = highest - lowest <= 1024;
         std::printf("  %-50s %s%s\n", qPrintable(name), qPrintable(texts.join(QStringLiteral(", "))),
-                    bySize.size() < 2 ? "" : flat ? "  flat" : "  GROWS");
+                    bySize.size() < 2 ? ""
+                    : flat            ? "  flat"
+                                      : "  GROWS");
     }
 }
 

@@ -4,8 +4,8 @@
 #include "checksum/ChecksumPage.h"
 
 #include "app/Pictures.h"
-#include "platform/ErrorReport.h"
 #include "checksum/TinyHash.h"
+#include "platform/ErrorReport.h"
 #include "platform/FileStream.h"
 #include "platform/FileSystem.h"
 
@@ -19,10 +19,10 @@ using namespace platform;
 
 namespace {
 
-const QString ChecksumHelpText = QStringLiteral(
-    "MD5 algorith has been employed in a whide variety of security applications.\r\n\r\n"
-    "Whenever a file is transferred, it should be sent with MD5 signature to verify\r\n"
-    "data integrity by comparing the MD5 signature of transferred file to the authentic\r\nsignature.");
+const QString ChecksumHelpText =
+    QStringLiteral("MD5 algorith has been employed in a whide variety of security applications.\r\n\r\n"
+                   "Whenever a file is transferred, it should be sent with MD5 signature to verify\r\n"
+                   "data integrity by comparing the MD5 signature of transferred file to the authentic\r\nsignature.");
 
 QString ChangedWhileReadText(const QString& path)
 {
@@ -83,13 +83,16 @@ void ChecksumPage::createControls()
 void ChecksumPage::nameControls()
 {
     setAccessibleName(QStringLiteral("MD5 Checksum"));
-    SetAccessibleText(fileEdit, QStringLiteral("Get MD5 signature from"), QStringLiteral("The file whose MD5 checksum is computed"));
+    SetAccessibleText(fileEdit, QStringLiteral("Get MD5 signature from"),
+                      QStringLiteral("The file whose MD5 checksum is computed"));
     SetAccessibleText(fileButton, QStringLiteral("Choose the file to digest\u2026"));
-    SetAccessibleText(digestEdit, QStringLiteral("MD5 signature"), QStringLiteral("The file's MD5 checksum in hexadecimal"));
+    SetAccessibleText(digestEdit, QStringLiteral("MD5 signature"),
+                      QStringLiteral("The file's MD5 checksum in hexadecimal"));
     SetAccessibleText(copyButton, QStringLiteral("Copy the MD5 to the clipboard"));
     SetAccessibleText(percentBar, QStringLiteral("Checksum progress"), QStringLiteral("Share of the file read"));
     SetAccessibleText(marqueeBar, QStringLiteral("Checksum activity"));
-    SetAccessibleText(bottomBar, QStringLiteral("Progress"), QStringLiteral("Stays empty: the checksum's progress is the bar under its signature"));
+    SetAccessibleText(bottomBar, QStringLiteral("Progress"),
+                      QStringLiteral("Stays empty: the checksum's progress is the bar under its signature"));
 }
 
 void ChecksumPage::connectControls()
@@ -147,9 +150,8 @@ void ChecksumPage::digestFile(const QString& path)
         if (percentBar->isHidden())
             percentBar->setVisible(true);
         const FileVersion before = VersionOf(stream->Handle());
-        const TinyHash::TDigest128 digest = TinyHash::DigestStream(*stream, [this](int32_t block, int64_t size, int64_t position) {
-            showProgress(block, size, position);
-        });
+        const TinyHash::TDigest128 digest = TinyHash::DigestStream(
+            *stream, [this](int32_t block, int64_t size, int64_t position) { showProgress(block, size, position); });
         if (before.stored && (VersionOf(stream->Handle()) != before || stream->Position() != before.size))
             throw EReadError(ChangedWhileReadText(path));
         digestEdit->setText(TinyHash::DigestToHex(digest).toUpper());
@@ -186,6 +188,6 @@ void ChecksumPage::copyDigest()
     clipboard->setText(text);
     // QClipboard reports no failure; a clipboard that did not take the text shows it here.
     if (clipboard->text() != text)
-        throw Exception(QStringLiteral("Cannot open clipboard: %1")
-                            .arg(QStringLiteral("The clipboard did not accept the text")));
+        throw Exception(
+            QStringLiteral("Cannot open clipboard: %1").arg(QStringLiteral("The clipboard did not accept the text")));
 }

@@ -64,7 +64,7 @@ private:
     static constexpr int64_t Step = 2 << 20;
     static constexpr int64_t Window = 16 << 20;
     bool advising_ = false;
-    platform::NativeHandle handle_ {};
+    platform::NativeHandle handle_{};
     int64_t consumed_ = 0;
     int64_t advised_ = 0;
 };

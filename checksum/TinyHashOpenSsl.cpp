@@ -52,7 +52,7 @@ void Md5::Update(const void* data, int64_t count)
 
 TDigest128 Md5::Final()
 {
-    TDigest128 digest {};
+    TDigest128 digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context_->digest.get(), digest.data(), &length) != 1 || length != digest.size())
         ThrowDigestUnavailable();

@@ -20,8 +20,8 @@ namespace {
 // A system without MD5 (a FIPS policy) says so instead of returning a wrong digest.
 [[noreturn]] void ThrowDigestUnavailable(NTSTATUS status)
 {
-    throw platform::Exception(
-        QStringLiteral("MD5 is not available: status 0x%1").arg(static_cast<unsigned long>(status), 8, 16, QChar(u'0')));
+    throw platform::Exception(QStringLiteral("MD5 is not available: status 0x%1")
+                                  .arg(static_cast<unsigned long>(status), 8, 16, QChar(u'0')));
 }
 
 void Check(NTSTATUS status)
@@ -82,7 +82,7 @@ void Md5::Update(const void* data, int64_t count)
 
 TDigest128 Md5::Final()
 {
-    TDigest128 digest {};
+    TDigest128 digest{};
     Check(::BCryptFinishHash(context_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
     return digest;
 }

@@ -42,7 +42,8 @@ struct ParsedArguments {
     bool Has(const QString& name) const { return options.count(name) != 0; }
 };
 
-ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOptions, const QStringList& flagOptions = {});
+ParsedArguments Parse(const QStringList& arguments, const QStringList& valueOptions,
+                      const QStringList& flagOptions = {});
 
 // Flags as GNU getopt takes them, for commands that stand in for GNU tools:
 // "--name", or letters alone or run together ("-cw"), each given by its long

@@ -43,10 +43,9 @@ int Check(const QStringList& arguments, Console& console)
 {
     // --strict as md5sum's, for scripts that give it: a record the check cannot
     // read whole is refused, and anything short of a proven set fails already.
-    const ParsedArguments parsed =
-        Parse(arguments, {},
-              {QStringLiteral("--quiet"), QStringLiteral("--status"), QStringLiteral("--strict"),
-               QStringLiteral("--progress")});
+    const ParsedArguments parsed = Parse(arguments, {},
+                                         {QStringLiteral("--quiet"), QStringLiteral("--status"),
+                                          QStringLiteral("--strict"), QStringLiteral("--progress")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("check takes one FIRST.001"));
     const QString firstPart = SystemPathText(parsed.plain.front());
@@ -88,7 +87,8 @@ int Check(const QStringList& arguments, Console& console)
             ++tally.recovery;
             if (part.State == PartState::Unreadable)
                 ReportError(console, part.Error);
-            result(part.Path, part.State == PartState::Missing ? QStringLiteral("MISSING") : QStringLiteral("FAILED"), true);
+            result(part.Path, part.State == PartState::Missing ? QStringLiteral("MISSING") : QStringLiteral("FAILED"),
+                   true);
             return;
         }
         switch (part.State) {
@@ -118,8 +118,7 @@ int Check(const QStringList& arguments, Console& console)
             break;
         case PartState::LeftOver:
             ++tally.leftOver;
-            result(part.Path, QStringLiteral("LEFT OVER (the set has %1)").arg(PartCountText(part.SetPartCount)),
-                   true);
+            result(part.Path, QStringLiteral("LEFT OVER (the set has %1)").arg(PartCountText(part.SetPartCount)), true);
             break;
         case PartState::Unreadable:
             ++tally.unreadable;

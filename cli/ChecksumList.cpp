@@ -43,10 +43,17 @@ std::optional<QByteArray> Unescaped(const QByteArray& text)
         if (++i == text.size())
             return std::nullopt;
         switch (text[i]) {
-        case '\\': name += '\\'; break;
-        case 'n': name += '\n'; break;
-        case 'r': name += '\r'; break;
-        default: return std::nullopt;
+        case '\\':
+            name += '\\';
+            break;
+        case 'n':
+            name += '\n';
+            break;
+        case 'r':
+            name += '\r';
+            break;
+        default:
+            return std::nullopt;
         }
     }
     return name;
@@ -58,8 +65,9 @@ QString DigestLine(const QString& hex, const QString& name, DigestStyle style, b
 {
     escape = escape && (name.contains(u'\\') || name.contains(u'\n') || name.contains(u'\r'));
     const QString shown = escape ? Escaped(name) : name;
-    const QString line = style == DigestStyle::Tag ? QStringLiteral("MD5 (%1) = %2").arg(shown, hex)
-                                                   : hex + QLatin1String(style == DigestStyle::Binary ? " *" : "  ") + shown;
+    const QString line = style == DigestStyle::Tag
+                             ? QStringLiteral("MD5 (%1) = %2").arg(shown, hex)
+                             : hex + QLatin1String(style == DigestStyle::Binary ? " *" : "  ") + shown;
     return escape ? u'\\' + line : line;
 }
 QString CheckedName(const QString& name) { return name.contains(u'\n') ? u'\\' + Escaped(name) : name; }
@@ -83,8 +91,9 @@ std::optional<CheckLine> ParseCheckLine(const QByteArray& line, NameMark& mark)
         return from;
     };
     const auto isHex = [](const QByteArray& text) {
-        return text.size() == HexLength
-            && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+        return text.size() == HexLength && std::all_of(text.begin(), text.end(), [](char c) {
+                   return std::isxdigit(static_cast<unsigned char>(c));
+               });
     };
     if (rest.startsWith("MD5")) {
         // "MD5 (NAME) = HEX", the blanks around "(" and "=" optional.

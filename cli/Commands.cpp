@@ -25,11 +25,8 @@ const char* const LicenceText = "Copyright (C) 2026 The Parcelon developers.\n"
 const std::map<QString, Command>& Commands()
 {
     static const std::map<QString, Command> commands{
-        {QStringLiteral("split"), Split},
-        {QStringLiteral("join"), Join},
-        {QStringLiteral("md5"), Md5},
-        {QStringLiteral("check"), Check},
-        {QStringLiteral("repair"), Repair},
+        {QStringLiteral("split"), Split}, {QStringLiteral("join"), Join},     {QStringLiteral("md5"), Md5},
+        {QStringLiteral("check"), Check}, {QStringLiteral("repair"), Repair},
     };
     return commands;
 }

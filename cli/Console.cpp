@@ -28,7 +28,8 @@ void ReportError(Console& console, const QString& message)
     if (console.progress)
         console.progress->Clear();
     console.out.flush();
-    console.err << ProgramName << ": " << QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << '\n';
+    console.err << ProgramName << ": " << QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                << '\n';
     console.err.flush();
 }
 

@@ -118,9 +118,9 @@ Md5Options ParseMd5Options(const QStringList& arguments)
         } else if (flag == QLatin1String("--progress")) {
             options.progress = true;
         } else {
-            options.report = flag == QLatin1String("--quiet") ? Report::Quiet
-                : flag == QLatin1String("--status")          ? Report::Status
-                                                              : Report::Warn;
+            options.report = flag == QLatin1String("--quiet")    ? Report::Quiet
+                             : flag == QLatin1String("--status") ? Report::Status
+                                                                 : Report::Warn;
         }
     }
     // md5sum's refusals, in its order.
@@ -137,7 +137,8 @@ Md5Options ParseMd5Options(const QStringList& arguments)
     } else {
         const auto onlyWhenChecking = [&](bool given, const char* option) {
             if (given)
-                refuse(QStringLiteral("the %1 option is meaningful only when verifying checksums").arg(QLatin1String(option)));
+                refuse(QStringLiteral("the %1 option is meaningful only when verifying checksums")
+                           .arg(QLatin1String(option)));
         };
         onlyWhenChecking(options.ignoreMissing, "--ignore-missing");
         onlyWhenChecking(options.report == Report::Status, "--status");
@@ -169,8 +170,11 @@ bool CheckList(const QString& list, const Md5Options& options, Console& console)
         if (read == ListLines::Result::TooLong) {
             ++improper;
             cut = true;
-            ReportError(console, QStringLiteral("%1: line %2 is longer than %3 bytes; the rest of the list was not read")
-                                     .arg(ListName(list)).arg(lineNumber).arg(ListLines::LongestLine));
+            ReportError(console,
+                        QStringLiteral("%1: line %2 is longer than %3 bytes; the rest of the list was not read")
+                            .arg(ListName(list))
+                            .arg(lineNumber)
+                            .arg(ListLines::LongestLine));
             break;
         }
         if (line.endsWith('\r'))
@@ -185,7 +189,8 @@ bool CheckList(const QString& list, const Md5Options& options, Console& console)
             ++improper;
             if (options.report == Report::Warn)
                 ReportError(console, QStringLiteral("%1: %2: improperly formatted MD5 checksum line")
-                                         .arg(ListName(list)).arg(lineNumber));
+                                         .arg(ListName(list))
+                                         .arg(lineNumber));
             continue;
         }
         ++formatted;
@@ -213,8 +218,9 @@ bool CheckList(const QString& list, const Md5Options& options, Console& console)
     }
     if (options.report != Report::Status) {
         if (improper)
-            ReportError(console, QStringLiteral("WARNING: %1 improperly formatted")
-                                     .arg(CountText(improper, "line is", "lines are")));
+            ReportError(
+                console,
+                QStringLiteral("WARNING: %1 improperly formatted").arg(CountText(improper, "line is", "lines are")));
         if (unreadable)
             ReportError(console, QStringLiteral("WARNING: %1 could not be read")
                                      .arg(CountText(unreadable, "listed file", "listed files")));
@@ -246,9 +252,9 @@ int Md5(const QStringList& arguments, Console& console)
         return ok ? Success : Failure;
     }
 
-    const DigestStyle style = options.tag                       ? DigestStyle::Tag
-        : options.binary.value_or(false) ? DigestStyle::Binary
-                                          : DigestStyle::Text;
+    const DigestStyle style = options.tag                      ? DigestStyle::Tag
+                              : options.binary.value_or(false) ? DigestStyle::Binary
+                                                               : DigestStyle::Text;
     // -z ends each line with a NUL and leaves the names as they are.
     const QChar end = options.zero ? QChar(u'\0') : QChar(u'\n');
     Progress progress(console, ShowsProgress(console, options.progress, false));

@@ -18,9 +18,10 @@ constexpr std::chrono::milliseconds ShortestMeasure{500};
 QString DurationText(int64_t seconds)
 {
     const int64_t hours = seconds / 3600, minutes = seconds / 60 % 60, rest = seconds % 60;
-    const QString mmss = QStringLiteral("%1:%2").arg(hours ? QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0'))
-                                                           : QString::number(minutes))
-                             .arg(rest, 2, 10, QLatin1Char('0'));
+    const QString mmss =
+        QStringLiteral("%1:%2")
+            .arg(hours ? QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0')) : QString::number(minutes))
+            .arg(rest, 2, 10, QLatin1Char('0'));
     return hours ? QStringLiteral("%1:%2").arg(hours).arg(mmss) : mmss;
 }
 
@@ -31,8 +32,8 @@ int ColumnsOf(char32_t c)
     if (QChar::category(c) == QChar::Mark_NonSpacing || QChar::category(c) == QChar::Mark_Enclosing)
         return 0;
     static constexpr std::pair<char32_t, char32_t> wide[] = {
-        {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
-        {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+        {0x1100, 0x115F}, {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF},  {0x4E00, 0x9FFF},
+        {0xA000, 0xA4CF}, {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},  {0xFF00, 0xFF60},
         {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
     for (const auto& [first, last] : wide)
         if (c >= first && c <= last)
@@ -55,7 +56,8 @@ QString TailIn(const QString& text, int columns)
     qsizetype first = characters.size();
     for (int used = 0; first > 0 && used + ColumnsOf(characters[first - 1]) <= columns;)
         used += ColumnsOf(characters[--first]);
-    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData() + first), characters.size() - first);
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData() + first),
+                             characters.size() - first);
 }
 
 } // namespace
@@ -147,7 +149,8 @@ void Progress::Update()
     if (!throttle_.Due(now, total_ >= 0 && done_ >= total_))
         return;
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - started_);
-    const QString text = ProgressLineText(done_, total_, elapsed, item_, console_.errIsTerminal ? console_.errColumns : 0);
+    const QString text =
+        ProgressLineText(done_, total_, elapsed, item_, console_.errIsTerminal ? console_.errColumns : 0);
     // The last step is told more than once (the copy's end, the part's end).
     if (!drawn_ || text != drawnText_)
         Show(text);

@@ -34,7 +34,8 @@ int Repair(const QStringList& arguments, Console& console)
     events.Pump = StopOnSignals::Pump;
     events.GroupReading = [&](int32_t first, int32_t last, int32_t count) {
         if (progress.Due(last == count))
-            progress.Show(QStringLiteral("%1: reading parts %2 to %3 of %4").arg(ProgramName).arg(first).arg(last).arg(count));
+            progress.Show(
+                QStringLiteral("%1: reading parts %2 to %3 of %4").arg(ProgramName).arg(first).arg(last).arg(count));
     };
     const join::SetRepair repair = join::RepairSet(firstPart, events);
     progress.Clear();

@@ -46,7 +46,7 @@ std::optional<int64_t> VolumeBytes(const QString& volume)
             continue;
         const QString digits = platform::Trim(text.chopped(3));
         bool ok = !digits.isEmpty()
-            && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+                  && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
         const qulonglong number = ok ? digits.toULongLong(&ok) : 0;
         if (!ok || number == 0 || number > (qulonglong(INT64_MAX) >> shift))
             throw platform::EConvertError(QStringLiteral("'%1' is not a valid volume size").arg(volume));
@@ -89,7 +89,8 @@ int RunSplit(split::SplitJob& job, const ParsedArguments& parsed, Console& conso
     if (progress.Enabled()) {
         progress.Start(streamed ? -1 : job.SourceFileSize);
         events.PartStarting = [&](int32_t k, const QString& name) {
-            progress.SetItem(streamed ? name : QStringLiteral("%1 (%2 of %3)").arg(name).arg(k).arg(job.Plan.PartCount));
+            progress.SetItem(streamed ? name
+                                      : QStringLiteral("%1 (%2 of %3)").arg(name).arg(k).arg(job.Plan.PartCount));
             progress.Update();
         };
         job.Copy.progress = [&](int64_t bytes) {
@@ -100,9 +101,9 @@ int RunSplit(split::SplitJob& job, const ParsedArguments& parsed, Console& conso
     const split::SplitOutcome outcome = split::RunSplit(job, events);
     progress.Finish();
     if (job.JoinScripts && outcome.JoinScripts.size() < 2)
-        ReportError(console, split::NoCommandScriptText(job.SourceName.isEmpty()
-                                                            ? platform::ExtractFileName(job.SourcePath)
-                                                            : job.SourceName));
+        ReportError(console,
+                    split::NoCommandScriptText(job.SourceName.isEmpty() ? platform::ExtractFileName(job.SourcePath)
+                                                                        : job.SourceName));
     return Success;
 }
 
@@ -129,12 +130,12 @@ QString StreamName(const QString& name)
 
 int Split(const QStringList& arguments, Console& console)
 {
-    const ParsedArguments parsed = Parse(arguments,
-                                         {QStringLiteral("--parts"), QStringLiteral("--volume"), QStringLiteral("--out"),
-                                          QStringLiteral("--recovery"), QStringLiteral("--name")},
-                                         {QStringLiteral("--replace"), QStringLiteral("--md5"),
-                                          QStringLiteral("--join-scripts"), QStringLiteral("--progress"),
-                                          QStringLiteral("--quiet")});
+    const ParsedArguments parsed =
+        Parse(arguments,
+              {QStringLiteral("--parts"), QStringLiteral("--volume"), QStringLiteral("--out"),
+               QStringLiteral("--recovery"), QStringLiteral("--name")},
+              {QStringLiteral("--replace"), QStringLiteral("--md5"), QStringLiteral("--join-scripts"),
+               QStringLiteral("--progress"), QStringLiteral("--quiet")});
     if (parsed.plain.size() != 1)
         throw UsageException(QStringLiteral("split takes one FILE"));
     const auto parts = parsed.Option(QStringLiteral("--parts"));
@@ -162,7 +163,8 @@ int Split(const QStringList& arguments, Console& console)
                                                 "by the number of parts, known only at its end")
                                      .arg(what));
         if (standardInput && !name)
-            throw UsageException(QStringLiteral("split - needs --name NAME: the parts are named NAME.001, NAME.002, ..."));
+            throw UsageException(
+                QStringLiteral("split - needs --name NAME: the parts are named NAME.001, NAME.002, ..."));
     } else if (name && !platform::IsPipe(sourcePath)) {
         throw UsageException(QStringLiteral("--name is for standard input or a pipe: a file's parts take its name"));
     }
@@ -175,9 +177,9 @@ int Split(const QStringList& arguments, Console& console)
     if (name)
         job.SourceName = StreamName(*name);
     // Standard input's parts go into the current folder, as a file of their name would.
-    job.OutputFolder = out ? platform::AbsolutePath(SystemPathText(*out))
-        : standardInput    ? platform::ExtractFilePath(platform::AbsolutePath(job.SourceName))
-                           : platform::ExtractFilePath(job.SourcePath);
+    job.OutputFolder = out             ? platform::AbsolutePath(SystemPathText(*out))
+                       : standardInput ? platform::ExtractFilePath(platform::AbsolutePath(job.SourceName))
+                                       : platform::ExtractFilePath(job.SourcePath);
     const QString partsName = name ? job.SourceName : platform::ExtractFileName(job.SourcePath);
     job.RemoveStaleParts = parsed.Has(QStringLiteral("--replace"));
     job.RecordMd5s = parsed.Has(QStringLiteral("--md5"));
@@ -188,9 +190,9 @@ int Split(const QStringList& arguments, Console& console)
         if (!job.RemoveStaleParts) {
             const QStringList stale = split::FindStaleParts(job.OutputFolder, partsName, 0);
             if (!stale.isEmpty())
-                throw platform::Exception(split::StreamStalePartsText(job.OutputFolder, stale)
-                                          + QStringLiteral("\r\nNothing was read from %1; --replace removes them.")
-                                                .arg(shownSource));
+                throw platform::Exception(
+                    split::StreamStalePartsText(job.OutputFolder, stale)
+                    + QStringLiteral("\r\nNothing was read from %1; --replace removes them.").arg(shownSource));
         }
         split::SplitSource source(split::StreamedSource{job.SourcePath, shownSource});
         job.HeldSource = &source;
@@ -211,7 +213,8 @@ int Split(const QStringList& arguments, Console& console)
         const split::PartCountRange limits = split::PartCountLimits(job.SourceFileSize);
         if (count < limits.Minimum || count > limits.Maximum)
             throw platform::EConvertError(QStringLiteral("The part count must lie between %1 and %2 for this file")
-                                              .arg(limits.Minimum).arg(limits.Maximum));
+                                              .arg(limits.Minimum)
+                                              .arg(limits.Maximum));
         job.Plan = PlanEqualParts(job.SourceFileSize, count);
     } else {
         job.Plan = PlanVolume(job.SourceFileSize, *volume);
@@ -224,8 +227,8 @@ int Split(const QStringList& arguments, Console& console)
                 QStringLiteral("The recovery file count must lie between 0 and %1").arg(split::MostRecoveryFiles));
     }
     if (!job.RemoveStaleParts) {
-        const QStringList stale = split::FindStaleParts(job.OutputFolder, platform::ExtractFileName(job.SourcePath),
-                                                        job.Plan.PartCount);
+        const QStringList stale =
+            split::FindStaleParts(job.OutputFolder, platform::ExtractFileName(job.SourcePath), job.Plan.PartCount);
         if (!stale.isEmpty())
             throw platform::Exception(split::StalePartsText(job.OutputFolder, stale)
                                       + QStringLiteral("\r\nThe file was not split; --replace removes them."));

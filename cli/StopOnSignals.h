@@ -39,7 +39,7 @@ public:
 private:
 #ifndef _WIN32
     static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction saved_[std::size(Signals)] {};
+    struct sigaction saved_[std::size(Signals)]{};
 #endif
 };
 

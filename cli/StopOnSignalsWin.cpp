@@ -15,8 +15,12 @@ volatile std::sig_atomic_t StopSignal = 0;
 int __stdcall StopOnSignals::ConsoleEvent(unsigned long type)
 {
     switch (type) {
-    case CTRL_C_EVENT: StopSignal = SIGINT; return TRUE;
-    case CTRL_BREAK_EVENT: StopSignal = SIGBREAK; return TRUE;
+    case CTRL_C_EVENT:
+        StopSignal = SIGINT;
+        return TRUE;
+    case CTRL_BREAK_EVENT:
+        StopSignal = SIGBREAK;
+        return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
@@ -26,7 +30,8 @@ int __stdcall StopOnSignals::ConsoleEvent(unsigned long type)
         // ends the process itself.
         ::Sleep(INFINITE);
         return TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 

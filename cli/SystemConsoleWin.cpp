@@ -23,7 +23,7 @@ bool ErrorIsProgressTerminal()
         return false;
     // Without virtual terminal processing the line's escapes would show as text.
     return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING)
-        || ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+           || ::SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 int ErrorColumns()

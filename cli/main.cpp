@@ -25,7 +25,8 @@ int main(int argc, char* argv[])
     int status = cli::Execute(arguments, {out.Stream(), err.Stream(), terminal, terminal ? cli::ErrorColumns() : 0});
     // Results that did not reach their file (a full disk, a closed pipe) are a failure.
     if (const int error = out.Finish()) {
-        err.Stream() << cli::ProgramName << ": " << platform::WriteErrorText(QStringLiteral("standard output"), error) << '\n';
+        err.Stream() << cli::ProgramName << ": " << platform::WriteErrorText(QStringLiteral("standard output"), error)
+                     << '\n';
         status = cli::Failure;
     }
     err.Finish();

@@ -21,7 +21,9 @@ public:
     static inline std::chrono::milliseconds Interval{33};
 
     RunDisplay(QLabel* status, QProgressBar* bar, std::function<Clock::time_point()> now = Clock::now)
-        : status_(status), bar_(bar), now_(std::move(now)) {}
+        : status_(status), bar_(bar), now_(std::move(now))
+    {
+    }
     // However the run ends, what it reached last stays on screen.
     ~RunDisplay() { Flush(); }
     RunDisplay(const RunDisplay&) = delete;

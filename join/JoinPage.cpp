@@ -4,10 +4,10 @@
 #include "join/JoinPage.h"
 
 #include "app/Pictures.h"
-#include "platform/ErrorReport.h"
 #include "controls/RunDisplay.h"
 #include "join/JoinPlan.h"
 #include "join/JoinRun.h"
+#include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 #include "platform/Fonts.h"
 
@@ -88,7 +88,8 @@ void JoinPage::nameControls()
     SetAccessibleText(firstPartEdit, QStringLiteral("First part of the file"),
                       QStringLiteral("The part ending in .001; the other parts are found beside it"));
     SetAccessibleText(firstPartButton, QStringLiteral("Choose the first part\u2026"));
-    SetAccessibleText(outputEdit, QStringLiteral("Output file name"), QStringLiteral("The joined file is written here"));
+    SetAccessibleText(outputEdit, QStringLiteral("Output file name"),
+                      QStringLiteral("The joined file is written here"));
     SetAccessibleText(outputButton, QStringLiteral("Choose where to write the joined file\u2026"));
     SetAccessibleText(joinButton, QStringLiteral("Join"), QStringLiteral("Joins the parts into the output file"));
     SetAccessibleText(workListView, QStringLiteral("Parts joined"));
@@ -206,10 +207,10 @@ void JoinPage::startJoin()
     const std::optional<ConfirmedReplacement> confirmed = std::exchange(replaceConfirmed_, std::nullopt);
     if (join::OutputWouldReplace(job.OutputPath)) {
         const bool confirmedInDialog = confirmed && confirmed->path == job.OutputPath
-            && confirmed->identity == LinkEntryOf(job.OutputPath).identity;
+                                       && confirmed->identity == LinkEntryOf(job.OutputPath).identity;
         if (!confirmedInDialog
             && MessageDlg(join::ReplaceOutputQuestion(job.OutputPath), MsgDlgType::Confirmation, mbYes | mbNo, mbNo)
-                != mrYes)
+                   != mrYes)
             return;
     }
     if (verdict.Uneven

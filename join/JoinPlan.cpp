@@ -70,13 +70,13 @@ QString MissingPartBeforeText(const QString& missingPartPath, const QString& fou
 {
     return QStringLiteral("Part \"%1\" is missing; \"%2\" was found after it.")
                .arg(missingPartPath, platform::ExtractFileName(foundPartPath))
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString OutOfSequenceText(const QString& partPath)
 {
     return QStringLiteral("Part \"%1\" is out of sequence: its number is 0 or used by another part.").arg(partPath)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString OutputIsAPartText(const QString& outputPath)
@@ -88,7 +88,7 @@ QString OutputNamedAsAPartText(const QString& outputPath)
 {
     return QStringLiteral("The output file \"%1\" is named as a part of the set: a later join would take it for one.")
                .arg(outputPath)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString OutputIsTheRecordText(const QString& outputPath)
@@ -99,7 +99,7 @@ QString OutputIsTheRecordText(const QString& outputPath)
 QString NotAFirstPartText(const QString& chosenFirstPart)
 {
     return QStringLiteral("\"%1\" is not a first part: its name does not end in \".001\".").arg(chosenFirstPart)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString SamePartTwiceText(const QString& partPath, const QString& samePartPath)
@@ -111,10 +111,10 @@ QString DamagedRecordText(const QString& recordPath, const QString& problem)
 {
     if (problem.isEmpty())
         return QStringLiteral("The set record \"%1\" is damaged: the parts cannot be checked.").arg(recordPath)
-            + NotJoinedTail;
+               + NotJoinedTail;
     return QStringLiteral("The set record \"%1\" is damaged (%2): the parts cannot be checked.")
                .arg(recordPath, problem)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString NotARecordText(const QString& recordPath, const QString& problem)
@@ -122,20 +122,20 @@ QString NotARecordText(const QString& recordPath, const QString& problem)
     return QStringLiteral("\"%1\" stands where the set record of these parts belongs, but it is not one (%2): the "
                           "parts cannot be checked.")
                .arg(recordPath, problem)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString OtherSourceRecordText(const QString& recordPath, const QString& sourceName)
 {
     return QStringLiteral("The set record \"%1\" is that of \"%2\", not of these parts.").arg(recordPath, sourceName)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString TwoRecordsText(const QString& recordPath, const QString& otherRecordPath)
 {
     return QStringLiteral("The set records \"%1\" and \"%2\" both name these parts: the parts cannot be checked.")
                .arg(recordPath, otherRecordPath)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString NoRecordNote()
@@ -177,7 +177,8 @@ QString CannotRebuildText(const QStringList& lostFiles, int recoveryCount, int m
 QString StreamStoppedText(const QString& problem, const QString& outputName)
 {
     const QString fact = problem.endsWith(NotJoinedTail) ? problem.chopped(NotJoinedTail.size()) : problem;
-    return fact + QStringLiteral("\r\nThe join into %1 stopped there: what it took is not the whole file.").arg(outputName);
+    return fact
+           + QStringLiteral("\r\nThe join into %1 stopped there: what it took is not the whole file.").arg(outputName);
 }
 
 QString RebuiltPartsNote(const QStringList& rebuiltParts)
@@ -197,16 +198,16 @@ QString UnfinishedSplitText(const QString& recordPath)
 {
     return QStringLiteral("The set record \"%1\" says that the split which wrote these parts did not finish.")
                .arg(recordPath)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString LeftOverPartText(const QString& partPath, int32_t setPartCount)
 {
-    const QString count = setPartCount == 0 ? QStringLiteral("no parts")
-        : setPartCount == 1                 ? QStringLiteral("1 part")
-                                            : QStringLiteral("%1 parts").arg(setPartCount);
+    const QString count = setPartCount == 0   ? QStringLiteral("no parts")
+                          : setPartCount == 1 ? QStringLiteral("1 part")
+                                              : QStringLiteral("%1 parts").arg(setPartCount);
     return QStringLiteral("Part \"%1\" is left from an earlier split: the set has %2.").arg(partPath, count)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString PartSizeText(const QString& partPath, int64_t size, int64_t recordedSize)
@@ -215,7 +216,7 @@ QString PartSizeText(const QString& partPath, int64_t size, int64_t recordedSize
                .arg(partPath)
                .arg(size)
                .arg(recordedSize)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString PartChangedText(const QString& partPath)
@@ -228,7 +229,7 @@ QString PartDigestText(const QString& partPath, const QString& recordPath)
     return QStringLiteral("Part \"%1\" does not hold the bytes the set record \"%2\" gives for it: it is damaged, "
                           "or it is a part of another file.")
                .arg(partPath, recordPath)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString PartHoldsOtherPartText(const QString& partPath, const QString& otherPartPath)
@@ -236,14 +237,14 @@ QString PartHoldsOtherPartText(const QString& partPath, const QString& otherPart
     return QStringLiteral("Part \"%1\" holds the bytes of part \"%2\": the parts were renamed or copied over each "
                           "other.")
                .arg(partPath, otherPartPath)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString OutputDigestText(const QString& outputPath, const QString& recordPath)
 {
     return QStringLiteral("The joined file \"%1\" does not match its digest in the set record \"%2\".")
                .arg(outputPath, recordPath)
-        + NotJoinedTail;
+           + NotJoinedTail;
 }
 
 QString UnevenPartQuestion(const UnevenPart& part) { return UnevenPartFact(part) + QStringLiteral("\r\nJoin anyway?"); }
@@ -508,8 +509,7 @@ namespace {
 class DiskLook {
 public:
     DiskLook(const QStringList& workList, const QString& baseName)
-        : workList_(workList), folder_(platform::ExtractFilePath(workList.front())),
-          parts_(size_t(workList.size())),
+        : workList_(workList), folder_(platform::ExtractFilePath(workList.front())), parts_(size_t(workList.size())),
           half_(workList.size() >= ManyParts ? workList.size() / 2 : workList.size())
     {
         record_ = std::async(std::launch::async, [this, baseName] {
@@ -585,8 +585,7 @@ std::optional<QString> SameFileTwiceText(const QStringList& workList, const std:
     });
     std::optional<std::pair<qsizetype, qsizetype>> twice;
     for (size_t i = 1; i < identities.size(); ++i)
-        if (identities[i].identity == identities[i - 1].identity
-            && (!twice || identities[i].place < twice->first))
+        if (identities[i].identity == identities[i - 1].identity && (!twice || identities[i].place < twice->first))
             twice = std::pair(identities[i].place, identities[i - 1].place);
     if (twice)
         return SamePartTwiceText(workList[twice->first], workList[twice->second]);
@@ -647,7 +646,8 @@ std::optional<JoinVerdict> VerifyRecoverableJoin(const FoundRecord& found, const
     // Each group can lose as many of its files as there are recovery files.
     int moreNeeded = 0;
     for (int32_t g = 0; g < set.Layout.GroupCount(); ++g) {
-        const auto inGroup = std::count_if(lost.begin(), lost.end(), [&](int32_t k) { return set.Layout.GroupOf(k) == g; });
+        const auto inGroup =
+            std::count_if(lost.begin(), lost.end(), [&](int32_t k) { return set.Layout.GroupOf(k) == g; });
         moreNeeded = std::max(moreNeeded, int(inGroup) + int(lostRecovery.size()) - record.RecoveryCount);
     }
     if (moreNeeded > 0) {

@@ -305,10 +305,9 @@ JoinOutcome RunJoin(const JoinJob& job, const JoinEvents& events)
     // a device, in the system's folder for temporary files.
     std::optional<RebuiltParts> rebuilt;
     if (expected.Recovery)
-        rebuilt.emplace(*expected.Recovery,
-                        direct ? platform::IncludeTrailingPathDelimiter(QDir::tempPath())
-                                     + platform::ExtractFileName(UnfinishedPath(finalPath))
-                               : UnfinishedPath(finalPath));
+        rebuilt.emplace(*expected.Recovery, direct ? platform::IncludeTrailingPathDelimiter(QDir::tempPath())
+                                                         + platform::ExtractFileName(UnfinishedPath(finalPath))
+                                                   : UnfinishedPath(finalPath));
     std::vector<int32_t> lost = expected.LostParts;
     for (;;) {
         if (rebuilt && !lost.empty() && events.Rebuilding) {

@@ -45,7 +45,7 @@ bool CoreMatches(QStringView name, QStringView pattern)
     if (patternDot > 0 && pattern[patternDot - 1] == u'*') {
         const qsizetype nameDot = name.lastIndexOf(u'.');
         return nameDot >= 0 && GlobMatches(name.left(nameDot), pattern.left(patternDot))
-            && GlobMatches(name.mid(nameDot), pattern.mid(patternDot));
+               && GlobMatches(name.mid(nameDot), pattern.mid(patternDot));
     }
     return GlobMatches(name, pattern);
 }
@@ -76,7 +76,8 @@ std::u16string OrderKey(const QString& name)
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t unit = name[i].unicode();
         if (QChar::isLowSurrogate(unit) && i > 0 && QChar::isHighSurrogate(name[i - 1].unicode()))
-            key[size_t(i)] = QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(name[i - 1].unicode(), unit)));
+            key[size_t(i)] =
+                QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(name[i - 1].unicode(), unit)));
         else if (QChar::isSurrogate(unit))
             key[size_t(i)] = unit;
         else
@@ -131,8 +132,9 @@ QStringList ReadUnorderedListing(const QString& folder, const QString& mask, Mas
         const QString patternFolder = platform::ExtractFilePath(pattern);
         QString searched = folder;
         if (!patternFolder.isEmpty())
-            searched = platform::IsAbsolutePath(patternFolder) ? patternFolder
-                                                           : platform::IncludeTrailingPathDelimiter(folder) + patternFolder;
+            searched = platform::IsAbsolutePath(patternFolder)
+                           ? patternFolder
+                           : platform::IncludeTrailingPathDelimiter(folder) + patternFolder;
         AddMatches(searched, platform::ExtractFileName(pattern), items);
     }
     return items;

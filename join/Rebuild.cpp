@@ -115,10 +115,7 @@ RebuiltParts::~RebuiltParts()
         platform::RemoveFile(PathFor(part, QString()));
 }
 
-bool RebuiltParts::Holds(int32_t part) const
-{
-    return std::find(parts_.begin(), parts_.end(), part) != parts_.end();
-}
+bool RebuiltParts::Holds(int32_t part) const { return std::find(parts_.begin(), parts_.end(), part) != parts_.end(); }
 
 QString RebuiltParts::PathFor(int32_t part, const QString& original) const
 {
@@ -161,15 +158,16 @@ void RebuiltParts::Rebuild(const std::vector<int32_t>& lostParts, const platform
             const int32_t part = set_.PartOf(group, shard);
             if (!Holds(part))
                 parts_.push_back(part);
-            file = std::make_unique<platform::FileStream>(PathFor(part, QString()), platform::FileMode::CreateReadWrite);
+            file =
+                std::make_unique<platform::FileStream>(PathFor(part, QString()), platform::FileMode::CreateReadWrite);
             return {file.get(), 0};
         };
         if (!RebuildGroup(set_, group, lost, false, outputFor, pump)) {
             QStringList lostFiles;
             for (const int shard : lost)
                 lostFiles << set_.PathOf(group, shard);
-            throw platform::EReadError(
-                CannotRebuildText(lostFiles, set_.Layout.RecoveryCount(), int(lost.size()) - set_.Layout.RecoveryCount()));
+            throw platform::EReadError(CannotRebuildText(lostFiles, set_.Layout.RecoveryCount(),
+                                                         int(lost.size()) - set_.Layout.RecoveryCount()));
         }
         for (auto& [shard, file] : files)
             if (const int error = file->Close())

@@ -116,7 +116,9 @@ void CheckRecoveryFiles(SetCheck& check, const RecoverySet& set, const SetCheckE
             events.PartChecked(check.RecoveryFiles.back());
     }
 
-    const auto lost = [](const PartCheck& part) { return part.State != PartState::Ok && part.State != PartState::LeftOver; };
+    const auto lost = [](const PartCheck& part) {
+        return part.State != PartState::Ok && part.State != PartState::LeftOver;
+    };
     const auto lostRecovery = std::count_if(check.RecoveryFiles.begin(), check.RecoveryFiles.end(), lost);
     std::vector<int> lostInGroup(size_t(layout.GroupCount()), int(lostRecovery));
     bool anyLost = lostRecovery > 0;
@@ -127,7 +129,8 @@ void CheckRecoveryFiles(SetCheck& check, const RecoverySet& set, const SetCheckE
         }
     if (!anyLost)
         return;
-    check.MoreRecoveryNeeded = std::max(0, *std::max_element(lostInGroup.begin(), lostInGroup.end()) - layout.RecoveryCount());
+    check.MoreRecoveryNeeded =
+        std::max(0, *std::max_element(lostInGroup.begin(), lostInGroup.end()) - layout.RecoveryCount());
     check.Repairable = check.MoreRecoveryNeeded == 0;
 }
 
@@ -137,7 +140,7 @@ bool SetCheck::Proven() const
 {
     const auto ok = [](const PartCheck& part) { return part.State == PartState::Ok; };
     return !Refusal && !Unproven && WholeMatches.value_or(false) && std::all_of(Parts.begin(), Parts.end(), ok)
-        && std::all_of(RecoveryFiles.begin(), RecoveryFiles.end(), ok);
+           && std::all_of(RecoveryFiles.begin(), RecoveryFiles.end(), ok);
 }
 
 QString WithoutJoinWord(const QString& text)
@@ -247,7 +250,8 @@ SetCheck CheckSet(const QString& firstPartPath, const SetCheckEvents& events)
     for (const int64_t size : record.PartSizes)
         total += size;
     if (checksRecovery)
-        total += split::RecoveryLayout(record.PartSizes, record.RecoveryCount).RecoveryFileSize() * record.RecoveryCount;
+        total +=
+            split::RecoveryLayout(record.PartSizes, record.RecoveryCount).RecoveryFileSize() * record.RecoveryCount;
     ByteCount count(events, total);
     reading.progress = [&count](int64_t bytes) { count.Read(bytes); };
 

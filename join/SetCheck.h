@@ -32,7 +32,7 @@ enum class PartState {
 struct PartCheck {
     int64_t Number = 0;
     bool Recovery = false; // a recovery file, not a part
-    QString Path; // absolute; for a missing part, the name it would have
+    QString Path;          // absolute; for a missing part, the name it would have
     PartState State = PartState::Ok;
     QString OtherPath;        // HoldsOtherPart: the part whose bytes it holds
     int64_t Size = 0;         // WrongSize: as found

@@ -10,8 +10,7 @@ namespace join {
 namespace {
 
 // The first part but i whose recorded digest the bytes give.
-template <typename Matches>
-std::optional<size_t> OtherMatch(size_t i, size_t count, const Matches& matches)
+template <typename Matches> std::optional<size_t> OtherMatch(size_t i, size_t count, const Matches& matches)
 {
     for (size_t j = 0; j < count; ++j)
         if (j != i && matches(j))
@@ -59,7 +58,7 @@ std::optional<QString> SetDigests::PartProblem(size_t i, const QStringList& part
 bool SetDigests::WholeMatches()
 {
     return !(hashes_ && digests_.WholeHash() != *expected_.OutputHash)
-        && !(!expected_.Md5s.empty() && digests_.WholeMd5() != expected_.OutputMd5);
+           && !(!expected_.Md5s.empty() && digests_.WholeMd5() != expected_.OutputMd5);
 }
 
 std::optional<QString> SetDigests::OutputProblem(const QString& outputPath)

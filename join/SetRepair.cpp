@@ -28,8 +28,8 @@ QString FreeDamagedName(const QString& path)
 {
     const qsizetype dot = path.lastIndexOf(u'.');
     const QString number = dot <= platform::LastDelimiter(path) ? QString() : path.mid(dot + 1);
-    const bool part = !number.isEmpty()
-        && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const bool part =
+        !number.isEmpty() && std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const auto candidate = [&](int n) {
         const QString word = QStringLiteral(".damaged") + (n > 1 ? QString::number(n) : QString());
         return part ? path.left(dot) + word + path.mid(dot) : path + word;
@@ -164,7 +164,8 @@ SetRepair RepairSet(const QString& firstPartPath, const SetRepairEvents& events)
             // group is read again with it lost.
             for (const int shard : lost)
                 if (!set.IsPart(g, shard)
-                    && std::find(lostRecovery.begin(), lostRecovery.end(), set.RecoveryFileOf(g, shard)) == lostRecovery.end()) {
+                    && std::find(lostRecovery.begin(), lostRecovery.end(), set.RecoveryFileOf(g, shard))
+                           == lostRecovery.end()) {
                     lostRecovery.push_back(set.RecoveryFileOf(g, shard));
                     again = rebuilt;
                 }

@@ -24,7 +24,7 @@ struct SetRepair {
     // Why nothing was repaired: no usable record, no recovery files, or more
     // lost than they can rebuild (CannotRebuildText).
     std::optional<QString> Refusal;
-    QStringList Rebuilt;                           // paths, parts first
+    QStringList Rebuilt;                                 // paths, parts first
     std::vector<std::pair<QString, QString>> MovedAside; // a damaged file and where it went
 };
 

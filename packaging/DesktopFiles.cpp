@@ -35,7 +35,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QString staging = QString::fromLocal8Bit(argv[1]);
-    StagingRegistry registry({staging + QStringLiteral("/share"), staging + QStringLiteral("/config")}, ShellApplicationName);
+    StagingRegistry registry({staging + QStringLiteral("/share"), staging + QStringLiteral("/config")},
+                             ShellApplicationName);
     return RunShellRegistration(registry, QString::fromLocal8Bit(argv[2]).toStdWString(), [](const std::wstring& text) {
         std::fprintf(stderr, "%s\n", QString::fromStdWString(text).toLocal8Bit().constData());
     });

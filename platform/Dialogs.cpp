@@ -59,10 +59,14 @@ void PrepareFileDialog(QFileDialog& dialog)
 QMessageBox::Icon IconFor(MsgDlgType type)
 {
     switch (type) {
-    case MsgDlgType::Warning: return QMessageBox::Warning;
-    case MsgDlgType::Error: return QMessageBox::Critical;
-    case MsgDlgType::Information: return QMessageBox::Information;
-    case MsgDlgType::Confirmation: return QMessageBox::Question;
+    case MsgDlgType::Warning:
+        return QMessageBox::Warning;
+    case MsgDlgType::Error:
+        return QMessageBox::Critical;
+    case MsgDlgType::Information:
+        return QMessageBox::Information;
+    case MsgDlgType::Confirmation:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -71,10 +75,12 @@ class QtDialogs final : public IDialogs {
 public:
     int ShowMessage(const MessageBoxRequest& request) override
     {
-        QMessageBox box(IconFor(request.type), request.caption, WithPlainLineBreaks(request.text), QMessageBox::NoButton,
-                        QApplication::activeWindow());
-        const std::pair<MsgDlgButton, QMessageBox::StandardButton> buttons[] = {
-            {mbYes, QMessageBox::Yes}, {mbNo, QMessageBox::No}, {mbOK, QMessageBox::Ok}, {mbCancel, QMessageBox::Cancel}};
+        QMessageBox box(IconFor(request.type), request.caption, WithPlainLineBreaks(request.text),
+                        QMessageBox::NoButton, QApplication::activeWindow());
+        const std::pair<MsgDlgButton, QMessageBox::StandardButton> buttons[] = {{mbYes, QMessageBox::Yes},
+                                                                                {mbNo, QMessageBox::No},
+                                                                                {mbOK, QMessageBox::Ok},
+                                                                                {mbCancel, QMessageBox::Cancel}};
         for (const auto& [ours, theirs] : buttons)
             if (request.buttons & ours) {
                 box.addButton(theirs);
@@ -92,7 +98,8 @@ public:
     {
         QWidget* owner = QApplication::activeWindow();
         // A start path that names a file opens its folder with the file chosen.
-        QFileDialog dialog(owner, request.title, request.kind == FileDialogKind::Folder ? QString() : StartPath(request),
+        QFileDialog dialog(owner, request.title,
+                           request.kind == FileDialogKind::Folder ? QString() : StartPath(request),
                            QtFilterFromPairs(request.filter));
         PrepareFileDialog(dialog);
         switch (request.kind) {
@@ -162,8 +169,9 @@ QString UnshowableNameText(const QString& path)
 
 QString AmbiguousNameText(const QString& path)
 {
-    return QStringLiteral("The name \"%1\" may stand for a file whose name holds bytes that are not UTF-8 text: "
-                          "this window cannot tell which file it is, and did not use it.\r\nRename the file to use it here.")
+    return QStringLiteral(
+               "The name \"%1\" may stand for a file whose name holds bytes that are not UTF-8 text: "
+               "this window cannot tell which file it is, and did not use it.\r\nRename the file to use it here.")
         .arg(path);
 }
 

@@ -32,7 +32,7 @@ enum class FileDialogKind { Open, Save, Folder };
 struct FileDialogRequest {
     FileDialogKind kind;
     QString title;
-    QString filter;      // "Name|pattern|Name|pattern"
+    QString filter; // "Name|pattern|Name|pattern"
     QString initialDir;
     QString fileName;    // offered at the start
     QString acceptLabel; // folder picker's confirm button

@@ -23,8 +23,7 @@ void ShowErrorReport(const QString& message);
 // Shows the report for whatever the current exception is (EAbort shows nothing).
 void ReportCurrentException() noexcept;
 
-template <typename Handler>
-void Guarded(Handler&& handler) noexcept
+template <typename Handler> void Guarded(Handler&& handler) noexcept
 {
     try {
         std::forward<Handler>(handler)();

@@ -14,16 +14,28 @@ QString SysErrorMessage(int errorCode)
     QString text;
     switch (errorCode) {
 #ifndef _WIN32
-    case ErrorSharingViolation: text = QStringLiteral("The file is being used by another process"); break;
-    case ErrorEndOfFile: text = QStringLiteral("The file ended before the bytes expected"); break;
+    case ErrorSharingViolation:
+        text = QStringLiteral("The file is being used by another process");
+        break;
+    case ErrorEndOfFile:
+        text = QStringLiteral("The file ended before the bytes expected");
+        break;
 #endif
-    case ErrorIsPipe: text = QStringLiteral("It is a pipe, not a file"); break;
-    case ErrorIsLink: text = QStringLiteral("It is a link to another file, which is left alone"); break;
+    case ErrorIsPipe:
+        text = QStringLiteral("It is a pipe, not a file");
+        break;
+    case ErrorIsLink:
+        text = QStringLiteral("It is a link to another file, which is left alone");
+        break;
     case ErrorHasOtherNames:
         text = QStringLiteral("It is a file with other names as well (a hard link), which is left alone");
         break;
-    case ErrorNotAFile: text = QStringLiteral("It is a device or a socket, not a file"); break;
-    default: text = SystemErrorText(errorCode); break;
+    case ErrorNotAFile:
+        text = QStringLiteral("It is a device or a socket, not a file");
+        break;
+    default:
+        text = SystemErrorText(errorCode);
+        break;
     }
     while (!text.isEmpty() && (text.back().isSpace() || text.back() == u'.'))
         text.chop(1);

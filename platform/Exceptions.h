@@ -73,27 +73,27 @@ QString SystemErrorText(int errorCode);
 // Windows the first two are the system's own (ERROR_SHARING_VIOLATION,
 // ERROR_HANDLE_EOF).
 #ifdef _WIN32
-constexpr int ErrorSharingViolation = 32;  // another program holds the file open
-constexpr int ErrorEndOfFile = 38;         // the file ended before the bytes asked for
+constexpr int ErrorSharingViolation = 32; // another program holds the file open
+constexpr int ErrorEndOfFile = 38;        // the file ended before the bytes asked for
 #else
 constexpr int ErrorSharingViolation = -32; // another program holds the file open
 constexpr int ErrorEndOfFile = -33;        // the file ended before the bytes asked for
 #endif
-constexpr int ErrorIsPipe = -34;           // a pipe where only a file will do
-constexpr int ErrorIsLink = -35;           // a link where only a file of its own will do
-constexpr int ErrorHasOtherNames = -36;    // a file with other names (hard links) where only one of its own will do
-constexpr int ErrorNotAFile = -37;         // a device or a socket where only a file will do
+constexpr int ErrorIsPipe = -34;        // a pipe where only a file will do
+constexpr int ErrorIsLink = -35;        // a link where only a file of its own will do
+constexpr int ErrorHasOtherNames = -36; // a file with other names (hard links) where only one of its own will do
+constexpr int ErrorNotAFile = -37;      // a device or a socket where only a file will do
 
 // The system's codes for the reasons the program gives itself.
 #ifdef _WIN32
-constexpr int ErrorNotFound = 2;        // ERROR_FILE_NOT_FOUND
-constexpr int ErrorAccessDenied = 5;    // ERROR_ACCESS_DENIED
-constexpr int ErrorIsFolder = 5;        // what opening a folder as a file gives there
-constexpr int ErrorInputOutput = 1117;  // ERROR_IO_DEVICE
-constexpr int ErrorDiskFull = 112;      // ERROR_DISK_FULL
-constexpr int ErrorNameTooLong = 206;   // ERROR_FILENAME_EXCED_RANGE
-constexpr int ErrorPipeClosed = 232;    // ERROR_NO_DATA: the pipe's reader has closed it
-constexpr int ErrorPipeBroken = 109;    // ERROR_BROKEN_PIPE: the same, said of an anonymous pipe
+constexpr int ErrorNotFound = 2;       // ERROR_FILE_NOT_FOUND
+constexpr int ErrorAccessDenied = 5;   // ERROR_ACCESS_DENIED
+constexpr int ErrorIsFolder = 5;       // what opening a folder as a file gives there
+constexpr int ErrorInputOutput = 1117; // ERROR_IO_DEVICE
+constexpr int ErrorDiskFull = 112;     // ERROR_DISK_FULL
+constexpr int ErrorNameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
+constexpr int ErrorPipeClosed = 232;   // ERROR_NO_DATA: the pipe's reader has closed it
+constexpr int ErrorPipeBroken = 109;   // ERROR_BROKEN_PIPE: the same, said of an anonymous pipe
 #else
 constexpr int ErrorNotFound = ENOENT;
 constexpr int ErrorAccessDenied = EACCES;

@@ -49,8 +49,7 @@ constexpr bool KernelCopyAvailable = true;
 
 // A system call that a signal interrupted is made again, unless the signal
 // asked the run to stop.
-template <typename Call>
-ssize_t Retried(const Call& call)
+template <typename Call> ssize_t Retried(const Call& call)
 {
     ssize_t n;
     while ((n = call()) < 0 && errno == EINTR)
@@ -147,7 +146,9 @@ private:
 class Reservation {
 public:
     Reservation(NativeHandle fd, int64_t offset, int64_t length)
-        : fd_(fd), held_(::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) == 0) {}
+        : fd_(fd), held_(::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length) == 0)
+    {
+    }
     Reservation(const Reservation&) = delete;
     Reservation& operator=(const Reservation&) = delete;
     ~Reservation()
@@ -186,7 +187,7 @@ bool RangeIsShared(NativeHandle fd, int64_t offset, int64_t length)
 {
 #ifdef __linux__
     constexpr unsigned MostExtents = 8;
-    alignas(fiemap) unsigned char storage[sizeof(fiemap) + MostExtents * sizeof(fiemap_extent)] {};
+    alignas(fiemap) unsigned char storage[sizeof(fiemap) + MostExtents * sizeof(fiemap_extent)]{};
     auto* map = reinterpret_cast<fiemap*>(storage);
     map->fm_start = static_cast<uint64_t>(offset);
     map->fm_length = static_cast<uint64_t>(length);
@@ -211,7 +212,9 @@ class BufferedCopy {
 public:
     // to: nothing for a read that only the watches see.
     BufferedCopy(FileStream& from, FileStream* to, int64_t bufferSize, const CopyOptions& options)
-        : from_(from), to_(to), bufferSize_(bufferSize), watches_(options.watches) {}
+        : from_(from), to_(to), bufferSize_(bufferSize), watches_(options.watches)
+    {
+    }
     BufferedCopy(const BufferedCopy&) = delete;
     BufferedCopy& operator=(const BufferedCopy&) = delete;
     // The watches may still be looking at a buffer: it is freed only after them.
@@ -402,7 +405,8 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
     // The history tells file systems apart by the volume of each file's identity.
     const uint64_t fromDevice = timed ? EntryOf(from.Handle()).identity.volume : 0;
     const uint64_t toDevice = timed ? EntryOf(to.Handle()).identity.volume : 0;
-    const std::optional<CopyHistory::Verdict> known = timed ? options.history->Find(fromDevice, toDevice) : std::nullopt;
+    const std::optional<CopyHistory::Verdict> known =
+        timed ? options.history->Find(fromDevice, toDevice) : std::nullopt;
     if (known) {
         choice.Settle(known->way);
         cloned = known->cloned;
@@ -459,7 +463,8 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
     // A way that failed on the way may fail for a reason that passes: the next copy measures again.
     if (timed)
         options.history->Remember(fromDevice, toDevice,
-                                  anyFailed ? std::nullopt : std::optional(CopyHistory::Verdict{choice.Next(), cloned}));
+                                  anyFailed ? std::nullopt
+                                            : std::optional(CopyHistory::Verdict{choice.Next(), cloned}));
 }
 
 void ReadThrough(FileStream& from, int64_t count, const Pump& pump, const CopyOptions& options)

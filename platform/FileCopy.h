@@ -118,8 +118,7 @@ struct CopyOptions {
 // set-up costs more than the bytes, goes through the buffer. A long copy also
 // reserves its room on the disk first (given back if the copy fails), so that
 // the file system allocates it in one piece instead of step by step.
-void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump,
-               const CopyOptions& options = {});
+void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump, const CopyOptions& options = {});
 
 // A source whose length is known only at its end (a pipe, standard input),
 // read through buffers of the options' size and handed out in pieces of the

@@ -154,9 +154,8 @@ OpenedForReading OpenForReading(const QString& path, const QByteArray& native, F
 FileStream::FileStream(const HeldFolder& folder, const QString& path) : fileName_(path)
 {
     const QByteArray name = folder.NameOf(path);
-    const OpenedForReading opened = name.isEmpty()
-        ? OpenForReading(path, NativePath(path), FileMode::OpenRead)
-        : OpenForReading(path, name, FileMode::OpenRead, folder.Handle());
+    const OpenedForReading opened = name.isEmpty() ? OpenForReading(path, NativePath(path), FileMode::OpenRead)
+                                                   : OpenForReading(path, name, FileMode::OpenRead, folder.Handle());
     handle_ = opened.handle;
     sizeAtOpen_ = opened.size;
 }
@@ -264,10 +263,11 @@ void FileStream::CloseAndRemove()
 {
     if (handle_ < 0)
         return;
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     const QByteArray native = NativePath(fileName_);
     const bool same = ::fstat(handle_, &opened) == 0 && ::lstat(native.constData(), &named) == 0
-        && S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+                      && S_ISREG(named.st_mode) && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
     ::close(handle_);
     handle_ = -1;
     if (same)

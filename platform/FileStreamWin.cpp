@@ -25,14 +25,14 @@ bool IsDiskFile(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK;
 
 int64_t DiskFileSize(HANDLE handle)
 {
-    LARGE_INTEGER size {};
+    LARGE_INTEGER size{};
     return ::GetFileSizeEx(handle, &size) ? size.QuadPart : -1;
 }
 
 // Empties an open disk file; 0 or the system's reason.
 int EmptyFile(HANDLE handle)
 {
-    LARGE_INTEGER start {};
+    LARGE_INTEGER start{};
     if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle))
         return int(::GetLastError());
     return 0;
@@ -45,7 +45,7 @@ int OwnFileReason(HANDLE handle)
 {
     if (!IsDiskFile(handle))
         return ErrorNotAFile;
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info))
         return int(::GetLastError());
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -95,7 +95,7 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
         if (!error && type == FILE_TYPE_DISK && (sizeAtOpen_ = DiskFileSize(handle)) < 0)
             error = int(::GetLastError());
         const bool replacing = mode == FileMode::OpenForReplace;
-        BY_HANDLE_FILE_INFORMATION info {};
+        BY_HANDLE_FILE_INFORMATION info{};
         if (!error && replacing && ::GetFileInformationByHandle(handle, &info)
             && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
             error = ERROR_ACCESS_DENIED;
@@ -115,9 +115,9 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
         // Share mode none; a link at the name is opened as itself, never
         // followed, and refused with whatever else is not a file of its own.
         HANDLE handle = path.isEmpty()
-            ? INVALID_HANDLE_VALUE
-            : ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                            ? INVALID_HANDLE_VALUE
+                            : ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         int error = handle == INVALID_HANDLE_VALUE ? (path.isEmpty() ? ErrorNotFound : int(::GetLastError())) : 0;
         const bool created = !error && ::GetLastError() != ERROR_ALREADY_EXISTS;
         if (!error && !created)
@@ -145,7 +145,7 @@ FileStream::FileStream(const QString& path, FileMode mode, std::optional<mode_t>
     const bool created = !error && ::GetLastError() != ERROR_ALREADY_EXISTS;
     // The read-only attribute refuses the write access by itself, except to a
     // process that may ignore it (Wine run as root): refused here in any case.
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!error && !created && ::GetFileInformationByHandle(handle, &info)
         && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
         error = ERROR_ACCESS_DENIED;
@@ -176,8 +176,8 @@ FileStream::FileStream(NativeHandle handle, const QString& name) : fileName_(nam
     if (!handle || handle == InvalidHandle
         || !::DuplicateHandle(::GetCurrentProcess(), Win(handle), ::GetCurrentProcess(), &duplicate, 0, FALSE,
                               DUPLICATE_SAME_ACCESS))
-        throw EFOpenError(CannotOpenFileText(name, handle && handle != InvalidHandle ? int(::GetLastError())
-                                                                                      : ERROR_INVALID_HANDLE));
+        throw EFOpenError(
+            CannotOpenFileText(name, handle && handle != InvalidHandle ? int(::GetLastError()) : ERROR_INVALID_HANDLE));
     handle_ = duplicate;
 }
 
@@ -200,7 +200,7 @@ void FileStream::CloseAndRemove()
         return;
     // Marked through the handle, so that only this very file goes, whatever
     // its name leads to by now; it vanishes as the handle closes.
-    FILE_DISPOSITION_INFO disposition {};
+    FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     if (IsDiskFile(Win(handle_)))
         ::SetFileInformationByHandle(Win(handle_), FileDispositionInfo, &disposition, sizeof disposition);
@@ -233,7 +233,7 @@ int64_t FileStream::Write(const void* buffer, int64_t count)
 int64_t FileStream::Seek(int64_t offset, int origin)
 {
     const DWORD method = origin == SEEK_SET ? FILE_BEGIN : origin == SEEK_CUR ? FILE_CURRENT : FILE_END;
-    LARGE_INTEGER distance {}, result {};
+    LARGE_INTEGER distance{}, result{};
     distance.QuadPart = offset;
     if (!::SetFilePointerEx(Win(handle_), distance, &result, method))
         throw EStreamError(ReadErrorText(fileName_, int(::GetLastError())));

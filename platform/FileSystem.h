@@ -76,8 +76,8 @@ enum class EntryKind {
     Missing, // nothing there, or the system could not look (error says why)
     File,    // a regular file of stored bytes
     Folder,
-    Link,    // only from LinkEntryOf and ListFolder
-    Other,   // a device, a pipe, a socket
+    Link,  // only from LinkEntryOf and ListFolder
+    Other, // a device, a pipe, a socket
 };
 // The identity of a file however its paths are spelled (device and inode;
 // volume serial and file index on Windows).

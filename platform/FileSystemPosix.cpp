@@ -277,11 +277,21 @@ std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
         item.name = ascii ? QString::fromLatin1(name) : PathFromNative(name.toByteArray());
         item.exactName = ascii || NativePath(item.name) == name;
         switch (entry->d_type) {
-        case DT_REG: item.kind = EntryKind::File; break;
-        case DT_DIR: item.kind = EntryKind::Folder; break;
-        case DT_LNK: item.kind = EntryKind::Link; break;
-        case DT_UNKNOWN: item.kind = EntryKind::Missing; break;
-        default: item.kind = EntryKind::Other; break;
+        case DT_REG:
+            item.kind = EntryKind::File;
+            break;
+        case DT_DIR:
+            item.kind = EntryKind::Folder;
+            break;
+        case DT_LNK:
+            item.kind = EntryKind::Link;
+            break;
+        case DT_UNKNOWN:
+            item.kind = EntryKind::Missing;
+            break;
+        default:
+            item.kind = EntryKind::Other;
+            break;
         }
         entries.push_back(std::move(item));
     }

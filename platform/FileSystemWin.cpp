@@ -43,7 +43,7 @@ EntryInfo InfoOfOpened(HANDLE handle)
             return Missing(int(::GetLastError()));
         return {EntryKind::Other, 0, {}, 0};
     }
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info))
         return Missing(int(::GetLastError()));
     EntryInfo entry;
@@ -114,8 +114,8 @@ int LastError() { return int(::GetLastError()); }
 bool EntryInfo::NamesNothing() const
 {
     return kind == EntryKind::Missing
-        && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY
-            || error == ERROR_FILENAME_EXCED_RANGE);
+           && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY
+               || error == ERROR_FILENAME_EXCED_RANGE);
 }
 
 EntryInfo EntryOf(const QString& path) { return LookAt(path, 0); }
@@ -145,7 +145,7 @@ EntryInfo HeldFolder::EntryOf(const QString& path) const { return platform::Entr
 std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
 {
     std::vector<FolderEntry> entries;
-    WIN32_FIND_DATAW found {};
+    WIN32_FIND_DATAW found{};
     const std::wstring pattern = NativePath(IncludeTrailingPathDelimiter(folder) + u'*');
     HANDLE search = folder.isEmpty() ? INVALID_HANDLE_VALUE
                                      : ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
@@ -174,7 +174,6 @@ std::vector<FolderEntry> ListFolder(const QString& folder, bool* opened)
     return entries;
 }
 
-
 int RemoveFile(const QString& path)
 {
     if (path.isEmpty())
@@ -185,8 +184,8 @@ int RemoveFile(const QString& path)
 int ReplaceFileByRename(const QString& from, const QString& to)
 {
     return ::MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)
-        ? 0
-        : int(::GetLastError());
+               ? 0
+               : int(::GetLastError());
 }
 
 NativeHandle CreateUniqueFile(const QString& prefix, QString& path)
@@ -229,8 +228,9 @@ int64_t NameLength(const QString& name) { return name.size(); }
 
 void CreateDir(const QString& path)
 {
-    const int error =
-        path.isEmpty() ? ErrorNotFound : (::CreateDirectoryW(NativePath(path).c_str(), nullptr) ? 0 : int(::GetLastError()));
+    const int error = path.isEmpty()
+                          ? ErrorNotFound
+                          : (::CreateDirectoryW(NativePath(path).c_str(), nullptr) ? 0 : int(::GetLastError()));
     if (error)
         throw EInOutError(QStringLiteral("Cannot create folder \"%1\". %2").arg(path, SysErrorMessage(error)));
 }
@@ -238,7 +238,7 @@ void CreateDir(const QString& path)
 bool IsAbsolutePath(const QString& path)
 {
     return path.startsWith(u'\\') || path.startsWith(u'/')
-        || (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/'));
+           || (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/'));
 }
 
 QString CurrentFolder()
@@ -268,7 +268,7 @@ std::optional<mode_t> PermissionBitsOf(const QString& path)
 
 std::optional<mode_t> PermissionBitsOf(NativeHandle handle)
 {
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(Win(handle), &info))
         return std::nullopt;
     return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
@@ -288,7 +288,7 @@ FileVersion VersionOf(NativeHandle handle)
 
 FileVersion SizeAndTimeOf(NativeHandle handle)
 {
-    BY_HANDLE_FILE_INFORMATION info {};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(Win(handle), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return {};
     return {true, Combine(info.nFileSizeHigh, info.nFileSizeLow),

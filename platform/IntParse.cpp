@@ -72,8 +72,8 @@ QString InvalidIntegerText(const QString& text)
 
 int32_t StrToInt(const QString& text, IntSyntax syntax)
 {
-    const auto value = TryParseInteger(text, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max(), syntax);
+    const auto value =
+        TryParseInteger(text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), syntax);
     if (!value)
         throw EConvertError(InvalidIntegerText(text));
     return static_cast<int32_t>(*value);
@@ -81,8 +81,8 @@ int32_t StrToInt(const QString& text, IntSyntax syntax)
 
 int64_t StrToInt64(const QString& text, IntSyntax syntax)
 {
-    const auto value = TryParseInteger(text, std::numeric_limits<int64_t>::min(),
-                                       std::numeric_limits<int64_t>::max(), syntax);
+    const auto value =
+        TryParseInteger(text, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), syntax);
     if (!value)
         throw EConvertError(InvalidIntegerText(text));
     return *value;

@@ -9,10 +9,7 @@ namespace {
 IShell* overrideShell = nullptr;
 } // namespace
 
-IShell& Shell()
-{
-    return overrideShell ? *overrideShell : SystemShell();
-}
+IShell& Shell() { return overrideShell ? *overrideShell : SystemShell(); }
 
 IShell* SetShell(IShell* shell)
 {

@@ -15,8 +15,8 @@ class QWidget;
 namespace platform {
 
 struct ShellDrop {
-    QPoint clientPoint;   // where it was dropped, in the window's client coordinates
-    QStringList files;    // in the order the shell lists them, with the platform's delimiters
+    QPoint clientPoint;           // where it was dropped, in the window's client coordinates
+    QStringList files;            // in the order the shell lists them, with the platform's delimiters
     std::function<void()> finish; // releases the shell's drop; to be called exactly once
 };
 

@@ -36,7 +36,7 @@ public:
             return false;
         const auto drop = reinterpret_cast<HDROP>(msg->wParam);
         ShellDrop shellDrop;
-        POINT point {};
+        POINT point{};
         DragQueryPoint(drop, &point);
         shellDrop.clientPoint = QPoint(point.x, point.y);
         const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);

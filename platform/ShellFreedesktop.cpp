@@ -23,11 +23,12 @@ bool FileManagerAvailable(const QDBusConnection& bus)
         return false;
     if (bus.interface()->isServiceRegistered(FileManagerService))
         return true;
-    const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")), QDBus::Block, 2000);
+    const QDBusMessage reply = bus.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")),
+        QDBus::Block, 2000);
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-        && reply.arguments().constFirst().toStringList().contains(FileManagerService);
+           && reply.arguments().constFirst().toStringList().contains(FileManagerService);
 }
 
 class DesktopShell final : public IShell {
@@ -41,9 +42,9 @@ public:
             return;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (FileManagerAvailable(bus)) {
-            QDBusMessage call = QDBusMessage::createMethodCall(
-                FileManagerService, QStringLiteral("/org/freedesktop/FileManager1"), FileManagerService,
-                QStringLiteral("ShowItems"));
+            QDBusMessage call =
+                QDBusMessage::createMethodCall(FileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
+                                               FileManagerService, QStringLiteral("ShowItems"));
             call << QStringList{QUrl::fromLocalFile(file.absoluteFilePath()).toString()} << QString();
             bus.asyncCall(call);
             return;

@@ -24,7 +24,7 @@ bool IsPressKey(const QKeyEvent& event)
     if (event.isAutoRepeat() || (event.modifiers() & ~Qt::KeypadModifier))
         return false;
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter || event.key() == Qt::Key_Space
-        || event.key() == Qt::Key_Select;
+           || event.key() == Qt::Key_Select;
 }
 
 QHash<QString, QAccessible::Role>& AccessibleRoles()
@@ -100,7 +100,8 @@ void SpinEdit::SetValue(int value) { SetText(QString::number(value)); }
 void SpinEdit::stepBy(int steps)
 {
     const qint64 next = qint64(Value()) + qint64(steps) * Increment;
-    SetValue(static_cast<int>(std::clamp<qint64>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+    SetValue(
+        static_cast<int>(std::clamp<qint64>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 }
 
 void SpinEdit::focusOutEvent(QFocusEvent* event)

@@ -18,8 +18,7 @@ void ProcessMessages();
 
 // One line of a page's layout: the control gets its role name as object name
 // (so that anything can find it by name) and, when given, its place.
-template <typename Control>
-Control* Placed(const char* name, Control* control, const QRect& geometry = {})
+template <typename Control> Control* Placed(const char* name, Control* control, const QRect& geometry = {})
 {
     control->setObjectName(QLatin1String(name));
     if (geometry.isValid())
@@ -107,7 +106,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-QToolButton* CreatePictureButton(QWidget* page, const QRect& geometry, const QIcon& picture, const QString& caption = {});
+QToolButton* CreatePictureButton(QWidget* page, const QRect& geometry, const QIcon& picture,
+                                 const QString& caption = {});
 
 // A text with Windows line breaks ("\r\n") as Qt shows them ("\n").
 QString WithPlainLineBreaks(QString text);

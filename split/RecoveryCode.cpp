@@ -31,10 +31,7 @@ int32_t RecoveryLayout::GroupOf(int32_t part) const
     return part < inLarge ? part / (groupSize_ + 1) : largeGroups_ + (part - inLarge) / groupSize_;
 }
 
-int32_t RecoveryLayout::FirstPartOf(int32_t group) const
-{
-    return group * groupSize_ + std::min(group, largeGroups_);
-}
+int32_t RecoveryLayout::FirstPartOf(int32_t group) const { return group * groupSize_ + std::min(group, largeGroups_); }
 
 int32_t RecoveryLayout::PartsIn(int32_t group) const { return groupSize_ + (group < largeGroups_ ? 1 : 0); }
 
@@ -44,8 +41,8 @@ QString RecoveryFileName(const QString& sourceName, int index)
 }
 
 ReedSolomon::ReedSolomon(int dataCount, int parityCount)
-    : dataCount_(dataCount), parityCount_(parityCount),
-      matrix_(size_t(dataCount + parityCount) * size_t(dataCount)), tables_(32 * size_t(dataCount) * size_t(parityCount))
+    : dataCount_(dataCount), parityCount_(parityCount), matrix_(size_t(dataCount + parityCount) * size_t(dataCount)),
+      tables_(32 * size_t(dataCount) * size_t(parityCount))
 {
     if (dataCount < 1 || parityCount < 1 || dataCount + parityCount > MostShards)
         throw std::invalid_argument("shard counts out of range");
@@ -69,7 +66,8 @@ ReedSolomon::Decoder::Decoder(const ReedSolomon& code, const std::vector<int>& s
     // The rows that made the survivors, inverted, make the data shards from them.
     std::vector<unsigned char> made(k * k), inverse(k * k);
     for (size_t r = 0; r < k; ++r)
-        std::copy_n(code.matrix_.begin() + std::ptrdiff_t(size_t(survivors[r]) * k), k, made.begin() + std::ptrdiff_t(r * k));
+        std::copy_n(code.matrix_.begin() + std::ptrdiff_t(size_t(survivors[r]) * k), k,
+                    made.begin() + std::ptrdiff_t(r * k));
     if (gf_invert_matrix(made.data(), inverse.data(), int(k)) != 0)
         throw std::logic_error("a Cauchy submatrix did not invert");
     std::vector<unsigned char> rows(lost.size() * k);

@@ -46,7 +46,7 @@ private:
     int32_t partCount_ = 0;
     int64_t shardSize_ = 0;
     int32_t groupCount_ = 0;
-    int32_t groupSize_ = 0;  // the smaller groups' part count
+    int32_t groupSize_ = 0;   // the smaller groups' part count
     int32_t largeGroups_ = 0; // the first groups, one part more
 };
 

@@ -74,10 +74,7 @@ QByteArray Md5Line(const QByteArray& hex, const QString& name)
 
 ReadRecord Damaged(const QString& problem) { return {RecordFileKind::Damaged, {}, problem}; }
 ReadRecord Foreign(const QString& problem) { return {RecordFileKind::Foreign, {}, problem}; }
-ReadRecord DamagedLine(qsizetype line)
-{
-    return Damaged(QStringLiteral("its line %1 cannot be read").arg(line));
-}
+ReadRecord DamagedLine(qsizetype line) { return Damaged(QStringLiteral("its line %1 cannot be read").arg(line)); }
 
 // A record that is a link counts only as the regular file it leads to in its
 // own folder: a link elsewhere may describe other parts than these.
@@ -129,7 +126,7 @@ QByteArray FormatSetRecord(const SetRecord& record)
     const bool hashes = record.HasHashes() && record.PartHashes.size() == record.PartSizes.size();
     for (size_t k = 0; k < record.PartSizes.size(); ++k) {
         text += "# part " + QByteArray::number(static_cast<qulonglong>(k) + 1) + ' '
-            + QByteArray::number(static_cast<qlonglong>(record.PartSizes[k]));
+                + QByteArray::number(static_cast<qlonglong>(record.PartSizes[k]));
         if (hashes)
             text += ' ' + HashText(record.PartHashes[k]);
         text += '\n';
@@ -141,7 +138,7 @@ QByteArray FormatSetRecord(const SetRecord& record)
         const size_t groups = record.RecoveryHashes.size() / size_t(record.RecoveryCount);
         for (size_t i = 0; i < record.RecoveryHashes.size(); ++i)
             text += "# recovery " + QByteArray::number(qulonglong(i / groups) + 1) + ' '
-                + QByteArray::number(qulonglong(i % groups) + 1) + ' ' + HashText(record.RecoveryHashes[i]) + '\n';
+                    + QByteArray::number(qulonglong(i % groups) + 1) + ' ' + HashText(record.RecoveryHashes[i]) + '\n';
     }
     if (record.HasMd5s()) {
         for (size_t k = 0; k < record.PartMd5s.size(); ++k)
@@ -166,8 +163,8 @@ ReadRecord ParseSetRecord(const QByteArray& text)
     qsizetype from = all.indexOf('\n') + 1;
     const QByteArrayView firstLine = all.first(from - 1);
     const auto format = firstLine.size() > MagicPrefix.size() + 1 && firstLine[MagicPrefix.size()] == ' '
-        ? ReadCount(firstLine.sliced(MagicPrefix.size() + 1))
-        : std::nullopt;
+                            ? ReadCount(firstLine.sliced(MagicPrefix.size() + 1))
+                            : std::nullopt;
     if (!format || *format < 1)
         return DamagedLine(1);
     if (*format > CurrentFormat)
@@ -177,8 +174,8 @@ ReadRecord ParseSetRecord(const QByteArray& text)
         const qsizetype lastLine = all.lastIndexOf('\n', all.size() - 2) + 1;
         const QByteArrayView recordLine = all.sliced(lastLine, all.size() - 1 - lastLine);
         const auto recorded = recordLine.startsWith(RecordLinePrefix)
-            ? TinyHash::DigestFromHex(recordLine.sliced(RecordLinePrefix.size()))
-            : std::nullopt;
+                                  ? TinyHash::DigestFromHex(recordLine.sliced(RecordLinePrefix.size()))
+                                  : std::nullopt;
         if (!recorded)
             return Damaged(QStringLiteral("its last line is not the record's own digest"));
         if (*recorded != TinyHash::Xxh128Of(all.data(), lastLine))
@@ -240,7 +237,8 @@ ReadRecord ParseSetRecord(const QByteArray& text)
             const QByteArrayView fields = fact.sliced(5);
             const qsizetype blank = fields.indexOf(' ');
             const qsizetype second = blank < 0 ? -1 : fields.indexOf(' ', blank + 1);
-            const QByteArrayView sizeField = second < 0 ? fields.sliced(blank + 1) : fields.sliced(blank + 1, second - blank - 1);
+            const QByteArrayView sizeField =
+                second < 0 ? fields.sliced(blank + 1) : fields.sliced(blank + 1, second - blank - 1);
             const auto number = blank < 0 ? std::nullopt : ReadCount(fields.first(blank));
             const auto partSize = blank < 0 ? std::nullopt : ReadCount(sizeField);
             if (!number || !partSize || *number != static_cast<int64_t>(record.PartSizes.size()) + 1)
@@ -298,10 +296,11 @@ ReadRecord ParseSetRecord(const QByteArray& text)
         // Every shard of every recovery file in order once complete, none before.
         const RecoveryLayout layout(record.PartSizes, record.RecoveryCount);
         const size_t groups = size_t(layout.GroupCount());
-        bool inOrder = record.Complete ? recoveryShards.size() == size_t(record.RecoveryCount) * groups
-                                       : recoveryShards.empty();
+        bool inOrder =
+            record.Complete ? recoveryShards.size() == size_t(record.RecoveryCount) * groups : recoveryShards.empty();
         for (size_t i = 0; inOrder && i < recoveryShards.size(); ++i)
-            inOrder = recoveryShards[i] == std::pair<int64_t, int64_t>(int64_t(i / groups + 1), int64_t(i % groups + 1));
+            inOrder =
+                recoveryShards[i] == std::pair<int64_t, int64_t>(int64_t(i / groups + 1), int64_t(i % groups + 1));
         if (layout.Empty() || !inOrder)
             return Damaged(QStringLiteral("its recovery lines do not match its parts"));
     }

@@ -111,15 +111,19 @@ void SplitPage::createControls()
 void SplitPage::nameControls()
 {
     setAccessibleName(QStringLiteral("Split"));
-    SetAccessibleText(sourceEdit, QStringLiteral("Input file"), QStringLiteral("The file to split into numbered parts"));
+    SetAccessibleText(sourceEdit, QStringLiteral("Input file"),
+                      QStringLiteral("The file to split into numbered parts"));
     SetAccessibleText(sourceButton, QStringLiteral("Choose the file to split\u2026"));
-    SetAccessibleText(outputFolderEdit, QStringLiteral("Output folder"), QStringLiteral("The folder the parts are written to"));
+    SetAccessibleText(outputFolderEdit, QStringLiteral("Output folder"),
+                      QStringLiteral("The folder the parts are written to"));
     SetAccessibleText(outputFolderButton, QStringLiteral("Choose the output folder\u2026"));
     // The size is the label's own text; its caption is tied to it.
     fileSizeCaption->setBuddy(fileSizeLabel);
     fileSizeLabel->setAccessibleDescription(QStringLiteral("The size of the input file"));
-    SetAccessibleText(volumeRadio, QStringLiteral("Split Volume"), QStringLiteral("Parts of the volume size each, the last one smaller"));
-    SetAccessibleText(volumeCombo, QStringLiteral("Volume size"), QStringLiteral("The size of each part, in the unit beside it"));
+    SetAccessibleText(volumeRadio, QStringLiteral("Split Volume"),
+                      QStringLiteral("Parts of the volume size each, the last one smaller"));
+    SetAccessibleText(volumeCombo, QStringLiteral("Volume size"),
+                      QStringLiteral("The size of each part, in the unit beside it"));
     SetAccessibleText(volumeUnitCombo, QStringLiteral("Volume unit"));
     // The combo boxes' editor and lists are objects of their own to a screen reader.
     for (QComboBox* combo : {volumeCombo, volumeUnitCombo}) {
@@ -129,7 +133,8 @@ void SplitPage::nameControls()
     }
     volumeCombo->view()->setAccessibleName(QStringLiteral("Volume sizes"));
     volumeUnitCombo->view()->setAccessibleName(QStringLiteral("Volume units"));
-    SetAccessibleText(equalPartsRadio, QStringLiteral("Split Equal Parts"), QStringLiteral("The number of parts given, of equal size"));
+    SetAccessibleText(equalPartsRadio, QStringLiteral("Split Equal Parts"),
+                      QStringLiteral("The number of parts given, of equal size"));
     SetAccessibleText(partCountSpin, QStringLiteral("Number of parts"));
     SetAccessibleText(splitButton, QStringLiteral("Split"), QStringLiteral("Writes the parts into the output folder"));
     statusLabel->setAccessibleDescription(QStringLiteral("The split's status"));
@@ -271,7 +276,8 @@ void SplitPage::startSplit()
 
     // A join still reading parts of this name in that folder would join the
     // new parts into the old file.
-    if (runs_.joinPartsInProgress && runs_.joinPartsInProgress->holds(job.OutputFolder, ExtractFileName(job.SourcePath))) {
+    if (runs_.joinPartsInProgress
+        && runs_.joinPartsInProgress->holds(job.OutputFolder, ExtractFileName(job.SourcePath))) {
         MessageDlg(PartsBeingJoinedText(runs_.joinPartsInProgress->baseName), MsgDlgType::Warning, mbOK);
         return;
     }
@@ -281,7 +287,8 @@ void SplitPage::startSplit()
         split::FindStaleParts(job.OutputFolder, ExtractFileName(job.SourcePath), job.Plan.PartCount);
     if (!stale.isEmpty()) {
         if (MessageDlg(split::StalePartsText(job.OutputFolder, stale) + RemoveStalePartsQuestion,
-                       MsgDlgType::Confirmation, mbYes | mbNo, mbNo) != mrYes)
+                       MsgDlgType::Confirmation, mbYes | mbNo, mbNo)
+            != mrYes)
             return;
         job.RemoveStaleParts = true;
     }

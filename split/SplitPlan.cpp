@@ -13,10 +13,7 @@
 
 namespace split {
 
-QString PartSuffix(int64_t partNumber)
-{
-    return u'.' + QStringLiteral("%1").arg(partNumber, 3, 10, QLatin1Char('0'));
-}
+QString PartSuffix(int64_t partNumber) { return u'.' + QStringLiteral("%1").arg(partNumber, 3, 10, QLatin1Char('0')); }
 
 int64_t SplitPlan::PartLength(int32_t partNumber, int64_t offset, int64_t sourceSize) const
 {

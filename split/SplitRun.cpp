@@ -3,8 +3,8 @@
 
 #include "split/SplitRun.h"
 
-#include "checksum/TinyHash.h"
 #include "checksum/PartDigests.h"
+#include "checksum/TinyHash.h"
 #include "platform/Exceptions.h"
 #include "split/JoinScripts.h"
 #include "split/RecoveryEncoder.h"
@@ -276,7 +276,7 @@ QStringList FindStaleParts(const QString& outputFolder, const QString& sourceNam
         // is its "x.bin.002") would be joined with the new parts: part 0, a
         // part named in other letters, and the numbers above the last.
         const bool own = *number >= 1 && *number <= partCount
-            && entry.name.compare(sourceName + PartSuffix(*number), platform::NameCase) == 0;
+                         && entry.name.compare(sourceName + PartSuffix(*number), platform::NameCase) == 0;
         const QString path = folder + entry.name;
         if (own || platform::LinkEntryOf(path).kind != platform::EntryKind::File)
             continue;
@@ -345,9 +345,9 @@ SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
                 throw platform::EFCreateError(*refusal + QStringLiteral("\r\nThe file was not split."));
     const QStringList stale = FindStaleParts(job.OutputFolder, sourceName, streamed ? 0 : job.Plan.PartCount);
     if (!stale.isEmpty() && !job.RemoveStaleParts)
-        throw platform::Exception((streamed ? StreamStalePartsText(job.OutputFolder, stale)
-                                            : StalePartsText(job.OutputFolder, stale))
-                                  + QStringLiteral("\r\nThe file was not split."));
+        throw platform::Exception(
+            (streamed ? StreamStalePartsText(job.OutputFolder, stale) : StalePartsText(job.OutputFolder, stale))
+            + QStringLiteral("\r\nThe file was not split."));
 
     // Written before the first part and completed after the last: a set cut
     // short by a failure or a stop is never taken for a whole one.
@@ -416,7 +416,7 @@ SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
         std::optional<FileStream> laterPart;
         FileStream& part = k == 1 ? claim.FirstPart(source.PermissionBits())
                                   : laterPart.emplace(PartPath(job.OutputFolder, partName), FileMode::CreateOwnFile,
-                                                   source.PermissionBits());
+                                                      source.PermissionBits());
         int64_t length = streamed ? job.Plan.PartSize : record.PartSizes[size_t(k - 1)];
         digests.StartPart();
         if (encoder)

@@ -19,7 +19,7 @@ class SplitSource;
 
 struct SplitJob {
     QString SourcePath;
-    QString OutputFolder;   // used as given, created when missing; the parts go directly into it
+    QString OutputFolder;       // used as given, created when missing; the parts go directly into it
     int64_t SourceFileSize = 0; // bytes chosen; a source of another size by now is refused
     // For a streamed source only Plan.PartSize counts: the parts are as many
     // as its bytes fill, and SourceFileSize is not used.

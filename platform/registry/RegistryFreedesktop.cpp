@@ -45,11 +45,20 @@ QString DesktopString(const QString& value)
     QString escaped;
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case u'\\': escaped += QStringLiteral("\\\\"); break;
-        case u'\n': escaped += QStringLiteral("\\n"); break;
-        case u'\t': escaped += QStringLiteral("\\t"); break;
-        case u'\r': escaped += QStringLiteral("\\r"); break;
-        default: escaped += c;
+        case u'\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case u'\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case u'\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        default:
+            escaped += c;
         }
     }
     if (escaped.startsWith(u' '))
@@ -104,8 +113,7 @@ void RunTool(const char* tool, const QString& folder)
     pid_t child = 0;
     if (posix_spawnp(&child, tool, &actions, nullptr, argv, environ) == 0) {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     }
     posix_spawn_file_actions_destroy(&actions);
 }
@@ -119,7 +127,8 @@ FreedesktopFolders UserFreedesktopFolders()
         const QString value = qEnvironmentVariable(variable);
         return QDir::isAbsolutePath(value) ? value : QDir::homePath() + fallback;
     };
-    return {base("XDG_DATA_HOME", QStringLiteral("/.local/share")), base("XDG_CONFIG_HOME", QStringLiteral("/.config"))};
+    return {base("XDG_DATA_HOME", QStringLiteral("/.local/share")),
+            base("XDG_CONFIG_HOME", QStringLiteral("/.config"))};
 }
 
 FreedesktopFolders SystemFreedesktopFolders()
@@ -141,9 +150,10 @@ QString DesktopExecFromCommand(const QString& command)
     // The registration's own form, "PATH" "%1", taken whole: a Linux path may
     // itself hold double quotes, which a Windows path never does.
     const QString fileArgument = QStringLiteral("\" \"%1\"");
-    const QStringList arguments = command.startsWith(u'"') && command.endsWith(fileArgument) && command.size() > fileArgument.size()
-        ? QStringList{command.mid(1, command.size() - 1 - fileArgument.size()), QStringLiteral("%1")}
-        : CommandArguments(command);
+    const QStringList arguments =
+        command.startsWith(u'"') && command.endsWith(fileArgument) && command.size() > fileArgument.size()
+            ? QStringList{command.mid(1, command.size() - 1 - fileArgument.size()), QStringLiteral("%1")}
+            : CommandArguments(command);
     QStringList exec;
     for (const QString& argument : arguments) {
         if (argument == QStringLiteral("%1")) {
@@ -220,7 +230,8 @@ FreedesktopRegistry::KeyRole FreedesktopRegistry::RoleOf(const QString& key, QSt
     argument.clear();
     if (SameKey(key, QStringLiteral("SOFTWARE\\RegisteredApplications")))
         return KeyRole::RegisteredApplications;
-    const QString capabilities = QStringLiteral("Software\\Clients\\Media\\") + application_ + QStringLiteral("\\Capabilities");
+    const QString capabilities =
+        QStringLiteral("Software\\Clients\\Media\\") + application_ + QStringLiteral("\\Capabilities");
     if (SameKey(key, capabilities))
         return KeyRole::Capabilities;
     if (SameKey(key, capabilities + QStringLiteral("\\FileAssociations")))
@@ -230,7 +241,8 @@ FreedesktopRegistry::KeyRole FreedesktopRegistry::RoleOf(const QString& key, QSt
         return KeyRole::ContextMenu;
     if (SameKey(key, contextMenu + QStringLiteral("\\command")))
         return KeyRole::ContextMenuCommand;
-    if (const auto extension = After(key, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\"));
+    if (const auto extension =
+            After(key, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\"));
         extension && extension->startsWith(u'.') && IsKeyName(*extension)) {
         argument = *extension;
         return KeyRole::UserChoice;
@@ -260,17 +272,22 @@ QStringList FreedesktopRegistry::FoldersOf(KeyRole role) const
     const QString packages = folders_.dataHome + QStringLiteral("/mime/packages");
     const QString icons = folders_.dataHome + QStringLiteral("/icons/hicolor/scalable/apps");
     switch (role) {
-    case KeyRole::None: return {};
+    case KeyRole::None:
+        return {};
     case KeyRole::RegisteredApplications:
     case KeyRole::Capabilities:
     case KeyRole::FileAssociations:
     case KeyRole::ContextMenu:
     case KeyRole::ContextMenuCommand:
-    case KeyRole::FileTypeCommand: return {applications, icons}; // the entry carries the icon
+    case KeyRole::FileTypeCommand:
+        return {applications, icons}; // the entry carries the icon
     case KeyRole::FileType:
-    case KeyRole::Extension: return {packages};
-    case KeyRole::FileTypeIcon: return {packages, icons};
-    case KeyRole::UserChoice: return {folders_.configHome};
+    case KeyRole::Extension:
+        return {packages};
+    case KeyRole::FileTypeIcon:
+        return {packages, icons};
+    case KeyRole::UserChoice:
+        return {folders_.configHome};
     }
     return {};
 }
@@ -311,8 +328,10 @@ bool FreedesktopRegistry::Apply(const QString& name, const QString& data)
             entryTypes_ << mimeType;
     };
     switch (role_) {
-    case KeyRole::None: return false;
-    case KeyRole::RegisteredApplications: return true;
+    case KeyRole::None:
+        return false;
+    case KeyRole::RegisteredApplications:
+        return true;
     case KeyRole::Capabilities:
         if (!SameKey(name, QStringLiteral("ApplicationDescription")))
             return true;
@@ -418,7 +437,8 @@ bool FreedesktopRegistry::SetDefault(const QString& mimeType)
     QString text;
     if (list.open(QIODevice::ReadOnly))
         text = QString::fromUtf8(list.readAll());
-    return SaveFile(MimeAppsListPath(), WithDefaultApplication(text, mimeType, id_ + QStringLiteral(".desktop")).toUtf8());
+    return SaveFile(MimeAppsListPath(),
+                    WithDefaultApplication(text, mimeType, id_ + QStringLiteral(".desktop")).toUtf8());
 }
 
 void FreedesktopRegistry::SetAppAsDefault(const std::wstring& application, const std::wstring& extension)
@@ -439,12 +459,16 @@ void FreedesktopRegistry::NotifyAssociationChanged()
     RunTool("update-desktop-database", folders_.dataHome + QStringLiteral("/applications"));
 }
 
-void FreedesktopRegistry::Sleep(unsigned milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void FreedesktopRegistry::Sleep(unsigned milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 std::unique_ptr<IShellRegistry> CreateShellRegistry(RegistrationScope scope, const std::wstring& applicationName)
 {
-    return std::make_unique<FreedesktopRegistry>(
-        scope == RegistrationScope::CurrentUser ? UserFreedesktopFolders() : SystemFreedesktopFolders(), applicationName);
+    return std::make_unique<FreedesktopRegistry>(scope == RegistrationScope::CurrentUser ? UserFreedesktopFolders()
+                                                                                         : SystemFreedesktopFolders(),
+                                                 applicationName);
 }
 
 // The desktop behaves like a current system (version 6 and later); its users

@@ -99,15 +99,15 @@ private:
     QString application_; // as the registry names it
     QString id_;          // lower case: file names and the icon name
     KeyRole role_ = KeyRole::None;
-    QString argument_;    // the ProgID or extension a key names
+    QString argument_; // the ProgID or extension a key names
 
     // What this run has written so far.
     QString name_;
     QString comment_;
     QString exec_;
     QStringList entryTypes_;
-    QMap<QString, FileType> types_;      // by ProgID, in a fixed order
-    QMap<QString, QString> extensions_;  // ".001" -> ProgID
+    QMap<QString, FileType> types_;     // by ProgID, in a fixed order
+    QMap<QString, QString> extensions_; // ".001" -> ProgID
 };
 
 } // namespace platform

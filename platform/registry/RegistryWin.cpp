@@ -9,9 +9,9 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
-#include <shellapi.h>
 
 namespace platform {
 
@@ -27,9 +27,12 @@ constexpr IID ApplicationAssociationRegistrationInterface = {
 HKEY RootOf(RegistryHive hive)
 {
     switch (hive) {
-    case RegistryHive::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegistryHive::CurrentUser: return HKEY_CURRENT_USER;
-    case RegistryHive::LocalMachine: return HKEY_LOCAL_MACHINE;
+    case RegistryHive::ClassesRoot:
+        return HKEY_CLASSES_ROOT;
+    case RegistryHive::CurrentUser:
+        return HKEY_CURRENT_USER;
+    case RegistryHive::LocalMachine:
+        return HKEY_LOCAL_MACHINE;
     }
     return HKEY_CURRENT_USER;
 }
@@ -67,7 +70,8 @@ public:
         CloseKey();
         HKEY opened = nullptr;
         if (RegCreateKeyExW(RootOf(hive), key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                            &opened, nullptr) != ERROR_SUCCESS)
+                            &opened, nullptr)
+            != ERROR_SUCCESS)
             return false;
         key_ = opened;
         return true;
@@ -81,7 +85,8 @@ public:
         const DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
         return RegSetValueExW(key_, name.empty() ? nullptr : name.c_str(), 0,
                               kind == RegistryValueKind::ExpandString ? REG_EXPAND_SZ : REG_SZ,
-                              reinterpret_cast<const BYTE*>(data.c_str()), bytes) == ERROR_SUCCESS;
+                              reinterpret_cast<const BYTE*>(data.c_str()), bytes)
+               == ERROR_SUCCESS;
     }
 
     void CloseKey() override
@@ -96,7 +101,8 @@ public:
         ReleaseAssociationObject();
         void* object = nullptr;
         if (CoCreateInstance(ApplicationAssociationRegistrationClass, nullptr, CLSCTX_INPROC_SERVER,
-                             ApplicationAssociationRegistrationInterface, &object) != S_OK)
+                             ApplicationAssociationRegistrationInterface, &object)
+            != S_OK)
             return false;
         associations_ = static_cast<IApplicationAssociationRegistration*>(object);
         return true;

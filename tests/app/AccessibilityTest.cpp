@@ -109,16 +109,17 @@ private Q_SLOTS:
         objectNames.remove({});
         static const QRegularExpression designerName(
             QStringLiteral("^(Panel|Label|Button|Edit|Form|Tab|GroupBox|ProgressBar|SpinEdit|ComboBox)\\d+$"));
-        static const QSet<QAccessible::Role> stateful{QAccessible::ProgressBar, QAccessible::SpinBox,
-            QAccessible::ComboBox, QAccessible::Button, QAccessible::RadioButton, QAccessible::CheckBox,
-            QAccessible::StatusBar, QAccessible::EditableText};
+        static const QSet<QAccessible::Role> stateful{
+            QAccessible::ProgressBar, QAccessible::SpinBox,  QAccessible::ComboBox,  QAccessible::Button,
+            QAccessible::RadioButton, QAccessible::CheckBox, QAccessible::StatusBar, QAccessible::EditableText};
         int checked = 0;
         for (QAccessibleInterface* iface : InterfacesOf(*h.window)) {
             const QString name = iface->text(QAccessible::Name);
             QVERIFY2(!objectNames.contains(name) && !designerName.match(name).hasMatch(), qPrintable(Describe(iface)));
             if (!iface->state().focusable && !stateful.contains(iface->role()))
                 continue;
-            QVERIFY2(!SpokenName(iface).trimmed().isEmpty(), qPrintable(Describe(iface) + QStringLiteral(" has no name")));
+            QVERIFY2(!SpokenName(iface).trimmed().isEmpty(),
+                     qPrintable(Describe(iface) + QStringLiteral(" has no name")));
             ++checked;
         }
         // The three pages' fields, buttons and bars, the tab bar and the status bar.
@@ -132,18 +133,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("name");
         const QString more = QStringLiteral("\u2026");
-        QTest::newRow("split source") << "splitPage/sourceButton" << "Choose the file to split" + more;
-        QTest::newRow("split folder") << "splitPage/outputFolderButton" << "Choose the output folder" + more;
-        QTest::newRow("volume") << "splitPage/volumeCombo" << "Volume size";
-        QTest::newRow("unit") << "splitPage/volumeUnitCombo" << "Volume unit";
-        QTest::newRow("parts") << "splitPage/partCountSpin" << "Number of parts";
-        QTest::newRow("split bar") << "splitPage/progressBar" << "Split progress";
-        QTest::newRow("first part") << "joinPage/firstPartButton" << "Choose the first part" + more;
-        QTest::newRow("join output") << "joinPage/outputButton" << "Choose where to write the joined file" + more;
-        QTest::newRow("join bar") << "joinPage/progressBar" << "Join progress";
-        QTest::newRow("digest file") << "checksumPage/fileButton" << "Choose the file to digest" + more;
-        QTest::newRow("copy") << "checksumPage/copyButton" << "Copy the MD5 to the clipboard";
-        QTest::newRow("digest bar") << "checksumPage/percentBar" << "Checksum progress";
+        QTest::newRow("split source") << "splitPage/sourceButton"
+                                      << "Choose the file to split" + more;
+        QTest::newRow("split folder") << "splitPage/outputFolderButton"
+                                      << "Choose the output folder" + more;
+        QTest::newRow("volume") << "splitPage/volumeCombo"
+                                << "Volume size";
+        QTest::newRow("unit") << "splitPage/volumeUnitCombo"
+                              << "Volume unit";
+        QTest::newRow("parts") << "splitPage/partCountSpin"
+                               << "Number of parts";
+        QTest::newRow("split bar") << "splitPage/progressBar"
+                                   << "Split progress";
+        QTest::newRow("first part") << "joinPage/firstPartButton"
+                                    << "Choose the first part" + more;
+        QTest::newRow("join output") << "joinPage/outputButton"
+                                     << "Choose where to write the joined file" + more;
+        QTest::newRow("join bar") << "joinPage/progressBar"
+                                  << "Join progress";
+        QTest::newRow("digest file") << "checksumPage/fileButton"
+                                     << "Choose the file to digest" + more;
+        QTest::newRow("copy") << "checksumPage/copyButton"
+                              << "Copy the MD5 to the clipboard";
+        QTest::newRow("digest bar") << "checksumPage/percentBar"
+                                    << "Checksum progress";
     }
 
     void controlsAreAnnouncedByWhatTheyDo()
@@ -201,8 +214,8 @@ private Q_SLOTS:
     {
         WindowHarness h;
         const WindowView f = h.View();
-        for (ProgressBar* bar : {f.split.progressBar, f.join.progressBar, f.checksum.percentBar,
-                                 f.checksum.marqueeBar, f.checksum.bottomBar}) {
+        for (ProgressBar* bar : {f.split.progressBar, f.join.progressBar, f.checksum.percentBar, f.checksum.marqueeBar,
+                                 f.checksum.bottomBar}) {
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar);
             QCOMPARE(iface->role(), QAccessible::ProgressBar);
             QAccessibleValueInterface* value = iface->valueInterface();
@@ -301,8 +314,8 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << false
                                         << back;
         QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << false << back;
-        QTest::newRow("Ctrl+PgDn, opened on a file") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << true
-                                                     << forward;
+        QTest::newRow("Ctrl+PgDn, opened on a file")
+            << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << true << forward;
     }
 
     void pagesTurnFromTheKeyboard()
@@ -351,8 +364,8 @@ private Q_SLOTS:
         QCOMPARE(platform::MessageDlg(QStringLiteral("Go on?"), platform::MsgDlgType::Confirmation, buttons,
                                       platform::mbYes),
                  answer);
-        for (const auto kind : {platform::FileDialogKind::Open, platform::FileDialogKind::Save,
-                                platform::FileDialogKind::Folder}) {
+        for (const auto kind :
+             {platform::FileDialogKind::Open, platform::FileDialogKind::Save, platform::FileDialogKind::Folder}) {
             EscapeTheNextDialog();
             QVERIFY(!platform::Dialogs().ShowFileDialog({kind, QStringLiteral("Choose"), {}, h.dir.Path(), {}, {}}));
         }

@@ -10,8 +10,8 @@
 // full medium mid-part and bad volumes (SplitPageTest); the join's part removed
 // after the choice and its refusals (JoinPageTest); the digest's locked file
 // and read error (ChecksumPageTest).
-#include "join/JoinRun.h"
 #include "join/JoinPlan.h"
+#include "join/JoinRun.h"
 #include "join/PartFiles.h"
 #include "platform/Fonts.h"
 #include "split/SetRecord.h"
@@ -35,7 +35,8 @@ QString WriteError(const char* file, const char* reason)
 }
 QString ReadError(const char* file)
 {
-    return QStringLiteral("Stream read error on \"%1\". The file ended before the bytes expected.").arg(QLatin1String(file));
+    return QStringLiteral("Stream read error on \"%1\". The file ended before the bytes expected.")
+        .arg(QLatin1String(file));
 }
 const char* const FileTooLarge = "File too large";
 const char* const NoSpace = "No space left on device";
@@ -77,8 +78,8 @@ public:
     void Add(const QString& path)
     {
         const QFileInfo info(path);
-        files_[path] = info.isSymLink() ? QByteArray("link to ") + QFile::encodeName(info.symLinkTarget())
-                                        : ReadWholeFile(path);
+        files_[path] =
+            info.isSymLink() ? QByteArray("link to ") + QFile::encodeName(info.symLinkTarget()) : ReadWholeFile(path);
     }
     void Remove(const QString& path) { files_.erase(path); }
     bool Has(const QString& path) const { return files_.count(path) != 0; }
@@ -97,16 +98,16 @@ private:
     std::map<QString, QByteArray> files_;
 };
 
-void SetReadOnly(const QString& path) { QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther); }
+void SetReadOnly(const QString& path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+}
 void SetReadAndEnter(const QString& folder)
 {
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                                       | QFile::ReadOther | QFile::ExeOther);
 }
-void SetWritable(const QString& path)
-{
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-}
+void SetWritable(const QString& path) { QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner); }
 
 // The window and what a row arranges around one run.
 struct FaultCase {
@@ -117,7 +118,7 @@ struct FaultCase {
     std::unique_ptr<PermissionBitsApply> permissions;
     std::unique_ptr<WhilePumping> watcher;
     std::optional<FileSizeLimit> lateLimit; // a file-size limit set during the run
-    bool done = false; // a fault injected during the run acts once
+    bool done = false;                      // a fault injected during the run acts once
 
     // Root keeps its right to ignore permission bits where the system refuses to lower it.
     bool PermissionBitsIgnored() const { return permissions && !permissions->Applied(); }
@@ -138,7 +139,8 @@ struct FaultCase {
     }
 };
 
-const char* const NoPermissionBitsText = "this system does not let a thread set aside root's right to ignore permission bits";
+const char* const NoPermissionBitsText =
+    "this system does not let a thread set aside root's right to ignore permission bits";
 
 // ---------------------------------------------------------------- split
 
@@ -149,11 +151,11 @@ struct SplitCase : FaultCase {
 
 struct SplitFault {
     const char* name;
-    QString report;   // %source and %out stand for the paths
-    int whole;        // parts whole on disk afterwards
+    QString report; // %source and %out stand for the paths
+    int whole;      // parts whole on disk afterwards
     QString sourceName = QStringLiteral("s.bin");
     int64_t sourceSize = 3 << 20;
-    int count = 3;    // equal parts; 0: the volume below
+    int count = 3;       // equal parts; 0: the volume below
     QString volume = {}; // in MB
     std::function<void(SplitCase&)> arrange = {};
     bool large = false;
@@ -165,11 +167,17 @@ const std::vector<SplitFault>& SplitFaults()
     static const std::vector<SplitFault> faults{
         // The set record is the first file a split writes.
         {.name = "disk full at the first byte",
-         .report = QStringLiteral("Cannot create file \"%out/s.bin.parcelon\". File too large."), .whole = 0,
-         .arrange = [](SplitCase& c) { c.limitBytes = 0; }, .status = QStringLiteral("File Split...")},
-        {.name = "disk full at a part's last byte", .report = WriteError("%out/s.bin.001", FileTooLarge), .whole = 0,
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.parcelon\". File too large."),
+         .whole = 0,
+         .arrange = [](SplitCase& c) { c.limitBytes = 0; },
+         .status = QStringLiteral("File Split...")},
+        {.name = "disk full at a part's last byte",
+         .report = WriteError("%out/s.bin.001", FileTooLarge),
+         .whole = 0,
          .arrange = [](SplitCase& c) { c.limitBytes = (1 << 20) - 1; }},
-        {.name = "size limit from the second part on", .report = WriteError("%out/s.bin.002", FileTooLarge), .whole = 1,
+        {.name = "size limit from the second part on",
+         .report = WriteError("%out/s.bin.002", FileTooLarge),
+         .whole = 1,
          .arrange =
              [](SplitCase& c) {
                  c.watcher = std::make_unique<WhilePumping>([&c] {
@@ -203,7 +211,8 @@ const std::vector<SplitFault>& SplitFaults()
                  });
              }},
         // Every part's name is tried before the record or any part changes.
-        {.name = "a part held by another program", .report = "Cannot create file \"%out/s.bin.002\". " + InUse,
+        {.name = "a part held by another program",
+         .report = "Cannot create file \"%out/s.bin.002\". " + InUse,
          .whole = 0,
          .arrange =
              [](SplitCase& c) {
@@ -213,7 +222,8 @@ const std::vector<SplitFault>& SplitFaults()
              },
          .status = QStringLiteral("File Split...")},
         {.name = "output folder without write permission",
-         .report = QStringLiteral("Cannot create file \"%out/s.bin.001\". Permission denied."), .whole = 0,
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.001\". Permission denied."),
+         .whole = 0,
          .arrange =
              [](SplitCase& c) {
                  SetReadAndEnter(c.out);
@@ -221,7 +231,8 @@ const std::vector<SplitFault>& SplitFaults()
              },
          .status = QStringLiteral("File Split...")},
         {.name = "output folder inside a folder without write permission",
-         .report = QStringLiteral("Cannot create folder \"%out\". Permission denied."), .whole = 0,
+         .report = QStringLiteral("Cannot create folder \"%out\". Permission denied."),
+         .whole = 0,
          .arrange =
              [](SplitCase& c) {
                  const QString parent = c.h.dir(QStringLiteral("locked"));
@@ -232,8 +243,10 @@ const std::vector<SplitFault>& SplitFaults()
              },
          .status = QStringLiteral("...")},
         {.name = "1,500 + 1 parts, the last cannot be created",
-         .report = QStringLiteral("Cannot create file \"%out/s.bin.1501\". Is a directory."), .whole = 0,
-         .sourceSize = 1049240, .count = 1500,
+         .report = QStringLiteral("Cannot create file \"%out/s.bin.1501\". Is a directory."),
+         .whole = 0,
+         .sourceSize = 1049240,
+         .count = 1500,
          .arrange =
              [](SplitCase& c) {
                  QDir().mkpath(c.out + QStringLiteral("/s.bin.1501"));
@@ -241,8 +254,13 @@ const std::vector<SplitFault>& SplitFaults()
                  c.kept.Add(c.out + QStringLiteral("/s.bin.1501/inside"));
              },
          .status = QStringLiteral("File Split...")},
-        {.name = "5 GiB sparse source shrinks in its last part", .report = ReadError("%source"), .whole = 2,
-         .sourceName = QStringLiteral("huge.img"), .sourceSize = 5LL << 30, .count = 0, .volume = QStringLiteral("2500"),
+        {.name = "5 GiB sparse source shrinks in its last part",
+         .report = ReadError("%source"),
+         .whole = 2,
+         .sourceName = QStringLiteral("huge.img"),
+         .sourceSize = 5LL << 30,
+         .count = 0,
+         .volume = QStringLiteral("2500"),
          .arrange =
              [](SplitCase& c) {
                  c.watcher = std::make_unique<WhilePumping>([&c] {
@@ -290,23 +308,39 @@ void WhenOpen(JoinCase& c, int part, std::function<void()> act)
 const std::vector<JoinFault>& JoinFaults()
 {
     static const std::vector<JoinFault> faults{
-        {.name = "disk full at the first byte", .report = WriteError("/dev/full", NoSpace), .joined = 0,
-         .outputBytes = -1, .arrange = [](JoinCase& c) { c.output = QStringLiteral("/dev/full"); }},
+        {.name = "disk full at the first byte",
+         .report = WriteError("/dev/full", NoSpace),
+         .joined = 0,
+         .outputBytes = -1,
+         .arrange = [](JoinCase& c) { c.output = QStringLiteral("/dev/full"); }},
         // The output is written under its unfinished name until it is whole.
-        {.name = "disk full mid-part", .report = WriteError("%unfinished", FileTooLarge), .joined = 1,
-         .outputBytes = (3 << 20) + 300000, .arrange = [](JoinCase& c) { c.limitBytes = (3 << 20) + 300000; }},
-        {.name = "disk full at the last byte", .report = WriteError("%unfinished", FileTooLarge), .joined = 2,
-         .outputBytes = (9 << 20) - 1, .arrange = [](JoinCase& c) { c.limitBytes = (9 << 20) - 1; }},
-        {.name = "a part shrinks while it is joined", .report = ReadError("%part2"), .joined = 1, .outputBytes = 3 << 20,
+        {.name = "disk full mid-part",
+         .report = WriteError("%unfinished", FileTooLarge),
+         .joined = 1,
+         .outputBytes = (3 << 20) + 300000,
+         .arrange = [](JoinCase& c) { c.limitBytes = (3 << 20) + 300000; }},
+        {.name = "disk full at the last byte",
+         .report = WriteError("%unfinished", FileTooLarge),
+         .joined = 2,
+         .outputBytes = (9 << 20) - 1,
+         .arrange = [](JoinCase& c) { c.limitBytes = (9 << 20) - 1; }},
+        {.name = "a part shrinks while it is joined",
+         .report = ReadError("%part2"),
+         .joined = 1,
+         .outputBytes = 3 << 20,
          .arrange =
              [](JoinCase& c) {
                  c.kept.Remove(c.parts[1]);
                  WhenOpen(c, 1, [&c] { QFile::resize(c.parts[1], 1000); });
              }},
-        {.name = "a part taken by another program during the run", .report = "Cannot open file \"%part3\". " + InUse,
-         .joined = 2, .outputBytes = 6 << 20,
+        {.name = "a part taken by another program during the run",
+         .report = "Cannot open file \"%part3\". " + InUse,
+         .joined = 2,
+         .outputBytes = 6 << 20,
          .arrange = [](JoinCase& c) { WhenOpen(c, 1, [&c] { c.lock = std::make_unique<HeldLock>(c.parts[2]); }); }},
-        {.name = "output held by another program", .report = "Cannot create file \"%out\". " + InUse, .joined = 0,
+        {.name = "output held by another program",
+         .report = "Cannot create file \"%out\". " + InUse,
+         .joined = 0,
          .outputBytes = -1,
          .arrange =
              [](JoinCase& c) {
@@ -314,8 +348,10 @@ const std::vector<JoinFault>& JoinFaults()
                  c.kept.Add(c.output);
                  c.lock = std::make_unique<HeldLock>(c.output);
              }},
-        {.name = "read-only output", .report = QStringLiteral("Cannot create file \"%out\". Permission denied."),
-         .joined = 0, .outputBytes = -1,
+        {.name = "read-only output",
+         .report = QStringLiteral("Cannot create file \"%out\". Permission denied."),
+         .joined = 0,
+         .outputBytes = -1,
          .arrange =
              [](JoinCase& c) {
                  c.h.dir.MakeFile(QStringLiteral("movie.avi"), 1000, 5);
@@ -323,7 +359,9 @@ const std::vector<JoinFault>& JoinFaults()
                  c.kept.Add(c.output);
              }},
         {.name = "output folder without write permission",
-         .report = QStringLiteral("Cannot create file \"%unfinished\". Permission denied."), .joined = 0, .outputBytes = -1,
+         .report = QStringLiteral("Cannot create file \"%unfinished\". Permission denied."),
+         .joined = 0,
+         .outputBytes = -1,
          .arrange =
              [](JoinCase& c) {
                  const QString folder = c.h.dir(QStringLiteral("locked"));
@@ -334,18 +372,23 @@ const std::vector<JoinFault>& JoinFaults()
              }},
         // Met by the checks before the output is created.
         {.name = "1,500 + 1 parts, the last removed after the choice",
-         .report = QStringLiteral("Cannot open file \"%part1501\". No such file or directory."), .joined = 0,
-         .outputBytes = -1, .sizes = std::vector<int64_t>(1501, 100),
+         .report = QStringLiteral("Cannot open file \"%part1501\". No such file or directory."),
+         .joined = 0,
+         .outputBytes = -1,
+         .sizes = std::vector<int64_t>(1501, 100),
          .arrange =
              [](JoinCase& c) {
                  c.kept.Remove(c.parts.back());
                  QFile::remove(c.parts.back());
              }},
         {.name = "5 GiB of sparse parts, the last removed during the run",
-         .report = QStringLiteral("Cannot open file \"%part3\". No such file or directory."), .joined = 2,
-         .outputBytes = 5000000000LL, .sizes = {2500000000LL, 2500000000LL, 368709120LL},
+         .report = QStringLiteral("Cannot open file \"%part3\". No such file or directory."),
+         .joined = 2,
+         .outputBytes = 5000000000LL,
+         .sizes = {2500000000LL, 2500000000LL, 368709120LL},
          .arrange = [](JoinCase& c) { WhenOpen(c, 1, [&c] { QFile::remove(c.parts[2]); }); },
-         .large = true, .sparse = true},
+         .large = true,
+         .sparse = true},
     };
     return faults;
 }
@@ -358,8 +401,8 @@ struct DigestCase : FaultCase {
 
 struct DigestFault {
     const char* name;
-    QString report;           // %file stands for the path; empty: no message
-    bool resultKept;          // the previous result stays (the file never opened)
+    QString report;  // %file stands for the path; empty: no message
+    bool resultKept; // the previous result stays (the file never opened)
     std::function<void(DigestCase&)> arrange = {};
     int64_t size = 13107200;
     bool large = false;
@@ -382,22 +425,29 @@ const QString ChangedText = QStringLiteral("The file \"%file\" changed while its
 const std::vector<DigestFault>& DigestFaults()
 {
     static const std::vector<DigestFault> faults{
-        {.name = "permission denied", .report = QStringLiteral("Cannot open file \"%file\". Permission denied."),
+        {.name = "permission denied",
+         .report = QStringLiteral("Cannot open file \"%file\". Permission denied."),
          .resultKept = true,
          .arrange =
              [](DigestCase& c) {
                  QFile::setPermissions(c.file, {});
                  c.permissions = std::make_unique<PermissionBitsApply>();
              }},
-        {.name = "a folder", .report = QStringLiteral("Cannot open file \"%file\". Is a directory."), .resultKept = true,
+        {.name = "a folder",
+         .report = QStringLiteral("Cannot open file \"%file\". Is a directory."),
+         .resultKept = true,
          .arrange =
              [](DigestCase& c) {
                  QFile::remove(c.file);
                  QDir().mkpath(c.file);
              }},
-        {.name = "the file shrinks while it is read", .report = ChangedText, .resultKept = false,
+        {.name = "the file shrinks while it is read",
+         .report = ChangedText,
+         .resultKept = false,
          .arrange = [](DigestCase& c) { InFirstProgress(c, [&c] { QFile::resize(c.file, 1 << 20); }); }},
-        {.name = "the file grows while it is read", .report = ChangedText, .resultKept = false,
+        {.name = "the file grows while it is read",
+         .report = ChangedText,
+         .resultKept = false,
          .arrange =
              [](DigestCase& c) {
                  InFirstProgress(c, [&c] {
@@ -406,7 +456,9 @@ const std::vector<DigestFault>& DigestFaults()
                      grown.write(QByteArray(1000, 'x'));
                  });
              }},
-        {.name = "the file is rewritten in place while it is read", .report = ChangedText, .resultKept = false,
+        {.name = "the file is rewritten in place while it is read",
+         .report = ChangedText,
+         .resultKept = false,
          .arrange =
              [](DigestCase& c) {
                  InFirstProgress(c, [&c] {
@@ -416,7 +468,8 @@ const std::vector<DigestFault>& DigestFaults()
                      rewritten.write(QByteArray(1000, 'x'));
                  });
              }},
-        {.name = "the file is removed while it is read (the open file is still whole)", .report = {},
+        {.name = "the file is removed while it is read (the open file is still whole)",
+         .report = {},
          .resultKept = false,
          .arrange = [](DigestCase& c) { InFirstProgress(c, [&c] { QFile::remove(c.file); }); }},
         {.name = "5 GiB sparse file", .report = {}, .resultKept = false, .size = 5LL << 30, .large = true},
@@ -424,8 +477,7 @@ const std::vector<DigestFault>& DigestFaults()
     return faults;
 }
 
-template <typename Fault>
-void AddRows(const std::vector<Fault>& faults)
+template <typename Fault> void AddRows(const std::vector<Fault>& faults)
 {
     QTest::addColumn<int>("row");
     for (size_t i = 0; i < faults.size(); ++i)
@@ -453,17 +505,18 @@ private Q_SLOTS:
         c.h.Show();
         const WindowView f = c.h.View();
         c.source = fault.sourceSize > (64 << 20)
-            ? c.h.dir.MakeSparseFile(fault.sourceName, fault.sourceSize, 1000000007)
-            : c.h.dir.MakeFile(fault.sourceName, fault.sourceSize);
+                       ? c.h.dir.MakeSparseFile(fault.sourceName, fault.sourceSize, 1000000007)
+                       : c.h.dir.MakeFile(fault.sourceName, fault.sourceSize);
         c.out = c.h.dir(QStringLiteral("out"));
         QDir().mkpath(c.out);
         // The source as it was, to compare the parts with when the fault changes it.
         const QString original = fault.sourceSize > (64 << 20)
-            ? c.h.dir.MakeSparseFile(QStringLiteral("original"), fault.sourceSize, 1000000007)
-            : c.h.dir.MakeFile(QStringLiteral("original"), fault.sourceSize);
+                                     ? c.h.dir.MakeSparseFile(QStringLiteral("original"), fault.sourceSize, 1000000007)
+                                     : c.h.dir.MakeFile(QStringLiteral("original"), fault.sourceSize);
         f.split.sourceEdit->setText(c.source); // typed: the 1 MiB floor is the browse button's
-        const split::SplitPlan plan = fault.count ? split::PlanEqualParts(fault.sourceSize, fault.count)
-                                                  : split::PlanVolume(fault.sourceSize, fault.volume, QStringLiteral("MB"));
+        const split::SplitPlan plan = fault.count
+                                          ? split::PlanEqualParts(fault.sourceSize, fault.count)
+                                          : split::PlanVolume(fault.sourceSize, fault.volume, QStringLiteral("MB"));
         if (fault.count) {
             f.split.partCountSpin->MaxValue = std::max(f.split.partCountSpin->MaxValue, fault.count);
             f.split.partCountSpin->SetValue(fault.count);
@@ -488,7 +541,8 @@ private Q_SLOTS:
         QCOMPARE(f.window.cursor().shape(), Qt::ArrowCursor);
         const QString failingPart = fault.sourceName + split::PartSuffix(fault.whole + 1);
         QCOMPARE(f.split.statusLabel->text(), fault.status.isEmpty() ? failingPart : fault.status);
-        QCOMPARE(std::max(f.split.progressBar->value(), 0), completed ? 0 : fault.whole); // a bar never set shows nothing
+        QCOMPARE(std::max(f.split.progressBar->value(), 0),
+                 completed ? 0 : fault.whole); // a bar never set shows nothing
 
         // The parts written are whole and right; the one the fault stopped
         // holds the beginning of its range; none after it exists.
@@ -558,7 +612,8 @@ private Q_SLOTS:
         c.Run(f.join.joinButton);
 
         QString report = fault.report;
-        report.replace(QLatin1String("%unfinished"), join::UnfinishedPath(c.output)).replace(QLatin1String("%out"), c.output);
+        report.replace(QLatin1String("%unfinished"), join::UnfinishedPath(c.output))
+            .replace(QLatin1String("%out"), c.output);
         for (qsizetype k = c.parts.size(); k >= 1; --k)
             report.replace(QStringLiteral("%part%1").arg(k), c.parts[k - 1]);
         QCOMPARE(c.h.dialogs.Texts(), boxes << report);
@@ -568,8 +623,9 @@ private Q_SLOTS:
         // A join its checks end never set the bar, which a new window shows empty (-1).
         QCOMPARE(std::max(f.join.progressBar->value(), 0), fault.joined);
         QCOMPARE(f.join.statusLabel->text(), fault.joined ? c.parts[fault.joined - 1] + QStringLiteral(" Joined...")
-                                   : fault.outputBytes < 0 && c.output != QLatin1String("/dev/full") ? QStringLiteral("...")
-                                                                                                    : QStringLiteral(" Working..."));
+                                             : fault.outputBytes < 0 && c.output != QLatin1String("/dev/full")
+                                                 ? QStringLiteral("...")
+                                                 : QStringLiteral(" Working..."));
         // However far the run got, nothing is left that could pass for the
         // joined file: a file that stood at the output's name is as it was.
         if (c.output != QLatin1String("/dev/full")) {

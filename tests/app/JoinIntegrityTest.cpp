@@ -7,8 +7,8 @@
 // cut short, one file named as two parts, a missing last part, bytes that do
 // not match the set record's MD5s, a stray part after a gap, ";" in names, and
 // outputs named as a part or as the record. Each row checks the files left on disk.
-#include "cli/Commands.h"
 #include "checksum/TinyHash.h"
+#include "cli/Commands.h"
 #include "join/JoinPlan.h"
 #include "join/PartFiles.h"
 #include "platform/ErrorReport.h"
@@ -39,7 +39,9 @@ QStringList Snapshot(const QString& folder)
         const QFileInfo info(it.next());
         const QString name = info.filePath().mid(folder.size() + 1);
         entries << name + u' '
-                + (info.isSymLink() ? info.symLinkTarget() : info.isDir() ? QStringLiteral("<dir>") : QString::number(info.size()));
+                       + (info.isSymLink() ? info.symLinkTarget()
+                          : info.isDir()   ? QStringLiteral("<dir>")
+                                           : QString::number(info.size()));
     }
     entries.sort();
     return entries;
@@ -53,8 +55,7 @@ QByteArray Md5Hex(const QByteArray& bytes)
 }
 
 // The record a split writes for these parts as they are now.
-void WriteRecord(const TempFolder& dir, const QString& name, const QStringList& parts, bool complete,
-                 bool md5s = false)
+void WriteRecord(const TempFolder& dir, const QString& name, const QStringList& parts, bool complete, bool md5s = false)
 {
     split::SetRecord record;
     record.SourceName = platform::ExtractFileName(name);
@@ -176,101 +177,167 @@ const std::vector<Row>& Rows()
          },
          Verdict::Joins, Names("x.001", 3)},
         // 3: parts of an earlier split of the same name, told apart by the set record.
-        {"parts left from an earlier split", "f.bin.001", "f.bin",
+        {"parts left from an earlier split",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              // Five parts, then a shorter file of that name split in three over them.
              WriteParts(d, "f.bin", {1000, 1000, 1000, 1000, 1000});
              WriteRecord(d, "f.bin", Names("f.bin", 3), true);
          },
-         Verdict::Refused, {},
+         Verdict::Refused,
+         {},
          [](auto& d) { return join::LeftOverPartText(d("f.bin.004"), 3); }},
-        {"a set whose split did not finish", "f.bin.001", "f.bin",
+        {"a set whose split did not finish",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000});
              WriteRecord(d, "f.bin", Names("f.bin", 2), false);
          },
-         Verdict::Refused, {}, [](auto& d) { return join::UnfinishedSplitText(d("f.bin.parcelon")); }},
+         Verdict::Refused,
+         {},
+         [](auto& d) { return join::UnfinishedSplitText(d("f.bin.parcelon")); }},
         // 5: a part before the last cut short, without a record.
-        {"a part cut short, not joined", "f.bin.001", "f.bin",
+        {"a part cut short, not joined",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000});
              QFile::resize(d("f.bin.002"), 400);
          },
-         Verdict::Uneven, {}, {}, [](auto& d) { return UnevenPart{d("f.bin.002"), 400, 1000}; }},
-        {"a part cut short, joined as asked", "f.bin.001", "f.bin",
+         Verdict::Uneven,
+         {},
+         {},
+         [](auto& d) {
+             return UnevenPart{d("f.bin.002"), 400, 1000};
+         }},
+        {"a part cut short, joined as asked",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000});
              QFile::resize(d("f.bin.002"), 400);
          },
-         Verdict::UnevenForced, Names("f.bin", 3), {}, [](auto& d) { return UnevenPart{d("f.bin.002"), 400, 1000}; }},
+         Verdict::UnevenForced,
+         Names("f.bin", 3),
+         {},
+         [](auto& d) {
+             return UnevenPart{d("f.bin.002"), 400, 1000};
+         }},
         // 6: one file named as two parts.
-        {"a hard link of one part named as the next", "f.bin.001", "f.bin",
+        {"a hard link of one part named as the next",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000});
              Link(d("f.bin.003"), d("f.bin.004"));
          },
-         Verdict::Refused, {}, [](auto& d) { return join::SamePartTwiceText(d("f.bin.004"), d("f.bin.003")); }},
+         Verdict::Refused,
+         {},
+         [](auto& d) { return join::SamePartTwiceText(d("f.bin.004"), d("f.bin.003")); }},
 #ifndef Q_OS_WIN // QFile::link makes a shortcut file there, a file of its own
-        {"a soft link of one part named as the next", "f.bin.001", "f.bin",
+        {"a soft link of one part named as the next",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000});
              QFile::link("f.bin.003", d("f.bin.004"));
          },
-         Verdict::Refused, {}, [](auto& d) { return join::SamePartTwiceText(d("f.bin.004"), d("f.bin.003")); }},
+         Verdict::Refused,
+         {},
+         [](auto& d) { return join::SamePartTwiceText(d("f.bin.004"), d("f.bin.003")); }},
 #endif
         // 7: what only the record can tell.
-        {"the last part missing", "f.bin.001", "f.bin",
+        {"the last part missing",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000, 10});
              WriteRecord(d, "f.bin", Names("f.bin", 4), true);
              QFile::remove(d("f.bin.004"));
          },
-         Verdict::Refused, {}, [](auto& d) { return join::MissingPartText(d("f.bin.004")); }},
+         Verdict::Refused,
+         {},
+         [](auto& d) { return join::MissingPartText(d("f.bin.004")); }},
         {"parts that match the record's MD5s", "f.bin.001", "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {70000, 70000, 10});
              WriteRecord(d, "f.bin", Names("f.bin", 3), true, true);
          },
          Verdict::Joins, Names("f.bin", 3)},
-        {"a part whose bytes changed, its size kept", "f.bin.001", "f.bin",
+        {"a part whose bytes changed, its size kept",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {70000, 70000, 10});
              WriteRecord(d, "f.bin", Names("f.bin", 3), true, true);
              QFile part(d("f.bin.002"));
              QVERIFY(part.open(QIODevice::ReadWrite) && part.seek(69999) && part.write("#") == 1);
          },
-         Verdict::RunFails, {},
+         Verdict::RunFails,
+         {},
          [](auto& d) { return join::PartDigestText(d("f.bin.002"), d("f.bin.parcelon")); }},
         // 8: what every record's digests catch, sizes kept.
-        {"the first byte of a middle part changed", "f.bin.001", "f.bin",
-         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.002", 0); }, Verdict::RunFails, {},
+        {"the first byte of a middle part changed",
+         "f.bin.001",
+         "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.002", 0); },
+         Verdict::RunFails,
+         {},
          [](auto& d) { return join::PartDigestText(d("f.bin.002"), d("f.bin.parcelon")); }},
-        {"a byte in the middle of a middle part changed", "f.bin.001", "f.bin",
-         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.002", 35000); }, Verdict::RunFails, {},
+        {"a byte in the middle of a middle part changed",
+         "f.bin.001",
+         "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.002", 35000); },
+         Verdict::RunFails,
+         {},
          [](auto& d) { return join::PartDigestText(d("f.bin.002"), d("f.bin.parcelon")); }},
-        {"the last byte of a middle part changed", "f.bin.001", "f.bin",
-         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.003", 69999); }, Verdict::RunFails, {},
+        {"the last byte of a middle part changed",
+         "f.bin.001",
+         "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.003", 69999); },
+         Verdict::RunFails,
+         {},
          [](auto& d) { return join::PartDigestText(d("f.bin.003"), d("f.bin.parcelon")); }},
-        {"the first byte of the last part changed", "f.bin.001", "f.bin",
-         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.004", 0); }, Verdict::RunFails, {},
+        {"the first byte of the last part changed",
+         "f.bin.001",
+         "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.004", 0); },
+         Verdict::RunFails,
+         {},
          [](auto& d) { return join::PartDigestText(d("f.bin.004"), d("f.bin.parcelon")); }},
-        {"the last byte of the last part changed", "f.bin.001", "f.bin",
-         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.004", 9); }, Verdict::RunFails, {},
+        {"the last byte of the last part changed",
+         "f.bin.001",
+         "f.bin",
+         [](auto& d) { WriteSet(d), ChangeByte(d, "f.bin.004", 9); },
+         Verdict::RunFails,
+         {},
          [](auto& d) { return join::PartDigestText(d("f.bin.004"), d("f.bin.parcelon")); }},
-        {"two parts of one size swapped by renaming", "f.bin.001", "f.bin",
+        {"two parts of one size swapped by renaming",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteSet(d);
              QVERIFY(QFile::rename(d("f.bin.002"), d("swap")) && QFile::rename(d("f.bin.003"), d("f.bin.002"))
                      && QFile::rename(d("swap"), d("f.bin.003")));
          },
-         Verdict::RunFails, {}, [](auto& d) { return join::PartHoldsOtherPartText(d("f.bin.002"), d("f.bin.003")); }},
-        {"a part of another file of the same size mixed in", "f.bin.001", "f.bin",
+         Verdict::RunFails,
+         {},
+         [](auto& d) { return join::PartHoldsOtherPartText(d("f.bin.002"), d("f.bin.003")); }},
+        {"a part of another file of the same size mixed in",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteSet(d);
              d.MakeFile("f.bin.003", 70000, 7);
          },
-         Verdict::RunFails, {}, [](auto& d) { return join::PartDigestText(d("f.bin.003"), d("f.bin.parcelon")); }},
-        {"a record whose digest line was edited", "f.bin.001", "f.bin",
+         Verdict::RunFails,
+         {},
+         [](auto& d) { return join::PartDigestText(d("f.bin.003"), d("f.bin.parcelon")); }},
+        {"a record whose digest line was edited",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteSet(d);
              QByteArray text = ReadWholeFile(d("f.bin.parcelon"));
@@ -278,34 +345,50 @@ const std::vector<Row>& Rows()
              text[at] = text[at] == '0' ? '1' : '0';
              d.MakeFile("f.bin.parcelon", text);
          },
-         Verdict::Refused, {},
+         Verdict::Refused,
+         {},
          [](auto& d) {
-             return join::DamagedRecordText(d("f.bin.parcelon"), QStringLiteral("it was changed after the split wrote it"));
+             return join::DamagedRecordText(d("f.bin.parcelon"),
+                                            QStringLiteral("it was changed after the split wrote it"));
          }},
-        {"a record of the first format, which holds no digests", "f.bin.001", "f.bin",
+        {"a record of the first format, which holds no digests",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {70000, 70000, 10});
              d.MakeFile("f.bin.parcelon", QByteArray("# Parcelon set record 1\n# source f.bin\n# size 140010\n"
                                                      "# state complete\n# parts 3\n# part 1 70000\n"
                                                      "# part 2 70000\n# part 3 10\n"));
          },
-         Verdict::Joins, Names("f.bin", 3), {}, {}, {},
+         Verdict::Joins,
+         Names("f.bin", 3),
+         {},
+         {},
+         {},
          [](auto& d) { return join::SizesOnlyNote(d("f.bin.parcelon")); }},
         // A stray part beyond a gap is named as it is: a leftover when the
         // record ends the set before it, else the part found after the gap.
-        {"a stray part after a gap beside a whole set", "f.bin.001", "f.bin",
+        {"a stray part after a gap beside a whole set",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000});
              WriteRecord(d, "f.bin", Names("f.bin", 3), true);
              d.MakeFile("f.bin.005", 1000);
          },
-         Verdict::Refused, {}, [](auto& d) { return join::LeftOverPartText(d("f.bin.005"), 3); }},
-        {"a stray part after a gap, no record", "f.bin.001", "f.bin",
+         Verdict::Refused,
+         {},
+         [](auto& d) { return join::LeftOverPartText(d("f.bin.005"), 3); }},
+        {"a stray part after a gap, no record",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000});
              d.MakeFile("F.BIN.005", 1000);
          },
-         Verdict::Refused, {}, [](auto& d) { return join::MissingPartBeforeText(d("f.bin.004"), d("F.BIN.005")); }},
+         Verdict::Refused,
+         {},
+         [](auto& d) { return join::MissingPartBeforeText(d("f.bin.004"), d("F.BIN.005")); }},
         // A ";" in names is no separator of listing patterns.
         {"a ';' in the folder's and the file's names", "a;b/x;y.bin.001", "a;b/x;y.bin",
          [](auto& d) {
@@ -317,21 +400,40 @@ const std::vector<Row>& Rows()
          },
          Verdict::Joins, Names("a;b/x;y.bin", 3)},
         // The output is never a file a later join would take for a part or read as the record.
-        {"the output typed as the next part's name", "f.bin.001", "f.bin",
-         [](auto& d) { WriteParts(d, "f.bin", {1000, 1000, 1000}); }, Verdict::Refused, {},
-         [](auto& d) { return join::OutputNamedAsAPartText(d("f.bin.004")); }, {}, "f.bin.004"},
-        {"the output typed as a part's name in other letters", "f.bin.001", "f.bin",
+        {"the output typed as the next part's name",
+         "f.bin.001",
+         "f.bin",
+         [](auto& d) {
+             WriteParts(d, "f.bin", {1000, 1000, 1000});
+         },
+         Verdict::Refused,
+         {},
+         [](auto& d) { return join::OutputNamedAsAPartText(d("f.bin.004")); },
+         {},
+         "f.bin.004"},
+        {"the output typed as a part's name in other letters",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000});
              WriteRecord(d, "f.bin", Names("f.bin", 3), true);
          },
-         Verdict::Refused, {}, [](auto& d) { return join::OutputNamedAsAPartText(d("F.BIN.004")); }, {}, "F.BIN.004"},
-        {"the output typed as the set record", "f.bin.001", "f.bin",
+         Verdict::Refused,
+         {},
+         [](auto& d) { return join::OutputNamedAsAPartText(d("F.BIN.004")); },
+         {},
+         "F.BIN.004"},
+        {"the output typed as the set record",
+         "f.bin.001",
+         "f.bin",
          [](auto& d) {
              WriteParts(d, "f.bin", {1000, 1000, 1000});
              WriteRecord(d, "f.bin", Names("f.bin", 3), true);
          },
-         Verdict::Refused, {}, [](auto& d) { return join::OutputIsTheRecordText(d("f.bin.parcelon")); }, {},
+         Verdict::Refused,
+         {},
+         [](auto& d) { return join::OutputIsTheRecordText(d("f.bin.parcelon")); },
+         {},
          "f.bin.parcelon"},
     };
     return rows;
@@ -451,7 +553,8 @@ private Q_SLOTS:
             text = r.text(dir);
         else if (const auto unproven = Unproven(r, dir))
             text = *unproven;
-        QCOMPARE(err, text.isEmpty() ? QString() : QStringLiteral("parcelon-cli: %1\n").arg(text.replace("\r\n", "\n")));
+        QCOMPARE(err,
+                 text.isEmpty() ? QString() : QStringLiteral("parcelon-cli: %1\n").arg(text.replace("\r\n", "\n")));
         QCOMPARE(out, QString());
         QCOMPARE(status, Joins(r) ? int(cli::Success) : int(cli::Failure));
         CheckFiles(r, dir, before, joined);

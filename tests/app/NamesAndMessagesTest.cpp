@@ -122,14 +122,18 @@ const std::vector<WindowRow>& WindowRows()
     using S = WindowScene;
     static const std::vector<WindowRow> rows{
         {"9 start-up with a name that is not UTF-8",
-         [](S& s) { s.Open({QStringLiteral("parcelon"), s.files.raw}); },
+         [](S& s) {
+             s.Open({QStringLiteral("parcelon"), s.files.raw});
+         },
          [](S& s) { return QStringList{platform::UnshowableNameText(s.files.raw)}; },
          [](S& s) {
              QCOMPARE(s.f().split.sourceEdit->text(), QString());
              QCOMPARE(s.f().split.page->sourceFileSize(), int64_t(0));
          }},
         {"9 start-up with a first part whose name is not UTF-8",
-         [](S& s) { s.Open({QStringLiteral("parcelon"), s.files.rawParts[0]}); },
+         [](S& s) {
+             s.Open({QStringLiteral("parcelon"), s.files.rawParts[0]});
+         },
          [](S& s) { return QStringList{platform::UnshowableNameText(s.files.rawParts[0])}; },
          [](S& s) {
              QCOMPARE(s.f().join.firstPartEdit->text(), QString());
@@ -242,7 +246,9 @@ const std::vector<CliRow>& CliRows()
 {
     static const std::vector<CliRow> rows{
         {"9 split of a source named by bytes that are not UTF-8, into such a folder",
-         RawNames + R"sh("$0" split "$r" --parts 2 --out "$d")sh", 0, "",
+         RawNames + R"sh("$0" split "$r" --parts 2 --out "$d")sh",
+         0,
+         "",
          {"out\xff/r\xe9port.bin.001 524288", "out\xff/r\xe9port.bin.002 524288"},
          [](Files& f) {
              QVERIFY(ConcatenationEquals({f.dir.Path() + platform::PathFromNative("/out\xff/r\xe9port.bin.001"),
@@ -250,30 +256,39 @@ const std::vector<CliRow>& CliRows()
                                          f.raw));
          }},
         {"9 join of such parts into an output named by such bytes",
-         RawNames + R"sh("$0" join "$r.001" --out "$(printf 'j\351.bin')")sh", 0, NoRecordNote, {"j\xe9.bin 2000"},
+         RawNames + R"sh("$0" join "$r.001" --out "$(printf 'j\351.bin')")sh",
+         0,
+         NoRecordNote,
+         {"j\xe9.bin 2000"},
          [](Files& f) {
              QVERIFY(ConcatenationEquals(f.rawParts, f.dir.Path() + platform::PathFromNative("/j\xe9.bin")));
          }},
         {"9 join of such parts to the proposed name, the unsplit file kept",
-         RawNames + R"sh("$0" join "$r.001")sh", 0,
-         "parcelon-cli: Join File Exists Rename File\n%dir/r\xe9port_joined.bin\n" + NoRecordNote, {"r\xe9port_joined.bin 2000"},
+         RawNames + R"sh("$0" join "$r.001")sh",
+         0,
+         "parcelon-cli: Join File Exists Rename File\n%dir/r\xe9port_joined.bin\n" + NoRecordNote,
+         {"r\xe9port_joined.bin 2000"},
          [](Files& f) {
              QVERIFY(ConcatenationEquals(f.rawParts, f.dir.Path() + platform::PathFromNative("/r\xe9port_joined.bin")));
          }},
         {"10 join to a relative output when the current folder is gone",
-         RawNames + R"sh(mkdir gone && cd gone && rmdir ../gone && "$0" join "%dir/$r.001" --out parcelon-names-out.bin)sh",
-         1, "parcelon-cli: Cannot read the current folder for \"parcelon-names-out.bin\". No such file or directory\n",
-         {}, [](Files&) { QVERIFY(!QFileInfo::exists(QStringLiteral("/parcelon-names-out.bin"))); }},
+         RawNames
+             + R"sh(mkdir gone && cd gone && rmdir ../gone && "$0" join "%dir/$r.001" --out parcelon-names-out.bin)sh",
+         1,
+         "parcelon-cli: Cannot read the current folder for \"parcelon-names-out.bin\". No such file or directory\n",
+         {},
+         [](Files&) { QVERIFY(!QFileInfo::exists(QStringLiteral("/parcelon-names-out.bin"))); }},
         {"10 split of a relative source when the current folder is gone",
          R"sh(mkdir gone && cd gone && rmdir ../gone && "$0" split '%fromroot/s.bin' --parts 2)sh", 1,
          "parcelon-cli: Cannot read the current folder for \"%fromroot/s.bin\". No such file or directory\n"},
-        {"12 a check list without line ends ends",
-         R"sh("$0" md5 -c /dev/zero)sh", 1,
+        {"12 a check list without line ends ends", R"sh("$0" md5 -c /dev/zero)sh", 1,
          "parcelon-cli: /dev/zero: line 1 is longer than 65536 bytes; the rest of the list was not read\n"
          "parcelon-cli: /dev/zero: no properly formatted checksum lines found\n"},
         {"17 split against a file-size limit names the part and the reason",
-         R"sh(ulimit -f 1 && "$0" split s.bin --parts 1 --out limited)sh", 1,
-         "parcelon-cli: Stream write error on \"%dir/limited/s.bin.001\". File too large\n", {"limited -1"},
+         R"sh(ulimit -f 1 && "$0" split s.bin --parts 1 --out limited)sh",
+         1,
+         "parcelon-cli: Stream write error on \"%dir/limited/s.bin.001\". File too large\n",
+         {"limited -1"},
          [](Files& f) {
              const QString part = f.dir(QStringLiteral("limited/s.bin.001"));
              if (QFileInfo::exists(part))
@@ -367,7 +382,8 @@ QStringList ListInRealDialog(const QString& startPath, const QString& folder, co
         if (!model)
             return;
         if (!typed.isEmpty()) {
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); name && name->text() != typed)
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                name && name->text() != typed)
                 name->setText(typed);
         }
         const QModelIndex parent = model->index(folder);
@@ -379,9 +395,11 @@ QStringList ListInRealDialog(const QString& startPath, const QString& folder, co
             rows << model->index(r, 0, parent).data().toString() + u' ' + type;
         }
         const bool complete = !rows.isEmpty() && rows.size() == model->rowCount(parent)
-            && std::all_of(awaited.begin(), awaited.end(), [&](const QString& name) {
-                   return std::any_of(rows.begin(), rows.end(), [&](const QString& row) { return row.startsWith(name + u' '); });
-               });
+                              && std::all_of(awaited.begin(), awaited.end(), [&](const QString& name) {
+                                     return std::any_of(rows.begin(), rows.end(), [&](const QString& row) {
+                                         return row.startsWith(name + u' ');
+                                     });
+                                 });
         if (complete || elapsed.elapsed() > 20000) {
             listed = rows;
             dialog->reject();
@@ -396,8 +414,7 @@ QStringList ListInRealDialog(const QString& startPath, const QString& folder, co
 }
 
 // One data row per table row, by its index.
-template <typename Row>
-void AddRows(const std::vector<Row>& rows)
+template <typename Row> void AddRows(const std::vector<Row>& rows)
 {
     QTest::addColumn<int>("row");
     for (size_t i = 0; i < rows.size(); ++i)
@@ -432,15 +449,17 @@ private Q_SLOTS:
         QFETCH(int, row);
         const CliRow& r = CliRows()[size_t(row)];
         Files files;
-        const QString script =
-            QString(r.script).replace(QStringLiteral("%fromroot"), FromRoot(files.dir.Path())).replace(QStringLiteral("%dir"), files.dir.Path());
+        const QString script = QString(r.script)
+                                   .replace(QStringLiteral("%fromroot"), FromRoot(files.dir.Path()))
+                                   .replace(QStringLiteral("%dir"), files.dir.Path());
         QProcess cli;
         cli.setWorkingDirectory(files.dir.Path());
         cli.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral(PARCELON_CLI_EXECUTABLE)});
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitCode(), r.status);
         QByteArray err = r.err;
-        err.replace("%fromroot", FromRoot(files.dir.Path()).toUtf8()).replace("%dir", QFile::encodeName(files.dir.Path()));
+        err.replace("%fromroot", FromRoot(files.dir.Path()).toUtf8())
+            .replace("%dir", QFile::encodeName(files.dir.Path()));
         QCOMPARE(cli.readAllStandardError(), err);
         QCOMPARE(cli.readAllStandardOutput(), QByteArray());
 
@@ -477,7 +496,8 @@ private Q_SLOTS:
                                                     {QStringLiteral("notes.txt"), QStringLiteral("unknown")});
         // The pipe is a system entry, which the dialog does not show.
         QVERIFY2(listed.contains(QStringLiteral("notes.txt plain text document")), qPrintable(listed.join(u'|')));
-        QVERIFY2(std::any_of(listed.begin(), listed.end(), [](const QString& row) { return row.startsWith(QStringLiteral("unknown ")); }),
+        QVERIFY2(std::any_of(listed.begin(), listed.end(),
+                             [](const QString& row) { return row.startsWith(QStringLiteral("unknown ")); }),
                  qPrintable(listed.join(u'|')));
         QCOMPARE(watch.FilesTouched(), QStringList());
     }
@@ -491,7 +511,8 @@ private Q_SLOTS:
         const Watchdog watchdog(60);
         const QStringList listed = ListInRealDialog(QStringLiteral("/proc/version"), QStringLiteral("/proc"),
                                                     {QStringLiteral("kmsg")}, QStringLiteral("/proc/"));
-        QVERIFY2(std::any_of(listed.begin(), listed.end(), [](const QString& row) { return row.startsWith(QStringLiteral("kmsg ")); }),
+        QVERIFY2(std::any_of(listed.begin(), listed.end(),
+                             [](const QString& row) { return row.startsWith(QStringLiteral("kmsg ")); }),
                  qPrintable(listed.join(u'|')));
     }
 };

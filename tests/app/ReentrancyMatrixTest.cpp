@@ -40,7 +40,8 @@ struct Scene : WindowHarness {
         Show();
         QDir().mkpath(dir(QStringLiteral("elsewhere")));
         otherSource = dir.MakeFile(QStringLiteral("elsewhere/other.bin"), 2 << 20, 5);
-        otherParts = WriteParts(dir, QStringLiteral("elsewhere/x.bin"), {70000, 70000, 7}, QStringLiteral("elsewhere/x.src"));
+        otherParts =
+            WriteParts(dir, QStringLiteral("elsewhere/x.bin"), {70000, 70000, 7}, QStringLiteral("elsewhere/x.src"));
         abc = dir.MakeFile(QStringLiteral("elsewhere/abc.txt"), QByteArray("abc"));
     }
     WindowView f() const { return View(); }
@@ -48,9 +49,9 @@ struct Scene : WindowHarness {
     QString otherSource;
     QStringList otherParts;
     QString abc;
-    QString running;        // the running operation's main file (source, output, digested file)
+    QString running; // the running operation's main file (source, output, digested file)
     QStringList runningParts;
-    QString stopQuestion;   // the question a close asks, once asked
+    QString stopQuestion; // the question a close asks, once asked
 };
 
 // ------------------------------------------------------------ nested actions
@@ -127,10 +128,11 @@ void VerifyFirstPartChosen(Scene& s)
 struct Reentry {
     const char* name;
     std::function<void(Scene&)> act;
-    QStringList messages; // the nested action's boxes; %running stands for the running file, %joined for its "_joined" name
+    QStringList
+        messages; // the nested action's boxes; %running stands for the running file, %joined for its "_joined" name
     std::function<void(Scene&)> verify = {};
-    bool stops = false;                    // the close was answered with a stop
-    bool insideACopy = false;              // acts while a part is open, not between two parts
+    bool stops = false;       // the close was answered with a stop
+    bool insideACopy = false; // acts while a part is open, not between two parts
 };
 
 void AddRows(const std::vector<Reentry>& rows)
@@ -195,10 +197,14 @@ std::vector<Reentry> WithEveryRun(std::vector<Reentry> own)
     std::vector<Reentry> rows{
         {"browse for a split source", BrowseSplitSource, {}, VerifyOtherSourceLoaded},
         {"load a split source", LoadSplitSource, {}, VerifyOtherSourceLoaded},
-        {"switch the sizing mode", SwitchMode, {},
+        {"switch the sizing mode",
+         SwitchMode,
+         {},
          [](Scene& s) { QVERIFY(s.f().split.volumeRadio->isChecked() && s.f().split.volumeCombo->isEnabled()); }},
         {"choose a first part (enters its folder)", ChooseFirstPart, {}, VerifyFirstPartChosen},
-        {"close the window and go on", CloseNo, {QStringLiteral("<question>")},
+        {"close the window and go on",
+         CloseNo,
+         {QStringLiteral("<question>")},
          [](Scene& s) { QVERIFY(s.f().window.isVisible()); }},
         {"close the window and stop", CloseYes, {QStringLiteral("<question>")}, VerifyStopped, true, true},
     };
@@ -219,9 +225,11 @@ const std::vector<Reentry>& DuringSplit()
              QTest::mouseClick(s.f().join.joinButton, Qt::LeftButton);
          },
          {join::JoinFileExistsText(QStringLiteral("%joined")),
-          QStringLiteral("The parts of \"src.bin\" are still being written by the split.\r\nThe parts were not joined.")},
+          QStringLiteral(
+              "The parts of \"src.bin\" are still being written by the split.\r\nThe parts were not joined.")},
          [](Scene& s) { QVERIFY(!QFileInfo::exists(s.f().join.outputEdit->text())); }},
-        {"join into the source being split", JoinIntoTheRunningFile,
+        {"join into the source being split",
+         JoinIntoTheRunningFile,
          {join::ReplaceOutputQuestion(QStringLiteral("%running")), "Cannot create file \"%running\". " + InUse}},
     });
     return rows;
@@ -258,7 +266,8 @@ const std::vector<Reentry>& DuringDigest()
 {
     static const std::vector<Reentry> rows = WithEveryRun({
         {"start a join", StartJoin, {JoinCompleted}, VerifyNestedJoin},
-        {"join into the file being digested", JoinIntoTheRunningFile,
+        {"join into the file being digested",
+         JoinIntoTheRunningFile,
          {join::ReplaceOutputQuestion(QStringLiteral("%running")), "Cannot create file \"%running\". " + InUse}},
     });
     return rows;
@@ -301,7 +310,7 @@ private Q_SLOTS:
 
         StartAndReenter(s, r, f.split.splitButton, SplitCompleted, [&] {
             return f.split.statusLabel->text() == QLatin1String("src.bin.002")
-                && IsOpenNow(s, s.runningParts[1]) == r.insideACopy;
+                   && IsOpenNow(s, s.runningParts[1]) == r.insideACopy;
         });
         if (QTest::currentTestFailed())
             return;
@@ -343,8 +352,9 @@ private Q_SLOTS:
         f.join.outputEdit->setText(QStringLiteral("joined.bin"));
         s.running = s.dir(QStringLiteral("parts/joined.bin"));
 
-        StartAndReenter(s, r, f.join.joinButton, JoinCompleted,
-                        [&] { return f.join.progressBar->value() == 1 && IsOpenNow(s, s.runningParts[1]) == r.insideACopy; });
+        StartAndReenter(s, r, f.join.joinButton, JoinCompleted, [&] {
+            return f.join.progressBar->value() == 1 && IsOpenNow(s, s.runningParts[1]) == r.insideACopy;
+        });
         if (QTest::currentTestFailed())
             return;
         QVERIFY(f.join.joinButton->isEnabled());
@@ -372,7 +382,8 @@ private Q_SLOTS:
         s.running = s.dir.MakeFile(QStringLiteral("digested.bin"), 13107200);
         s.dialogs.FileAnswers.push_back(s.running);
         StartAndReenter(s, r, f.checksum.fileButton, {}, [&] {
-            return f.checksum.page->digestRunning() && f.checksum.percentBar->value() > 0 && f.checksum.percentBar->value() < 100;
+            return f.checksum.page->digestRunning() && f.checksum.percentBar->value() > 0
+                   && f.checksum.percentBar->value() < 100;
         });
         if (QTest::currentTestFailed())
             return;

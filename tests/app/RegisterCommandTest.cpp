@@ -17,7 +17,10 @@ const QString Parcelon = QStringLiteral(PARCELON_EXECUTABLE);
 const QString PartType = QStringLiteral("application/x-vormelparcelon-001");
 const QString EntryId = QStringLiteral("vormelparcelon.desktop");
 
-QString EntryPath(const PrivateDesktop& desktop) { return desktop.DataHome() + QStringLiteral("/applications/") + EntryId; }
+QString EntryPath(const PrivateDesktop& desktop)
+{
+    return desktop.DataHome() + QStringLiteral("/applications/") + EntryId;
+}
 
 QByteArray ReadFile(const QString& path)
 {
@@ -45,9 +48,11 @@ TEST(RegisterCommand, RegistersTheProgramForTheCurrentUser)
     EXPECT_EQ(registered.err, QString());
 
     const QString part = desktop.dir.MakeFile(QStringLiteral("x.001"), QByteArray("not a known format\n"));
-    const ProcessResult type = desktop.Run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), part});
+    const ProcessResult type =
+        desktop.Run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), part});
     EXPECT_EQ(type.out.trimmed(), PartType) << type.err.toStdString();
-    const ProcessResult opener = desktop.Run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), PartType});
+    const ProcessResult opener =
+        desktop.Run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), PartType});
     EXPECT_EQ(opener.out.trimmed(), EntryId) << opener.err.toStdString();
 
     const ProcessResult validated = desktop.Run(QStringLiteral("desktop-file-validate"), {EntryPath(desktop)});
@@ -57,19 +62,23 @@ TEST(RegisterCommand, RegistersTheProgramForTheCurrentUser)
     // Any file: the entry takes every data type and passes the file as the only argument.
     const QString entry = QString::fromUtf8(ReadFile(EntryPath(desktop)));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nName=Parcelon\n"))) << entry.toStdString();
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=application/octet-stream;") + PartType + QStringLiteral(";\n")))
+    EXPECT_TRUE(
+        entry.contains(QStringLiteral("\nMimeType=application/octet-stream;") + PartType + QStringLiteral(";\n")))
         << entry.toStdString();
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + Parcelon + QStringLiteral("\" %f\n"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + Parcelon + QStringLiteral("\" %f\n")))
+        << entry.toStdString();
 
     const QString choices = QString::fromUtf8(ReadFile(desktop.ConfigHome() + QStringLiteral("/mimeapps.list")));
-    EXPECT_EQ(choices, QStringLiteral("[Default Applications]\ntext/plain=editor.desktop\n") + PartType + u'=' + EntryId +
-                           QStringLiteral("\n\n[Added Associations]\nimage/png=viewer.desktop;\n"));
+    EXPECT_EQ(choices, QStringLiteral("[Default Applications]\ntext/plain=editor.desktop\n") + PartType + u'=' + EntryId
+                           + QStringLiteral("\n\n[Added Associations]\nimage/png=viewer.desktop;\n"));
 
     // The type's description and icon, as a file manager shows them.
-    const QByteArray typeInfo = ReadFile(desktop.DataHome() + QStringLiteral("/mime/application/x-vormelparcelon-001.xml"));
+    const QByteArray typeInfo =
+        ReadFile(desktop.DataHome() + QStringLiteral("/mime/application/x-vormelparcelon-001.xml"));
     EXPECT_TRUE(typeInfo.contains("<comment>Parcelon file (.001)</comment>")) << typeInfo.toStdString();
     EXPECT_TRUE(QFile::exists(desktop.DataHome() + QStringLiteral("/icons/hicolor/scalable/apps/vormelparcelon.svg")));
-    EXPECT_TRUE(ReadFile(desktop.DataHome() + QStringLiteral("/mime/icons")).contains(PartType.toUtf8() + ":vormelparcelon"));
+    EXPECT_TRUE(
+        ReadFile(desktop.DataHome() + QStringLiteral("/mime/icons")).contains(PartType.toUtf8() + ":vormelparcelon"));
 
     // Running it again leaves the same files.
     const auto once = desktop.Snapshot();
@@ -98,9 +107,14 @@ TEST(RegisterCommand, AdminOptionWithoutRightsSkipsWhatItCannotWriteAndEndsNorma
         GTEST_SKIP() << "runs the program as an unprivileged user, which needs root";
     PrivateDesktop desktop;
     const QStringList asNobody = {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")};
-    if (desktop.Run(QStringLiteral("runuser"), asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-x"), Parcelon}).exitCode != 0)
+    if (desktop
+            .Run(QStringLiteral("runuser"),
+                 asNobody + QStringList{QStringLiteral("test"), QStringLiteral("-x"), Parcelon})
+            .exitCode
+        != 0)
         GTEST_SKIP() << "the unprivileged user cannot reach the built program";
-    const ProcessResult result = desktop.Run(QStringLiteral("runuser"), asNobody + QStringList{Parcelon, QStringLiteral("/adminoption")});
+    const ProcessResult result =
+        desktop.Run(QStringLiteral("runuser"), asNobody + QStringList{Parcelon, QStringLiteral("/adminoption")});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out + result.err, QString());
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright 2026 The Parcelon developers
 
-#include "app/RegistrationSwitch.h"
 #include "app/ShellRegistration.h"
+#include "app/RegistrationSwitch.h"
 #include "support/RecordingRegistry.h"
 #include "support/ScriptedDialogs.h"
 
@@ -140,9 +140,9 @@ TEST_F(ShellRegistration, KeysThatCannotBeOpenedAreSkippedSilently)
     };
     Calls classes = Steps7To10(L".001");
     classes.erase(classes.begin() + 3); // the icon value of the refused key
-    expected = expected + Steps5To6 + classes + Step11 +
-               Calls{L"open HKLM\\Software\\Clients\\Media\\VormelParcelon\\Capabilities\\FileAssociations"} + Step13 + End +
-               Release;
+    expected = expected + Steps5To6 + classes + Step11
+               + Calls{L"open HKLM\\Software\\Clients\\Media\\VormelParcelon\\Capabilities\\FileAssociations"} + Step13
+               + End + Release;
     EXPECT_EQ(registry.calls, expected);
 }
 
@@ -154,10 +154,12 @@ TEST_F(ShellRegistration, AValueThatCannotBeWrittenStopsWithItsName)
         RecordingRegistry failing;
         failing.valueThatCannotBeWritten = value;
         reported.clear();
-        EXPECT_EQ(RunShellRegistration(failing, Program, [this](const std::wstring& text) { reported.push_back(text); }), 1);
+        EXPECT_EQ(
+            RunShellRegistration(failing, Program, [this](const std::wstring& text) { reported.push_back(text); }), 1);
         EXPECT_EQ(reported, std::vector<std::wstring>{L"Failed to set data for '" + value + L"'"});
         // It stops at the failed value: no notification, no wait; what was written stays.
-        const std::wstring failedCall = value.empty() ? L"set (default) REG_SZ = Parcelon" : L"set Progid REG_SZ = VormelParcelon.001";
+        const std::wstring failedCall =
+            value.empty() ? L"set (default) REG_SZ = Parcelon" : L"set Progid REG_SZ = VormelParcelon.001";
         ASSERT_FALSE(failing.calls.empty());
         EXPECT_EQ(failing.calls[failing.calls.size() - 2], failedCall);
         EXPECT_EQ(failing.calls.back(), L"release association object");
@@ -210,7 +212,8 @@ TEST(RegistrationRoad, OnlyTheExactFirstArgumentIsASwitch)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseRegistrationRoad(c.argument, c.version, c.elevation), c.road)
-            << testing::PrintToString(std::wstring(c.argument)) << " version " << c.version << " elevation " << c.elevation;
+            << testing::PrintToString(std::wstring(c.argument)) << " version " << c.version << " elevation "
+            << c.elevation;
 }
 
 TEST(ApplicationError, TheFailureIsShownInAStopBox)
@@ -224,9 +227,10 @@ TEST(ApplicationError, TheFailureIsShownInAStopBox)
     RecordingRegistry registry;
     registry.valueThatCannotBeWritten = L"Progid";
 
-    EXPECT_EQ(RunShellRegistration(registry, Program,
-                                   [](const std::wstring& text) { ReportApplicationError(QString::fromStdWString(text)); }),
-              1);
+    EXPECT_EQ(
+        RunShellRegistration(registry, Program,
+                             [](const std::wstring& text) { ReportApplicationError(QString::fromStdWString(text)); }),
+        1);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
     const platform::MessageBoxRequest& box = dialogs.Messages[0];
     EXPECT_EQ(box.type, platform::MsgDlgType::Error);

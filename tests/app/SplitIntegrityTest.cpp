@@ -9,8 +9,8 @@
 // window and through parcelon-cli where both apply; each checks the files
 // left on disk (the set record's state, the parts present or removed, their
 // modes), the same whichever way the run went, and then the words used.
-#include "join/JoinRun.h"
 #include "join/JoinPlan.h"
+#include "join/JoinRun.h"
 #include "platform/ErrorReport.h"
 #include "split/SetRecord.h"
 #include "split/SplitPlan.h"
@@ -22,10 +22,10 @@
 #include <QProcess>
 #include <QTimer>
 #include <csignal>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,7 +107,7 @@ void RunCli(Scene& s, const QStringList& arguments, std::function<bool()> ready 
     process.setWorkingDirectory(s.dir.Path());
     process.setChildProcessModifier([fileSizeLimit] {
         if (fileSizeLimit != RLIM_INFINITY) {
-            rlimit limit {};
+            rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = fileSizeLimit;
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -222,8 +222,8 @@ const QString StaleParts = QStringLiteral("Parts of an earlier split are in \"%d
                                           "\"data.bin.005\" (2 files).\r\nThey would be joined with the new parts.");
 const QString NoSize = QStringLiteral(
     "\"%1\" has no size to split by: it is a device, a pipe or a file that the system makes up as it is read.");
-const QString ChangedWhileSplit = QStringLiteral(
-    "The file \"%dir/live.bin\" changed while it was split.\r\nThe split is unfinished.");
+const QString ChangedWhileSplit =
+    QStringLiteral("The file \"%dir/live.bin\" changed while it was split.\r\nThe split is unfinished.");
 const QString LongName = QString(251, u'n');
 
 struct Row {
@@ -255,7 +255,8 @@ void ArrangeLongSet(Scene& s, int64_t parts)
 {
     s.content = PatternBytes(0, parts, 3);
     const QString source = s.dir.MakeFile(QStringLiteral("long.bin"), s.content);
-    split::RunSplit({source, s(QStringLiteral("parts")), parts, split::PlanVolume(parts, QStringLiteral("1"), {}), {}}, {});
+    split::RunSplit({source, s(QStringLiteral("parts")), parts, split::PlanVolume(parts, QStringLiteral("1"), {}), {}},
+                    {});
 }
 
 // 200,000 parts of one byte, stopped by the signal once the fiftieth exists.
@@ -272,8 +273,9 @@ void VerifySplitStopped(Scene& s) { VerifyUnfinishedSet(s.dir.Path(), QStringLit
 void CliJoinStoppedBy(Scene& s, int signal)
 {
     ArrangeLongSet(s, 50000);
-    RunCli(s, {"join", "parts/long.bin.001", "--out", "joined.bin"},
-           [&s] { return FileSize(join::UnfinishedPath(s(QStringLiteral("joined.bin")))) >= 100; }, Signal(signal));
+    RunCli(
+        s, {"join", "parts/long.bin.001", "--out", "joined.bin"},
+        [&s] { return FileSize(join::UnfinishedPath(s(QStringLiteral("joined.bin")))) >= 100; }, Signal(signal));
 }
 
 void VerifyJoinStopped(Scene& s)
@@ -286,7 +288,8 @@ void VerifyJoinStopped(Scene& s)
 
 // f.bin of 30,000 bytes beside an entry made where its second part goes, and
 // keep/thesis.txt outside the set; everything as it is then is kept in before.
-void ArrangeNamedLikeAPart(Scene& s, const std::function<void(const QByteArray& part, const QByteArray& elsewhere)>& make)
+void ArrangeNamedLikeAPart(Scene& s,
+                           const std::function<void(const QByteArray& part, const QByteArray& elsewhere)>& make)
 {
     s.content = PatternBytes(0, 30000);
     s.dir.MakeFile(QStringLiteral("f.bin"), s.content);
@@ -321,14 +324,18 @@ const std::vector<Row>& Rows()
                  s.h->dialogs.MessageAnswers.push_back(platform::mrYes);
                  WindowSplit(s, s(QStringLiteral("data.bin")), 3);
              },
-         .cli = [](Scene& s) { RunCli(s, {"split", "data.bin", "--parts", "3", "--replace"}); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "data.bin", "--parts", "3", "--replace"});
+             },
          .verify =
              [](Scene& s) {
                  VerifyWholeSet(s.dir.Path(), QStringLiteral("data.bin"), s.content, 3);
                  QVERIFY(!QFileInfo::exists(s(QStringLiteral("data.bin.004"))));
              },
-         .boxes = {StaleParts + QStringLiteral("\r\n\r\nRemove them and split? No leaves the folder as it is and "
-                                               "splits nothing."),
+         .boxes = {StaleParts
+                       + QStringLiteral("\r\n\r\nRemove them and split? No leaves the folder as it is and "
+                                        "splits nothing."),
                    QStringLiteral("Split Completed")}},
         {.name = "stale parts of an earlier split, kept: nothing is split",
          .arrange = ArrangeEarlierSet,
@@ -337,10 +344,15 @@ const std::vector<Row>& Rows()
                  s.h->dialogs.MessageAnswers.push_back(platform::mrNo);
                  WindowSplit(s, s(QStringLiteral("data.bin")), 3);
              },
-         .cli = [](Scene& s) { RunCli(s, {"split", "data.bin", "--parts", "3"}); },
-         .verify = [](Scene& s) { VerifyWholeSet(s.dir.Path(), QStringLiteral("data.bin"), PatternBytes(0, 5 << 20, 7), 5); },
-         .boxes = {StaleParts + QStringLiteral("\r\n\r\nRemove them and split? No leaves the folder as it is and "
-                                               "splits nothing.")},
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "data.bin", "--parts", "3"});
+             },
+         .verify =
+             [](Scene& s) { VerifyWholeSet(s.dir.Path(), QStringLiteral("data.bin"), PatternBytes(0, 5 << 20, 7), 5); },
+         .boxes = {StaleParts
+                   + QStringLiteral("\r\n\r\nRemove them and split? No leaves the folder as it is and "
+                                    "splits nothing.")},
          .status = 1,
          .err = StaleParts + QStringLiteral("\r\nThe file was not split; --replace removes them.")},
         {.name = "split stopped: the window's stop, SIGINT",
@@ -348,8 +360,9 @@ const std::vector<Row>& Rows()
              [](Scene& s) {
                  s.content = PatternBytes(0, 4 << 20);
                  const QString source = s.dir.MakeFile(QStringLiteral("stop.bin"), s.content);
-                 StopTheWindowWhen(s, [&s] { return s.f().split.statusLabel->text() == QLatin1String("stop.bin.002"); },
-                                   [&] { WindowSplit(s, source, 4); });
+                 StopTheWindowWhen(
+                     s, [&s] { return s.f().split.statusLabel->text() == QLatin1String("stop.bin.002"); },
+                     [&] { WindowSplit(s, source, 4); });
              },
          .cli = [](Scene& s) { CliSplitStoppedBy(s, SIGINT); },
          .verify = VerifySplitStopped,
@@ -370,7 +383,10 @@ const std::vector<Row>& Rows()
                  FileSizeLimit limit(300000);
                  WindowSplit(s, s(QStringLiteral("full.bin")), 3);
              },
-         .cli = [](Scene& s) { RunCli(s, {"split", "full.bin", "--parts", "3"}, {}, {}, 300000); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "full.bin", "--parts", "3"}, {}, {}, 300000);
+             },
          .verify =
              [](Scene& s) {
                  VerifyUnfinishedSet(s.dir.Path(), QStringLiteral("full.bin"), s.content, true);
@@ -381,7 +397,10 @@ const std::vector<Row>& Rows()
         {.name = "a part name too long at .1000: refused before anything is written",
          .arrange = [](Scene& s) { s.dir.MakeFile(LongName, 2000); },
          .window = [](Scene& s) { WindowSplit(s, s(LongName), 1000); },
-         .cli = [](Scene& s) { RunCli(s, {"split", LongName, "--parts", "1000"}); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", LongName, "--parts", "1000"});
+             },
          .verify = [](Scene& s) { VerifyOnly(s.dir.Path(), {LongName}); },
          .boxes = {QStringLiteral("Cannot create file \"%dir/%1.1000\". File name too long.").arg(LongName)},
          .status = 1,
@@ -453,7 +472,8 @@ const std::vector<Row>& Rows()
              [](Scene& s) {
                  VerifyWholeSet(s(QStringLiteral("parts")), QStringLiteral("key.bin"), s.content, 2);
                  QCOMPARE(ReadWholeFile(s(QStringLiteral("joined.bin"))), s.content);
-                 for (const char* name : {"parts/key.bin.001", "parts/key.bin.002", "parts/key.bin.parcelon", "joined.bin"})
+                 for (const char* name :
+                      {"parts/key.bin.001", "parts/key.bin.002", "parts/key.bin.parcelon", "joined.bin"})
                      QVERIFY2(PermissionBits(s(QString::fromLatin1(name))) == 0600, name);
              },
          .boxes = {QStringLiteral("Split Completed"), join::ReplaceOutputQuestion(QStringLiteral("%dir/joined.bin")),
@@ -462,8 +482,9 @@ const std::vector<Row>& Rows()
          .window =
              [](Scene& s) {
                  ArrangeLongSet(s, 3000);
-                 StopTheWindowWhen(s, [&s] { return s.f().join.progressBar->value() == 100; },
-                                   [&] { WindowJoin(s, s(QStringLiteral("parts/long.bin.001")), s(QStringLiteral("joined.bin"))); });
+                 StopTheWindowWhen(
+                     s, [&s] { return s.f().join.progressBar->value() == 100; },
+                     [&] { WindowJoin(s, s(QStringLiteral("parts/long.bin.001")), s(QStringLiteral("joined.bin"))); });
              },
          .cli = [](Scene& s) { CliJoinStoppedBy(s, SIGINT); },
          .verify = VerifyJoinStopped,
@@ -496,14 +517,20 @@ const std::vector<Row>& Rows()
                  QTest::mouseClick(s.f().split.sourceButton, Qt::LeftButton);
                  QCOMPARE(s.f().split.sourceEdit->text(), QString());
              },
-         .cli = [](Scene& s) { RunCli(s, {"split", "/proc/cpuinfo", "--parts", "2", "--out", "out"}); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "/proc/cpuinfo", "--parts", "2", "--out", "out"});
+             },
          .verify = [](Scene& s) { VerifyOnly(s.dir.Path(), {}); },
          .boxes = {NoSize.arg(QStringLiteral("/proc/cpuinfo"))},
          .status = 1,
          .err = NoSize.arg(QStringLiteral("/proc/cpuinfo"))},
         {.name = "a device as the source (/dev/zero)",
          .window = [](Scene& s) { WindowSplit(s, QStringLiteral("/dev/zero"), 2, s(QStringLiteral("out"))); },
-         .cli = [](Scene& s) { RunCli(s, {"split", "/dev/zero", "--parts", "2", "--out", "out"}); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "/dev/zero", "--parts", "2", "--out", "out"});
+             },
          .verify = [](Scene& s) { VerifyOnly(s.dir.Path(), {}); },
          .boxes = {NoSize.arg(QStringLiteral("/dev/zero"))},
          .status = 1,
@@ -523,7 +550,10 @@ const std::vector<Row>& Rows()
                  s.before = s.dir.NativeSnapshot();
              },
          .window = [](Scene& s) { WindowSplit(s, s(QStringLiteral("ro.bin")), 3); },
-         .cli = [](Scene& s) { RunCli(s, {"split", "ro.bin", "--parts", "3"}); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "ro.bin", "--parts", "3"});
+             },
          .verify = VerifyNothingChanged,
          .boxes = {QStringLiteral("Cannot create file \"%dir/ro.bin.001\". Permission denied.")},
          .status = 1,
@@ -537,12 +567,16 @@ const std::vector<Row>& Rows()
                  });
              },
          .window = [](Scene& s) { WindowSplit(s, s(QStringLiteral("f.bin")), 3); },
-         .cli = [](Scene& s) { RunCli(s, {"split", "f.bin", "--parts", "3"}); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "f.bin", "--parts", "3"});
+             },
          .verify = VerifyNothingChanged,
          .boxes = {QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a link to another file, which is left "
                                   "alone.")},
          .status = 1,
-         .err = QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a link to another file, which is left alone")},
+         .err = QStringLiteral(
+             "Cannot create file \"%dir/f.bin.002\". It is a link to another file, which is left alone")},
         {.name = "a part that is another name of a file outside the set (a hard link)",
          .arrange =
              [](Scene& s) {
@@ -551,7 +585,10 @@ const std::vector<Row>& Rows()
                  });
              },
          .window = [](Scene& s) { WindowSplit(s, s(QStringLiteral("f.bin")), 3); },
-         .cli = [](Scene& s) { RunCli(s, {"split", "f.bin", "--parts", "3"}); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "f.bin", "--parts", "3"});
+             },
          .verify = VerifyNothingChanged,
          .boxes = {QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a file with other names as well (a "
                                   "hard link), which is left alone.")},
@@ -568,7 +605,10 @@ const std::vector<Row>& Rows()
                  });
              },
          .window = [](Scene& s) { WindowSplit(s, s(QStringLiteral("f.bin")), 3); },
-         .cli = [](Scene& s) { RunCli(s, {"split", "f.bin", "--parts", "3"}); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "f.bin", "--parts", "3"});
+             },
          .verify = VerifyNothingChanged,
          .boxes = {QStringLiteral("Cannot create file \"%dir/f.bin.002\". It is a pipe, not a file.")},
          .status = 1,
@@ -595,7 +635,8 @@ const std::vector<Row>& Rows()
                  QVERIFY(second.done);
                  QCOMPARE(status, 1);
                  const QString refusal = QString(SetInUse).replace(QStringLiteral("%dir"), s.dir.Path());
-                 QCOMPARE(err, QStringLiteral("parcelon-cli: ") + QString(refusal).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n');
+                 QCOMPARE(err, QStringLiteral("parcelon-cli: ")
+                                   + QString(refusal).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + u'\n');
                  QCOMPARE(s.status, 1);
                  QVERIFY(!QFileInfo::exists(s(QStringLiteral("joined.bin"))));
              },
@@ -604,8 +645,8 @@ const std::vector<Row>& Rows()
                  // As many parts of one byte each way, so that neither sees the other's as stale.
                  ArrangeSameNames(s, 50000);
                  QStringList boxes;
-                 RunCli(s, {"split", "a/same.bin", "--volume", "1", "--out", "out"}, Exists(s(QStringLiteral("out/same.bin.050"))),
-                        [&s, &boxes](qint64 processId) {
+                 RunCli(s, {"split", "a/same.bin", "--volume", "1", "--out", "out"},
+                        Exists(s(QStringLiteral("out/same.bin.050"))), [&s, &boxes](qint64 processId) {
                             ::kill(pid_t(processId), SIGSTOP);
                             s.f().split.partCountSpin->MaxValue = 50000;
                             WindowSplit(s, s(QStringLiteral("b/same.bin")), 50000, s(QStringLiteral("out")));
@@ -627,13 +668,18 @@ const std::vector<Row>& Rows()
                  s.h.reset();
                  s.h = std::make_unique<WindowHarness>(QStringList{QStringLiteral("parcelon"), missing});
                  s.h->Show();
-                 DropMessage drop{s.f().split.sourceEdit->mapTo(&s.f().window, s.f().split.sourceEdit->rect().center()), {missing}, {}};
+                 DropMessage drop{s.f().split.sourceEdit->mapTo(&s.f().window, s.f().split.sourceEdit->rect().center()),
+                                  {missing},
+                                  {}};
                  s.f().window.takeDrop(drop);
                  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
                  QCOMPARE(s.f().split.sourceEdit->text(), QString());
                  QCOMPARE(s.f().tabs->currentIndex(), 0);
              },
-         .cli = [](Scene& s) { RunCli(s, {"split", "missing.iso", "--parts", "2"}); },
+         .cli =
+             [](Scene& s) {
+                 RunCli(s, {"split", "missing.iso", "--parts", "2"});
+             },
          .verify = [](Scene& s) { VerifyOnly(s.dir.Path(), {}); },
          .boxes = {QStringLiteral("Cannot open file \"%dir/missing.iso\". No such file or directory."),
                    QStringLiteral("Cannot open file \"%dir/missing.iso\". No such file or directory.")},
@@ -700,8 +746,9 @@ private Q_SLOTS:
             if (r.anyError)
                 QVERIFY(!s.err.isEmpty());
             else
-                QCOMPARE(s.err, r.err.isEmpty() ? QString()
-                                                : QStringLiteral("parcelon-cli: ")
+                QCOMPARE(s.err, r.err.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral("parcelon-cli: ")
                                           + withFolder(r.err).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                                           + u'\n');
         }

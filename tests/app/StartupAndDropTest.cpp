@@ -12,11 +12,11 @@
 #include <QUrl>
 
 #ifdef Q_OS_WIN
+#include <windows.h>
 #include <QAbstractEventDispatcher>
 #include <QDir>
-#include <windows.h>
-#include <shlobj.h>
 #include <cstring>
+#include <shlobj.h>
 #endif
 
 namespace {
@@ -55,7 +55,8 @@ bool DropFiles(const WindowView& view, const QPoint& clientPoint, const QStringL
 
 QString ReadWholeFileMd5(const QString& path)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(ReadWholeFile(path), QCryptographicHash::Md5).toHex().toUpper());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(ReadWholeFile(path), QCryptographicHash::Md5).toHex().toUpper());
 }
 
 QPoint CentreOf(const WindowView& view, const QWidget* widget)
@@ -109,7 +110,7 @@ void SendShellDrop(const WindowView& view, const QPoint& clientPoint, const QStr
         QVERIFY(PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0));
         QTRY_VERIFY(arrived());
     } else {
-        MSG message {};
+        MSG message{};
         message.hwnd = window;
         message.message = WM_DROPFILES;
         message.wParam = reinterpret_cast<WPARAM>(drop);
@@ -135,18 +136,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("splitSource");
         QTest::addColumn<QString>("firstPart");
         QTest::addColumn<QStringList>("boxes");
-        QTest::newRow("first part") << "movie.avi.001" << 1 << "" << "movie.avi.001" << QStringList{};
-        QTest::newRow("folder holding .001") << "a.001/clip.mp4" << 1 << "" << "a.001/clip.mp4" << QStringList{};
+        QTest::newRow("first part") << "movie.avi.001" << 1 << ""
+                                    << "movie.avi.001" << QStringList{};
+        QTest::newRow("folder holding .001") << "a.001/clip.mp4" << 1 << ""
+                                             << "a.001/clip.mp4" << QStringList{};
         QTest::newRow("first part in a missing folder")
-            << "/nonexistent-parcelon/movie.avi.001" << 1 << "" << "/nonexistent-parcelon/movie.avi.001"
+            << "/nonexistent-parcelon/movie.avi.001" << 1 << ""
+            << "/nonexistent-parcelon/movie.avi.001"
             << QStringList{QStringLiteral("Cannot open folder \"/nonexistent-parcelon/\". %1.").arg(FileNotFound)};
-        QTest::newRow("second part") << "movie.avi.002" << 0 << "movie.avi.002" << "" << QStringList{};
-        QTest::newRow("large file") << "big.iso" << 0 << "big.iso" << "" << QStringList{};
+        QTest::newRow("second part") << "movie.avi.002" << 0 << "movie.avi.002"
+                                     << "" << QStringList{};
+        QTest::newRow("large file") << "big.iso" << 0 << "big.iso"
+                                    << "" << QStringList{};
         // A missing file is said to be missing, in the words an open would give.
-        QTest::newRow("missing file") << "missing.iso" << 0 << "" << "" << QStringList{Missing};
-        QTest::newRow("ten bytes") << "ten.bin" << 0 << "" << "" << QStringList{TooSmall};
-        QTest::newRow("switch in capitals") << "/REGISTER" << 0 << "" << "" << QStringList{Missing};
-        QTest::newRow("named like a Qt option") << "-style" << 0 << "-style" << "" << QStringList{};
+        QTest::newRow("missing file") << "missing.iso" << 0 << ""
+                                      << "" << QStringList{Missing};
+        QTest::newRow("ten bytes") << "ten.bin" << 0 << ""
+                                   << "" << QStringList{TooSmall};
+        QTest::newRow("switch in capitals") << "/REGISTER" << 0 << ""
+                                            << "" << QStringList{Missing};
+        QTest::newRow("named like a Qt option") << "-style" << 0 << "-style"
+                                                << "" << QStringList{};
     }
 
     void startupFileGoesToThePageItNames()
@@ -183,7 +193,8 @@ private Q_SLOTS:
             QCOMPARE(f.window.startupPage(), MainWindow::StartupPage::None);
         } else {
             QCOMPARE(f.window.fileDialog().FileName, path);
-            QCOMPARE(f.window.startupPage(), boxes.isEmpty() ? MainWindow::StartupPage::None : MainWindow::StartupPage::Split);
+            QCOMPARE(f.window.startupPage(),
+                     boxes.isEmpty() ? MainWindow::StartupPage::None : MainWindow::StartupPage::Split);
         }
         // The folder's ".001" never makes a base name: this file name has none.
         if (argument == QLatin1String("a.001/clip.mp4")) {
@@ -254,12 +265,14 @@ private Q_SLOTS:
         const WindowView f = h.View();
         const QString big = QDir::toNativeSeparators(h.dir.MakeFile(QStringLiteral("big.bin"), 2 << 20));
         const QString other = QDir::toNativeSeparators(h.dir.MakeFile(QStringLiteral("other.bin"), 3 << 20));
-        SendShellDrop(f, Show(f, f.split.sourceEdit), {big, other}, [&] { return !f.split.sourceEdit->text().isEmpty(); });
+        SendShellDrop(f, Show(f, f.split.sourceEdit), {big, other},
+                      [&] { return !f.split.sourceEdit->text().isEmpty(); });
         QCOMPARE(f.split.sourceEdit->text(), big);
         QCOMPARE(f.split.page->sourceFileSize(), int64_t(2 << 20));
 
         const QString digested = QDir::toNativeSeparators(h.dir.MakeFile(QStringLiteral("abc.txt"), QByteArray("abc")));
-        SendShellDrop(f, Show(f, f.checksum.fileEdit), {digested}, [&] { return !f.checksum.digestEdit->text().isEmpty(); });
+        SendShellDrop(f, Show(f, f.checksum.fileEdit), {digested},
+                      [&] { return !f.checksum.digestEdit->text().isEmpty(); });
         QCOMPARE(f.checksum.fileEdit->text(), digested);
         QCOMPARE(f.checksum.digestEdit->text(), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
         QVERIFY(h.dialogs.Messages.empty());
@@ -307,16 +320,17 @@ private Q_SLOTS:
         int released = 0;
         h.dialogs.Clear();
         DropMessage message{Show(f, f.checksum.fileEdit), {h.dir(QStringLiteral("gone"))}, [&] {
-            ++released;
-            QVERIFY(h.dialogs.Messages.empty());
-        }};
+                                ++released;
+                                QVERIFY(h.dialogs.Messages.empty());
+                            }};
         f.window.takeDrop(message);
         QCOMPARE(released, 1);
         QVERIFY(h.dialogs.Messages.empty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCOMPARE(released, 1);
-        QCOMPARE(h.dialogs.Texts(), QStringList{QStringLiteral("Cannot open file \"%1\". %2.")
-                                                    .arg(h.dir(QStringLiteral("gone")), FileNotFound)});
+        QCOMPARE(h.dialogs.Texts(),
+                 QStringList{
+                     QStringLiteral("Cannot open file \"%1\". %2.").arg(h.dir(QStringLiteral("gone")), FileNotFound)});
     }
 
     // The file manager's drop ends when its event returns, before the route
@@ -392,7 +406,8 @@ private Q_SLOTS:
             const QString partsDir = h.dir(QStringLiteral("parts"));
             QDir().mkpath(partsDir);
             for (int k = 1; k <= 4; ++k)
-                parts << h.dir.MakeFile(QStringLiteral("parts/src.bin.00%1").arg(k), QByteArray(3 << 20, char('a' + k)));
+                parts << h.dir.MakeFile(QStringLiteral("parts/src.bin.00%1").arg(k),
+                                        QByteArray(3 << 20, char('a' + k)));
             f.join.page->chooseFirstPart(parts[0]);
             QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
             QVERIFY(ConcatenationEquals(parts, partsDir + QStringLiteral("/src.bin")));

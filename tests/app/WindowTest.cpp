@@ -48,15 +48,33 @@ private Q_SLOTS:
         for (QWidget* w = h.window->nextInFocusChain(); w != h.window.get(); w = w->nextInFocusChain())
             if (w->focusPolicy() & Qt::TabFocus)
                 order << (w->objectName().isEmpty() ? w->parentWidget()->objectName() + QStringLiteral(" editor")
-                                                     : w->objectName());
-        const QStringList expected{
-            "tabs", "qt_tabwidget_tabbar", "ScrollLeftButton", "ScrollRightButton",
-            "sourceEdit", "sourceButton", "outputFolderEdit", "outputFolderButton",
-            "volumeCombo", "volumeCombo editor", "volumeUnitCombo", "equalPartsRadio", "partCountSpin", "qt_spinbox_lineedit",
-            "splitButton",
-            "firstPartEdit", "firstPartButton", "outputEdit", "outputButton", "joinButton", "workListView",
-            "fileEdit", "fileButton", "digestEdit", "copyButton",
-            "statusBar"};
+                                                    : w->objectName());
+        const QStringList expected{"tabs",
+                                   "qt_tabwidget_tabbar",
+                                   "ScrollLeftButton",
+                                   "ScrollRightButton",
+                                   "sourceEdit",
+                                   "sourceButton",
+                                   "outputFolderEdit",
+                                   "outputFolderButton",
+                                   "volumeCombo",
+                                   "volumeCombo editor",
+                                   "volumeUnitCombo",
+                                   "equalPartsRadio",
+                                   "partCountSpin",
+                                   "qt_spinbox_lineedit",
+                                   "splitButton",
+                                   "firstPartEdit",
+                                   "firstPartButton",
+                                   "outputEdit",
+                                   "outputButton",
+                                   "joinButton",
+                                   "workListView",
+                                   "fileEdit",
+                                   "fileButton",
+                                   "digestEdit",
+                                   "copyButton",
+                                   "statusBar"};
         QCOMPARE(order, expected);
     }
 

@@ -82,8 +82,10 @@ private Q_SLOTS:
         QCOMPARE(f.checksum.percentBar->geometry(), QRect(73, 109, 293, 13));
         QCOMPARE(f.checksum.marqueeBar->geometry(), QRect(73, 151, 293, 13));
         QCOMPARE(f.checksum.separator->geometry(), QRect(13, 205, 300, 1));
-        QVERIFY(f.checksum.helpLabel->text().startsWith(QStringLiteral("MD5 algorith has been employed in a whide variety")));
-        QCOMPARE(f.checksum.bottomBar->geometry(), QRect(0, f.checksum.page->height() - 17, f.checksum.page->width(), 17));
+        QVERIFY(f.checksum.helpLabel->text().startsWith(
+            QStringLiteral("MD5 algorith has been employed in a whide variety")));
+        QCOMPARE(f.checksum.bottomBar->geometry(),
+                 QRect(0, f.checksum.page->height() - 17, f.checksum.page->width(), 17));
 
         QVERIFY(f.checksum.fileEdit->text().isEmpty() && f.checksum.digestEdit->text().isEmpty());
         QVERIFY(f.checksum.percentBar->isHidden() && f.checksum.marqueeBar->isHidden());
@@ -209,7 +211,8 @@ private Q_SLOTS:
         // Reading this process's memory from address 0 fails with an I/O error.
         const QString unreadable = QStringLiteral("/proc/self/mem");
         w.Browse(unreadable);
-        QCOMPARE(w.dialogs.Texts(), QStringList{QStringLiteral("Stream read error on \"/proc/self/mem\". Input/output error.")});
+        QCOMPARE(w.dialogs.Texts(),
+                 QStringList{QStringLiteral("Stream read error on \"/proc/self/mem\". Input/output error.")});
         QCOMPARE(w.View().checksum.fileEdit->text(), unreadable);
         QVERIFY(w.View().checksum.digestEdit->text().isEmpty());
         QVERIFY(!w.View().checksum.marqueeBar->Marquee());
@@ -222,7 +225,8 @@ private Q_SLOTS:
         ChecksumWindow w;
         w.Browse(w.dir.MakeFile(QStringLiteral("first.bin"), 1000));
         QClipboard* clipboard = QGuiApplication::clipboard();
-        for (const QString& text : {w.View().checksum.digestEdit->text(), QStringLiteral("typed by the user"), QString()}) {
+        for (const QString& text :
+             {w.View().checksum.digestEdit->text(), QStringLiteral("typed by the user"), QString()}) {
             w.View().checksum.digestEdit->setText(text);
             clipboard->setText(QStringLiteral("previous"));
             QTest::mouseClick(w.View().checksum.copyButton, Qt::LeftButton);

@@ -5,10 +5,10 @@
 #include "platform/Exceptions.h"
 #include "support/TempFolder.h"
 
-#include <gtest/gtest.h>
 #include <QProcess>
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace TinyHash;
@@ -94,7 +94,10 @@ std::vector<Report> ExpectedReports(int64_t size, int64_t start = 0)
 
 TEST(TinyHash, Rfc1321TestSuite)
 {
-    const struct { const char* message; const char* digest; } suite[] = {
+    const struct {
+        const char* message;
+        const char* digest;
+    } suite[] = {
         {"", "d41d8cd98f00b204e9800998ecf8427e"},
         {"a", "0cc175b9c0f1b6a831c399e269772661"},
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
@@ -184,10 +187,11 @@ TEST(TinyHash, PlainProcedureAndErrorsFromProgressPassThrough)
 
     stream.SetPosition(0);
     int calls = 0;
-    EXPECT_THROW(DigestStream(stream, [&](int32_t, int64_t, int64_t) {
-                     ++calls;
-                     throw platform::EAbort();
-                 }),
+    EXPECT_THROW(DigestStream(stream,
+                              [&](int32_t, int64_t, int64_t) {
+                                  ++calls;
+                                  throw platform::EAbort();
+                              }),
                  platform::EAbort);
     EXPECT_EQ(calls, 1);
 }
@@ -208,7 +212,10 @@ TEST(TinyHash, HexText)
 TEST(TinyHash, PercentRoundsHalvesToEven)
 {
     const int64_t size = 13107200; // 200 blocks: block k ends at k * 0.5 %
-    const struct { int32_t block; int32_t percent; } cases[] = {
+    const struct {
+        int32_t block;
+        int32_t percent;
+    } cases[] = {
         {3, 2}, {6, 3}, {9, 4}, {12, 6}, {15, 8}, {18, 9}, {21, 10}, {24, 12}, {27, 14}, {198, 99}, {200, 100},
     };
     for (const auto& c : cases)

@@ -25,11 +25,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
-#include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 #ifndef _WIN32
@@ -64,7 +64,10 @@ Outcome Execute(const QStringList& arguments, bool terminal = false,
     return {status, out, err};
 }
 
-QString ErrorLine(const QString& text) { return QStringLiteral("parcelon-cli: ") + QString(text).replace("\r\n", "\n") + u'\n'; }
+QString ErrorLine(const QString& text)
+{
+    return QStringLiteral("parcelon-cli: ") + QString(text).replace("\r\n", "\n") + u'\n';
+}
 
 // What --version says: the version, then the licence in GNU's words.
 QString VersionText()
@@ -81,7 +84,8 @@ QString VersionText()
 QStringList Snapshot(const QString& folder)
 {
     QStringList entries;
-    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name))
         entries << info.fileName() + u' ' + QString::number(info.isDir() ? -1 : info.size());
     entries.sort();
     return entries;
@@ -130,7 +134,8 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         {{"split", "-", "--volume", "1MB", "--name", ".."}, "--name takes a file name without a folder, not '..'"},
         {{"split", "f", "--volume", "1MB", "--name", "x"},
          "--name is for standard input or a pipe: a file's parts take its name"},
-        {{"join", "x.001", "--out", "-", "--replace"}, "--replace is for a file: standard output has nothing to replace"},
+        {{"join", "x.001", "--out", "-", "--replace"},
+         "--replace is for a file: standard output has nothing to replace"},
         {{"join"}, "join takes one FIRST.001"},
         {{"join", "movie.avi.002"}, "'movie.avi.002' is no first part: it needs a name before \".001\""},
         {{"join", ".001"}, "'.001' is no first part: it needs a name before \".001\""},
@@ -149,9 +154,11 @@ TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
         {{"md5", "--tag", "-t", "f"}, "--tag does not support --text mode", cli::Failure},
         {{"md5", "-cz", "f"}, "the --zero option is not supported when verifying checksums", cli::Failure},
         {{"md5", "-c", "--tag", "f"}, "the --tag option is meaningless when verifying checksums", cli::Failure},
-        {{"md5", "-t", "-c", "f"}, "the --binary and --text options are meaningless when verifying checksums",
+        {{"md5", "-t", "-c", "f"},
+         "the --binary and --text options are meaningless when verifying checksums",
          cli::Failure},
-        {{"md5", "--ignore-missing", "f"}, "the --ignore-missing option is meaningful only when verifying checksums",
+        {{"md5", "--ignore-missing", "f"},
+         "the --ignore-missing option is meaningful only when verifying checksums",
          cli::Failure},
         {{"md5", "--status", "f"}, "the --status option is meaningful only when verifying checksums", cli::Failure},
         {{"md5", "--status", "-w", "f"}, "the --warn option is meaningful only when verifying checksums", cli::Failure},
@@ -205,7 +212,8 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         QString text;
     };
     const Case cases[] = {
-        {{"split", "missing.bin", "--parts", "2"}, platform::CannotOpenFileText(dir("missing.bin"), platform::ErrorNotFound)},
+        {{"split", "missing.bin", "--parts", "2"},
+         platform::CannotOpenFileText(dir("missing.bin"), platform::ErrorNotFound)},
         {{"split", ".", "--parts", "2"}, platform::CannotOpenFileText(dir("."), platform::ErrorIsFolder)},
         {{"split", "src.bin", "--parts", "abc"}, "'abc' is not a valid integer value"},
         {{"split", "src.bin", "--parts", "0x2"}, "'0x2' is not a valid integer value"},
@@ -227,7 +235,8 @@ TEST_F(CommandLineTool, FailuresExitWithOneAndTheWindowsTextWritingNothing)
         {{"split", "src.bin", "--parts", "20"}, "20 parts of a file of 10 bytes would leave a part empty"},
         {{"split", "src.bin", "--parts", "2", "--out", "no/such"},
 #ifdef _WIN32
-         QStringLiteral("Cannot create folder \"%1\". %2").arg(dir("no/such"), platform::SysErrorMessage(ERROR_PATH_NOT_FOUND))},
+         QStringLiteral("Cannot create folder \"%1\". %2")
+             .arg(dir("no/such"), platform::SysErrorMessage(ERROR_PATH_NOT_FOUND))},
 #else
          QStringLiteral("Cannot create folder \"%1\". No such file or directory").arg(dir("no/such"))},
 #endif
@@ -283,7 +292,8 @@ TEST_F(CommandLineTool, SplitCutsByTheWindowsSizingRules)
     for (const Case& c : cases) {
         const QString out = QStringLiteral("out%1").arg(++run);
         const QString source = dir.MakeFile(QStringLiteral("src%1.bin").arg(run), c.sourceSize, run);
-        const Outcome o = Execute(QStringList{"split", QFileInfo(source).fileName()} + c.sizing + QStringList{"--out", out});
+        const Outcome o =
+            Execute(QStringList{"split", QFileInfo(source).fileName()} + c.sizing + QStringList{"--out", out});
         ASSERT_EQ(o.status, cli::Success) << o;
         EXPECT_EQ(o.out + o.err, QString());
         QStringList expected, parts;
@@ -327,7 +337,8 @@ TEST_F(CommandLineTool, SplitWithMd5RecordsWhatMd5sumChecks)
 #ifndef _WIN32 // no md5sum on Windows
     QProcess md5sum;
     md5sum.setWorkingDirectory(dir.Path());
-    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("--quiet"), QStringLiteral("-c"), QStringLiteral("clip.mp4.parcelon")});
+    md5sum.start(QStringLiteral("md5sum"),
+                 {QStringLiteral("--quiet"), QStringLiteral("-c"), QStringLiteral("clip.mp4.parcelon")});
     ASSERT_TRUE(md5sum.waitForFinished(60000));
     EXPECT_EQ(md5sum.exitCode(), 0);
 #endif
@@ -509,8 +520,8 @@ TEST_F(CommandLineTool, Md5CheckReportsOkFailedAndUnreadableAsMd5sumDoes)
     dir.MakeFile("star", QByteArray("abc"));
     QDir().mkdir("folder");
     const QString list = "# made by hand\n" + AMd5 + "  good\n" + AMd5 + "  changed\n" + "\\" + AbcMd5
-        + "  new\\nline\n" + AbcMd5.toUpper() + " *star\r\n" + "\n" + EmptyMd5 + "  missing\n"
-        + "not a checksum line\n" + "MD5 (good) = " + AMd5 + "\n" + EmptyMd5 + "  folder";
+                         + "  new\\nline\n" + AbcMd5.toUpper() + " *star\r\n" + "\n" + EmptyMd5 + "  missing\n"
+                         + "not a checksum line\n" + "MD5 (good) = " + AMd5 + "\n" + EmptyMd5 + "  folder";
     dir.MakeFile("sums.md5", list.toUtf8());
 
     const Outcome o = Execute({"md5", "-c", "sums.md5"});
@@ -613,20 +624,42 @@ TEST_F(CommandLineTool, Md5CheckTakesMd5sumsOptions)
     const Case cases[] = {
         {"quiet: what failed only", {"--quiet"}, ok + changed, "b: FAILED\n", warnMatch, cli::Failure},
         {"quiet, all matched", {"--quiet"}, ok, {}, {}, cli::Success},
-        {"status: the open error alone", {"--status"}, ok + changed + "junk\n" + missing, {}, missingError,
+        {"status: the open error alone",
+         {"--status"},
+         ok + changed + "junk\n" + missing,
+         {},
+         missingError,
          cli::Failure},
         {"status, all matched", {"--status"}, "junk\n" + ok, {}, {}, cli::Success},
-        {"warn names the line", {"-w"}, ok + "junk\n",  "a: OK\n",
-         ErrorLine("sums.md5: 2: improperly formatted MD5 checksum line") + warnFormat, cli::Success},
-        {"the last of warn, status and quiet counts", {"-w", "--status", "--quiet"}, ok + "junk\n" + changed,
-         "b: FAILED\n", warnFormat + warnMatch, cli::Failure},
-        {"strict fails on an improper line", {"--strict"}, "junk\n" + ok, "a: OK\n", warnFormat, cli::Failure},
-        {"missing files passed over", {"--ignore-missing"}, missing + ok + AMd5 + "  nowhere/a\n", "a: OK\n", {},
+        {"warn names the line",
+         {"-w"},
+         ok + "junk\n",
+         "a: OK\n",
+         ErrorLine("sums.md5: 2: improperly formatted MD5 checksum line") + warnFormat,
          cli::Success},
-        {"nothing there to verify", {"--ignore-missing"}, missing, {}, ErrorLine("sums.md5: no file was verified"),
+        {"the last of warn, status and quiet counts",
+         {"-w", "--status", "--quiet"},
+         ok + "junk\n" + changed,
+         "b: FAILED\n",
+         warnFormat + warnMatch,
+         cli::Failure},
+        {"strict fails on an improper line", {"--strict"}, "junk\n" + ok, "a: OK\n", warnFormat, cli::Failure},
+        {"missing files passed over",
+         {"--ignore-missing"},
+         missing + ok + AMd5 + "  nowhere/a\n",
+         "a: OK\n",
+         {},
+         cli::Success},
+        {"nothing there to verify",
+         {"--ignore-missing"},
+         missing,
+         {},
+         ErrorLine("sums.md5: no file was verified"),
          cli::Failure},
         {"nothing there to verify, status", {"--ignore-missing", "--status"}, missing, {}, {}, cli::Failure},
-        {"a folder is no missing file", {"--ignore-missing"}, ok + EmptyMd5 + "  folder\n",
+        {"a folder is no missing file",
+         {"--ignore-missing"},
+         ok + EmptyMd5 + "  folder\n",
          "a: OK\nfolder: FAILED open or read\n",
          ErrorLine(platform::CannotOpenFileText(dir("folder"), platform::ErrorIsFolder))
              + ErrorLine("WARNING: 1 listed file could not be read"),
@@ -699,7 +732,8 @@ TEST_F(CommandLineTool, RecoveryFilesRebuildWhatCheckFindsLostAndRepairPutsBack)
     Outcome o = Execute({"check", "set/r.bin.001", "--quiet"});
     EXPECT_EQ(o.out, native("set/r.bin.003: MISSING\n"));
     EXPECT_EQ(o.err, ErrorLine("WARNING: 1 part is missing")
-                         + native(ErrorLine("the recovery files can rebuild what is lost: parcelon-cli repair set/r.bin.001")));
+                         + native(ErrorLine(
+                             "the recovery files can rebuild what is lost: parcelon-cli repair set/r.bin.001")));
     EXPECT_EQ(o.status, cli::Failure);
 
     // The join rebuilds it beside its output and leaves the set as it is.
@@ -752,11 +786,20 @@ TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
     const Case cases[] = {
         {"whole", false, [] {}, {}, allOk + proven, {}, cli::Success},
         {"whole with MD5 lines", true, [] {}, {}, allOk + proven, {}, cli::Success},
-        {"a byte changed in a middle part", false, [&] { flipByte(".002", 50000); }, {}, oneChanged,
-         ErrorLine("WARNING: 2 computed checksums did NOT match"), cli::Failure},
-        {"the last byte of the last part changed", true, [&] { flipByte(".004", 49999); }, {},
+        {"a byte changed in a middle part",
+         false,
+         [&] { flipByte(".002", 50000); },
+         {},
+         oneChanged,
+         ErrorLine("WARNING: 2 computed checksums did NOT match"),
+         cli::Failure},
+        {"the last byte of the last part changed",
+         true,
+         [&] { flipByte(".004", 49999); },
+         {},
          Lines({".001: OK", ".002: OK", ".003: OK", ".004: FAILED", ": FAILED"}),
-         ErrorLine("WARNING: 2 computed checksums did NOT match"), cli::Failure},
+         ErrorLine("WARNING: 2 computed checksums did NOT match"),
+         cli::Failure},
         {"two parts swapped",
          false,
          [&] {
@@ -767,24 +810,45 @@ TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
          {},
          Lines({".001: OK", ".002: FAILED (holds the bytes of set/movie.avi.003)",
                 ".003: FAILED (holds the bytes of set/movie.avi.002)", ".004: OK", ": FAILED"}),
-         ErrorLine("WARNING: 3 computed checksums did NOT match"), cli::Failure},
-        {"a middle part missing", false, [&] { ASSERT_TRUE(QFile::remove(dir("set/movie.avi.002"))); }, {},
-         Lines({".001: OK", ".002: MISSING", ".003: OK", ".004: OK"}), ErrorLine("WARNING: 1 part is missing"),
+         ErrorLine("WARNING: 3 computed checksums did NOT match"),
          cli::Failure},
-        {"the last part missing", false, [&] { ASSERT_TRUE(QFile::remove(dir("set/movie.avi.004"))); }, {},
-         Lines({".001: OK", ".002: OK", ".003: OK", ".004: MISSING"}), ErrorLine("WARNING: 1 part is missing"),
+        {"a middle part missing",
+         false,
+         [&] { ASSERT_TRUE(QFile::remove(dir("set/movie.avi.002"))); },
+         {},
+         Lines({".001: OK", ".002: MISSING", ".003: OK", ".004: OK"}),
+         ErrorLine("WARNING: 1 part is missing"),
          cli::Failure},
-        {"a part left from an earlier split", false, [&] { dir.MakeFile("set/movie.avi.005", 100); }, {},
+        {"the last part missing",
+         false,
+         [&] { ASSERT_TRUE(QFile::remove(dir("set/movie.avi.004"))); },
+         {},
+         Lines({".001: OK", ".002: OK", ".003: OK", ".004: MISSING"}),
+         ErrorLine("WARNING: 1 part is missing"),
+         cli::Failure},
+        {"a part left from an earlier split",
+         false,
+         [&] { dir.MakeFile("set/movie.avi.005", 100); },
+         {},
          Lines({".001: OK", ".002: OK", ".003: OK", ".004: OK", ".005: LEFT OVER (the set has 4 parts)", ": OK"}),
-         ErrorLine("WARNING: 1 part is left over from an earlier split"), cli::Failure},
-        {"a part cut short", false, [&] { ASSERT_TRUE(QFile::resize(dir("set/movie.avi.003"), 99999)); }, {},
+         ErrorLine("WARNING: 1 part is left over from an earlier split"),
+         cli::Failure},
+        {"a part cut short",
+         false,
+         [&] { ASSERT_TRUE(QFile::resize(dir("set/movie.avi.003"), 99999)); },
+         {},
          Lines({".001: OK", ".002: OK", ".003: FAILED (99999 bytes, the record says 100000)", ".004: OK"}),
-         ErrorLine("WARNING: 1 part is not of its recorded size"), cli::Failure},
-        {"a part held by another program", false, [] {}, {},
+         ErrorLine("WARNING: 1 part is not of its recorded size"),
+         cli::Failure},
+        {"a part held by another program",
+         false,
+         [] {},
+         {},
          Lines({".001: OK", ".002: FAILED open or read", ".003: OK", ".004: OK"}),
          ErrorLine(platform::CannotOpenFileText(dir("set/movie.avi.002"), platform::ErrorSharingViolation))
              + ErrorLine("WARNING: 1 part could not be read"),
-         cli::Failure, ".002"},
+         cli::Failure,
+         ".002"},
         // The bytes give the XXH3 digests: only the MD5 lines tell.
         {"MD5 lines that do not match",
          true,
@@ -795,7 +859,8 @@ TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
          },
          {},
          Lines({".001: OK", ".002: FAILED", ".003: OK", ".004: OK", ": OK"}),
-         ErrorLine("WARNING: 1 computed checksum did NOT match"), cli::Failure},
+         ErrorLine("WARNING: 1 computed checksum did NOT match"),
+         cli::Failure},
         {"the whole file's MD5 line that does not match",
          true,
          [&] {
@@ -805,7 +870,8 @@ TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
          },
          {},
          Lines({".001: OK", ".002: OK", ".003: OK", ".004: OK", ": FAILED"}),
-         ErrorLine("WARNING: 1 computed checksum did NOT match"), cli::Failure},
+         ErrorLine("WARNING: 1 computed checksum did NOT match"),
+         cli::Failure},
         {"a record of the first format",
          false,
          [&] {
@@ -817,9 +883,15 @@ TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
          },
          {},
          Lines({".001: size OK", ".002: size OK", ".003: size OK", ".004: size OK"}),
-         ErrorLine(join::SizesOnlyNote(record)), cli::Failure},
-        {"no record", false, [&] { ASSERT_TRUE(QFile::remove(record)); }, {}, {},
-         ErrorLine(join::NoRecordText(record)), cli::Failure},
+         ErrorLine(join::SizesOnlyNote(record)),
+         cli::Failure},
+        {"no record",
+         false,
+         [&] { ASSERT_TRUE(QFile::remove(record)); },
+         {},
+         {},
+         ErrorLine(join::NoRecordText(record)),
+         cli::Failure},
         {"a record changed by hand",
          false,
          [&] {
@@ -832,29 +904,47 @@ TEST_F(CommandLineTool, CheckProvesASetOrSaysWhatIsWrongWithIt)
          {},
          ErrorLine(FirstLine(join::DamagedRecordText(record, "it was changed after the split wrote it"))),
          cli::Failure},
-        {"a record of another file's set", false,
+        {"a record of another file's set",
+         false,
          [&] {
              split::SetRecord other = split::ReadSetRecord(record).Record;
              other.SourceName = QStringLiteral("movie.avj");
              split::WriteSetRecord(record, other);
          },
-         {}, {}, ErrorLine(FirstLine(join::OtherSourceRecordText(record, "movie.avj"))), cli::Failure},
-        {"a split that did not finish", false,
+         {},
+         {},
+         ErrorLine(FirstLine(join::OtherSourceRecordText(record, "movie.avj"))),
+         cli::Failure},
+        {"a split that did not finish",
+         false,
          [&] {
              split::SetRecord unfinished = split::ReadSetRecord(record).Record;
              unfinished.Complete = false;
              split::WriteSetRecord(record, unfinished);
          },
-         {}, {}, ErrorLine(FirstLine(join::UnfinishedSplitText(record))), cli::Failure},
+         {},
+         {},
+         ErrorLine(FirstLine(join::UnfinishedSplitText(record))),
+         cli::Failure},
         // md5sum's --quiet: failures only, nothing for a whole set; --status: nothing on stdout.
         {"whole, quiet", false, [] {}, {"--quiet"}, {}, {}, cli::Success},
-        {"a byte changed, quiet", false, [&] { flipByte(".002", 50000); }, {"--quiet"},
-         Lines({".002: FAILED", ": FAILED"}), ErrorLine("WARNING: 2 computed checksums did NOT match"), cli::Failure},
+        {"a byte changed, quiet",
+         false,
+         [&] { flipByte(".002", 50000); },
+         {"--quiet"},
+         Lines({".002: FAILED", ": FAILED"}),
+         ErrorLine("WARNING: 2 computed checksums did NOT match"),
+         cli::Failure},
         {"whole, status only", true, [] {}, {"--status"}, {}, {}, cli::Success},
         {"a byte changed, status only", false, [&] { flipByte(".002", 50000); }, {"--status"}, {}, {}, cli::Failure},
-        {"a part held, status only", false, [] {}, {"--status", "--quiet"}, {},
+        {"a part held, status only",
+         false,
+         [] {},
+         {"--status", "--quiet"},
+         {},
          ErrorLine(platform::CannotOpenFileText(dir("set/movie.avi.002"), platform::ErrorSharingViolation)),
-         cli::Failure, ".002"},
+         cli::Failure,
+         ".002"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -887,8 +977,9 @@ TEST_F(CommandLineTool, ProgressGoesToATerminalOnlyAndIsClearedBeforeResults)
     Outcome o = Execute({"md5", "big"}, true, still);
     EXPECT_EQ(o.status, cli::Success);
     EXPECT_EQ(o.out.size(), 32 + 2 + 3 + 1);
-    EXPECT_EQ(o.err, QStringLiteral("\r64 KiB of 192 KiB (33%): big\x1b[K\r192 KiB of 192 KiB (100%), in 0:00: big\x1b[K"
-                                    "\r\x1b[K"));
+    EXPECT_EQ(o.err,
+              QStringLiteral("\r64 KiB of 192 KiB (33%): big\x1b[K\r192 KiB of 192 KiB (100%), in 0:00: big\x1b[K"
+                             "\r\x1b[K"));
     o = Execute({"split", "big", "--parts", "2"}, true, still);
     EXPECT_EQ(o.err, QStringLiteral("\r0 B of 192 KiB (0%): big.001 (1 of 2)\x1b[K"
                                     "\r192 KiB of 192 KiB (100%), in 0:00: big.002 (2 of 2)\x1b[K\r\x1b[K"));
@@ -924,8 +1015,9 @@ TEST_F(CommandLineTool, SplitWritesJoinScriptsWhenAsked)
     dir.MakeFile("a:b.bin", 2500);
     o = Execute({"split", "a:b.bin", "--volume", "1000", "--join-scripts"});
     EXPECT_EQ(o.status, cli::Success) << o;
-    EXPECT_EQ(o.err, ErrorLine(QStringLiteral("No Windows command script was written: \"a:b.bin\" cannot be a file name on "
-                                              "Windows.")));
+    EXPECT_EQ(o.err,
+              ErrorLine(QStringLiteral("No Windows command script was written: \"a:b.bin\" cannot be a file name on "
+                                       "Windows.")));
     EXPECT_TRUE(QFile::exists("a:b.bin.join.sh"));
     EXPECT_FALSE(QFile::exists("a:b.bin.join.cmd"));
 #endif
@@ -949,8 +1041,7 @@ TEST_F(CommandLineTool, AnInterruptEndsAReadOrWriteThatWaits)
     ASSERT_GE(otherEnd, 0);
     const auto drain = [otherEnd] {
         char bytes[65536];
-        while (::read(otherEnd, bytes, sizeof bytes) > 0) {
-        }
+        while (::read(otherEnd, bytes, sizeof bytes) > 0) {}
     };
     struct Case {
         const char* what;
@@ -1073,8 +1164,8 @@ protected:
         process.setWorkingDirectory(dir.Path());
         process.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral(PARCELON_CLI_EXECUTABLE)});
         EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput(), process.readAllStandardError()};
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
+                process.readAllStandardError()};
     }
 };
 
@@ -1280,7 +1371,8 @@ TEST_F(CommandLineExecutable, Md5TakesMd5sumsOptionsAsMd5sumDoes)
     ASSERT_TRUE(QFile::link(QStringLiteral(PARCELON_CLI_EXECUTABLE), dir("md5sum")));
     const Outcome renamed = Run(dir("md5sum"), {"md5", "-x"});
     EXPECT_EQ(renamed.status, 1);
-    EXPECT_EQ(renamed.err, QStringLiteral("md5sum: invalid option -- 'x'\nTry 'md5sum --help' for more information.\n"));
+    EXPECT_EQ(renamed.err,
+              QStringLiteral("md5sum: invalid option -- 'x'\nTry 'md5sum --help' for more information.\n"));
 #endif
 }
 
@@ -1343,7 +1435,7 @@ TEST_F(CommandLineExecutable, AListThatIsNoListIsReadInBoundedMemory)
 #else
     // The largest child so far: this run, and the small ones before. Held
     // whole, the list would take some 200 MiB.
-    rusage children {};
+    rusage children{};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT(children.ru_maxrss, 96 * 1024) << "KiB";
 #endif
@@ -1359,7 +1451,8 @@ TEST_F(CommandLineExecutable, ARelativeNameNeedsTheRealCurrentFolder)
 #else
     const QString relativeToRoot = dir("x").mid(1);
     dir.MakeFile("x", QByteArray("a"));
-    const ByteOutcome gone = Shell(QStringLiteral(R"(mkdir gone && cd gone && rmdir ../gone && "$0" md5 '%1')").arg(relativeToRoot));
+    const ByteOutcome gone =
+        Shell(QStringLiteral(R"(mkdir gone && cd gone && rmdir ../gone && "$0" md5 '%1')").arg(relativeToRoot));
     EXPECT_EQ(gone.status, 1);
     EXPECT_EQ(gone.out, QByteArray());
     EXPECT_EQ(gone.err, "parcelon-cli: Cannot read the current folder for \"" + relativeToRoot.toUtf8()
@@ -1382,7 +1475,8 @@ TEST_F(CommandLineExecutable, ARelativeNameNeedsTheRealCurrentFolder)
     QString deepFolder = dir.Path();
     for (int i = 0; i < 18; ++i)
         deepFolder += u'/' + QString::fromLatin1(level);
-    EXPECT_EQ(child.readAllStandardError(), "parcelon-cli: " + platform::CannotOpenFileText(deepFolder + "/x", ENAMETOOLONG).toUtf8() + '\n');
+    EXPECT_EQ(child.readAllStandardError(),
+              "parcelon-cli: " + platform::CannotOpenFileText(deepFolder + "/x", ENAMETOOLONG).toUtf8() + '\n');
 #endif
 }
 
@@ -1425,7 +1519,8 @@ TEST_F(CommandLineExecutable, PipesAreSplitAsTheyComeAndJoinedBackIntoAPipe)
             EXPECT_EQ(QFile::exists(dir(folder + "/x.bin" + split::PartSuffix(k))), k <= c.parts) << c.size << ' ' << k;
         if (c.parts == 0)
             continue;
-        const ByteOutcome joined = Shell(QStringLiteral(R"(cd %1 && "$0" join x.bin.001 --out - | cmp - original)").arg(folder));
+        const ByteOutcome joined =
+            Shell(QStringLiteral(R"(cd %1 && "$0" join x.bin.001 --out - | cmp - original)").arg(folder));
         EXPECT_EQ(joined.status, 0) << joined.out.toStdString() << joined.err.toStdString();
         EXPECT_EQ(joined.out + joined.err, QByteArray());
     }
@@ -1440,7 +1535,8 @@ TEST_F(CommandLineExecutable, PipesAreSplitAsTheyComeAndJoinedBackIntoAPipe)
     const ByteOutcome again = Shell(R"(cd 2000000 && cat original | "$0" split - --volume 1MB --name x.bin)");
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(QString::fromUtf8(again.err),
-              ErrorLine(split::StreamStalePartsText(dir("2000000") + u'/', {dir("2000000/x.bin.001"), dir("2000000/x.bin.002")})
+              ErrorLine(split::StreamStalePartsText(dir("2000000") + u'/',
+                                                    {dir("2000000/x.bin.001"), dir("2000000/x.bin.002")})
                         + "\r\nNothing was read from standard input; --replace removes them."));
     const ByteOutcome replaced =
         Shell(R"(cd 2000000 && head -c 1000 original | "$0" split - --volume 1MB --name x.bin --replace && ls)");
@@ -1480,7 +1576,8 @@ TEST_F(CommandLineExecutable, APipeGetsOnlyProvenPartsAndAFailedInputLeavesTheSe
     };
     const Loss losses[] = {
         {"r.bin.002", [&] { ASSERT_TRUE(QFile::remove(dir("r.bin.002"))); }},
-        {"r.bin.003", [&] { dir.MakeFile("r.bin.003", QByteArray(third).replace(0, 1, third.left(1) == "x" ? "y" : "x")); }},
+        {"r.bin.003",
+         [&] { dir.MakeFile("r.bin.003", QByteArray(third).replace(0, 1, third.left(1) == "x" ? "y" : "x")); }},
     };
     for (const Loss& loss : losses) {
         loss.lose();
@@ -1496,7 +1593,8 @@ TEST_F(CommandLineExecutable, APipeGetsOnlyProvenPartsAndAFailedInputLeavesTheSe
     // The reader gone: one line, and a writer's status for SIGPIPE.
     dir.MakeFile("big.bin", 4 << 20, 6);
     ASSERT_EQ(Cli({"split", "big.bin", "--volume", "1MiB"}).status, 0);
-    const ByteOutcome closed = Shell(R"({ "$0" join big.bin.001 --out - 2>err; echo $? >status; } | head -c 10 >/dev/null;
+    const ByteOutcome closed =
+        Shell(R"({ "$0" join big.bin.001 --out - 2>err; echo $? >status; } | head -c 10 >/dev/null;
         cat status err)");
     EXPECT_EQ(closed.out, "141\nparcelon-cli: standard output was closed by its reader before the join ended\n");
 
@@ -1510,7 +1608,8 @@ TEST_F(CommandLineExecutable, APipeGetsOnlyProvenPartsAndAFailedInputLeavesTheSe
     EXPECT_FALSE(failed.Record.Complete);
 
     // Stopped while it waits for more: the whole part stays, the one cut short goes.
-    const ByteOutcome stopped = Shell(R"((head -c 1500000 /dev/urandom; sleep 3) | "$0" split - --volume 1MB --name z.bin &
+    const ByteOutcome stopped =
+        Shell(R"((head -c 1500000 /dev/urandom; sleep 3) | "$0" split - --volume 1MB --name z.bin &
         split=$!
         while [ ! -e z.bin.002 ]; do sleep 0.05; done
         kill -TERM $split

@@ -4,14 +4,14 @@
 // The progress line: its text, its pace, and how it shares standard error
 // with messages, through the commands on real files with a clock of the
 // test's own.
-#include "cli/Commands.h"
 #include "cli/Progress.h"
+#include "cli/Commands.h"
 #include "cli/StopOnSignals.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -35,12 +35,14 @@ TEST(ProgressLine, TellsBytesPerCentSpeedTimeLeftAndTheItem)
         // Units: one decimal below ten, whole numbers above, 1024 of one is 1.0 of the next.
         {10 << 20, int64_t(30) << 30, 2000ms, "big.003 (3 of 7)", 0,
          "10 MiB of 30 GiB (0%), 5.0 MiB/s, 1:42:22 left: big.003 (3 of 7)"},
-        {(int64_t(3) << 30) / 2, int64_t(3) << 30, 10000ms, "a", 0, "1.5 GiB of 3.0 GiB (50%), 154 MiB/s, 0:10 left: a"},
+        {(int64_t(3) << 30) / 2, int64_t(3) << 30, 10000ms, "a", 0,
+         "1.5 GiB of 3.0 GiB (50%), 154 MiB/s, 0:10 left: a"},
         {1048575, 2097152, 1000ms, "a", 0, "1.0 MiB of 2.0 MiB (49%), 1.0 MiB/s, 0:02 left: a"},
         {10239, 10240, 1000ms, "a", 0, "10 KiB of 10 KiB (99%), 10 KiB/s, 0:01 left: a"},
         {10188, 10240, 1000ms, "a", 0, "9.9 KiB of 10 KiB (99%), 9.9 KiB/s, 0:01 left: a"},
         // Done: the time it took; 100% only then.
-        {5 << 20, 5 << 20, 2500ms, "m.iso.002 (2 of 2)", 0, "5.0 MiB of 5.0 MiB (100%), 2.0 MiB/s, in 0:02: m.iso.002 (2 of 2)"},
+        {5 << 20, 5 << 20, 2500ms, "m.iso.002 (2 of 2)", 0,
+         "5.0 MiB of 5.0 MiB (100%), 2.0 MiB/s, in 0:02: m.iso.002 (2 of 2)"},
         {0, 0, 0ms, "empty", 0, "0 B of 0 B (100%), in 0:00: empty"},
         // More than there was (a file that grew) stays at the total.
         {2000, 1000, 1000ms, "g", 0, "1000 B of 1000 B (100%), 1000 B/s, in 0:01: g"},
@@ -66,8 +68,8 @@ TEST(ProgressLine, IsDueTenTimesASecondAndAlwaysAtTheEnd)
     const struct {
         std::chrono::milliseconds at;
         bool last, due;
-    } steps[] = {{0ms, false, true},   {1ms, false, false},  {99ms, false, false}, {100ms, false, true},
-                 {150ms, false, false}, {150ms, true, true}, {151ms, true, true},  {250ms, false, false},
+    } steps[] = {{0ms, false, true},    {1ms, false, false},  {99ms, false, false}, {100ms, false, true},
+                 {150ms, false, false}, {150ms, true, true},  {151ms, true, true},  {250ms, false, false},
                  {251ms, false, true},  {5000ms, false, true}};
     for (const auto& step : steps)
         EXPECT_EQ(throttle.Due(t0 + step.at, step.last), step.due) << step.at.count();

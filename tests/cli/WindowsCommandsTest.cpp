@@ -51,11 +51,13 @@ TEST(WindowsCommands, NonLatinNamesInAndUtf8Out)
     EXPECT_EQ(md5.status, 0) << md5.err.constData();
     EXPECT_EQ(md5.out, QByteArray("900150983cd24fb0d6963f7d28e17f72  ") + name.toUtf8() + '\n');
 
-    const Result split = RunCli(dir.Path(), {QStringLiteral("split"), name, QStringLiteral("--parts"), QStringLiteral("3"),
-                                             QStringLiteral("--out"), QStringLiteral(u"части"), QStringLiteral("--md5")});
+    const Result split =
+        RunCli(dir.Path(), {QStringLiteral("split"), name, QStringLiteral("--parts"), QStringLiteral("3"),
+                            QStringLiteral("--out"), QStringLiteral(u"части"), QStringLiteral("--md5")});
     ASSERT_EQ(split.status, 0) << split.err.constData();
-    const Result join = RunCli(dir.Path(), {QStringLiteral("join"), QStringLiteral(u"части/") + name + QStringLiteral(".001"),
-                                            QStringLiteral("--out"), QStringLiteral(u"合并.txt")});
+    const Result join =
+        RunCli(dir.Path(), {QStringLiteral("join"), QStringLiteral(u"части/") + name + QStringLiteral(".001"),
+                            QStringLiteral("--out"), QStringLiteral(u"合并.txt")});
     ASSERT_EQ(join.status, 0) << join.err.constData();
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral(u"合并.txt"))), QByteArray("abc"));
 
@@ -110,7 +112,8 @@ TEST(WindowsCommands, CtrlCStopsASplitAndRemovesTheUnfinishedPart)
     ASSERT_EQ(record.Kind, split::RecordFileKind::Record);
     EXPECT_FALSE(record.Record.Complete);
     // Whole parts only, numbered from 1 without a gap.
-    const QStringList parts = QDir(dir(QStringLiteral("parts"))).entryList({QStringLiteral("big.bin.0*")}, QDir::Files, QDir::Name);
+    const QStringList parts =
+        QDir(dir(QStringLiteral("parts"))).entryList({QStringLiteral("big.bin.0*")}, QDir::Files, QDir::Name);
     EXPECT_LT(parts.size(), 64);
     for (int k = 0; k < parts.size(); ++k) {
         EXPECT_EQ(parts[k], QStringLiteral("big.bin.%1").arg(k + 1, 3, 10, QChar(u'0')));

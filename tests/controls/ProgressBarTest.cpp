@@ -15,7 +15,8 @@ QString Describe(const NativeEvent& e)
 {
     switch (e.kind) {
     case NativeEvent::Created:
-        return QStringLiteral("created %1").arg(e.style & PBS_MARQUEE ? QStringLiteral("marquee") : QStringLiteral("plain"));
+        return QStringLiteral("created %1")
+            .arg(e.style & PBS_MARQUEE ? QStringLiteral("marquee") : QStringLiteral("plain"));
     case NativeEvent::Destroyed:
         return QStringLiteral("destroyed");
     case NativeEvent::Message:

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#define FUZZ_CHECK(condition, ...)                                                                  \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);     \
-            fuzz::PrintTexts({__VA_ARGS__});                                                        \
-            std::abort();                                                                          \
-        }                                                                                          \
+#define FUZZ_CHECK(condition, ...)                                                                                     \
+    do {                                                                                                               \
+        if (!(condition)) {                                                                                            \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);                         \
+            fuzz::PrintTexts({__VA_ARGS__});                                                                           \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while (0)
 
 namespace fuzz {
@@ -26,8 +26,9 @@ inline void PrintTexts(std::initializer_list<QString> texts)
     for (const QString& text : texts) {
         QString escaped;
         for (const QChar c : text)
-            escaped += c.unicode() >= 0x20 && c.unicode() < 0x7F ? QString(c)
-                                                                 : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            escaped += c.unicode() >= 0x20 && c.unicode() < 0x7F
+                           ? QString(c)
+                           : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         std::fprintf(stderr, "  \"%s\"\n", escaped.toUtf8().constData());
     }
 }

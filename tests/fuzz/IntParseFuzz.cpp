@@ -92,7 +92,8 @@ void CheckTrim(const QString& text)
 {
     const QString trimmed = platform::Trim(text);
     FUZZ_CHECK(text.contains(trimmed), text, trimmed);
-    FUZZ_CHECK(trimmed.isEmpty() || (trimmed.front().unicode() > u' ' && trimmed.back().unicode() > u' '), text, trimmed);
+    FUZZ_CHECK(trimmed.isEmpty() || (trimmed.front().unicode() > u' ' && trimmed.back().unicode() > u' '), text,
+               trimmed);
     FUZZ_CHECK(platform::Trim(trimmed) == trimmed, text, trimmed);
     // Only blanks and control characters were taken away.
     const qsizetype at = text.indexOf(trimmed);

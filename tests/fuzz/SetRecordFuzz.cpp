@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
     CheckRecord(text);
-    const QByteArray sealed = text + "# record xxh128 "
-        + TinyHash::DigestHex(TinyHash::Xxh128Of(text.constData(), text.size())) + '\n';
+    const QByteArray sealed =
+        text + "# record xxh128 " + TinyHash::DigestHex(TinyHash::Xxh128Of(text.constData(), text.size())) + '\n';
     CheckRecord(sealed);
     return 0;
 }

@@ -108,10 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QString text = platform::Trim(volume);
         if (text.isEmpty())
             text = QStringLiteral("100");
-        text += unit == QLatin1String("KB") ? QStringLiteral("000")
-              : unit == QLatin1String("MB") ? QStringLiteral("000000")
-              : unit == QLatin1String("GB") ? QStringLiteral("000000000")
-                                            : QString();
+        text += unit == QLatin1String("KB")   ? QStringLiteral("000")
+                : unit == QLatin1String("MB") ? QStringLiteral("000000")
+                : unit == QLatin1String("GB") ? QStringLiteral("000000000")
+                                              : QString();
         const auto value = platform::TryParseInteger(platform::Trim(text), std::numeric_limits<int64_t>::min(), Max64,
                                                      platform::IntSyntax::DecimalOnly);
         FUZZ_CHECK(!value || *value < 1, volume, unit);

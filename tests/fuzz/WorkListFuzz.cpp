@@ -143,11 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (workList.isEmpty())
         refusal = join::FileNotFoundText;
     const auto verdict = join::CheckJoin(workList, base, Output);
-    FUZZ_CHECK(verdict == refusal, base, verdict.value_or(QStringLiteral("<go>")), refusal.value_or(QStringLiteral("<go>")));
+    FUZZ_CHECK(verdict == refusal, base, verdict.value_or(QStringLiteral("<go>")),
+               refusal.value_or(QStringLiteral("<go>")));
     // A part missing inside the run is never joined over, unless a name in
     // another letter case stands in for it.
-    const bool filled = std::any_of(listing.begin(), listing.end(),
-                                    [&](const QString& name) { return PartNumber(name, base) == gap; });
+    const bool filled =
+        std::any_of(listing.begin(), listing.end(), [&](const QString& name) { return PartNumber(name, base) == gap; });
     if (gap >= 1 && gap < parts && !filled)
         FUZZ_CHECK(verdict.has_value(), base);
     return 0;

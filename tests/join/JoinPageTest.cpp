@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright 2026 The Parcelon developers
 
+#include "PartFiles.h"
+#include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
-#include "join/JoinPlan.h"
-#include "PartFiles.h"
 #include "platform/Fonts.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
@@ -12,11 +12,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QMessageBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QTimer>
 #ifndef Q_OS_WIN
@@ -106,7 +106,8 @@ private Q_SLOTS:
         QCOMPARE(f.join.outputEdit->EditLabel()->text(), QStringLiteral("Output file name :"));
         QCOMPARE(f.join.stepOneLabel->text(), QStringLiteral("1. Select the first part of the file."));
         QCOMPARE(f.join.stepTwoLabel->palette().color(QPalette::WindowText), QColor(Qt::red));
-        QVERIFY(f.join.helpLabel->text().startsWith(QStringLiteral("To join files, please specify the first part (.001)")));
+        QVERIFY(
+            f.join.helpLabel->text().startsWith(QStringLiteral("To join files, please specify the first part (.001)")));
         QCOMPARE(f.join.joinButton->text(), QStringLiteral("Join"));
         QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));
         QVERIFY(f.join.statusLabel->font().bold());
@@ -153,7 +154,8 @@ private Q_SLOTS:
         WindowHarness h;
         h.Show();
         const WindowView f = h.View();
-        const QStringList parts = WriteParts(h.dir, QStringLiteral("movie.avi"), {70000, 70000, 5}, QStringLiteral("source"));
+        const QStringList parts =
+            WriteParts(h.dir, QStringLiteral("movie.avi"), {70000, 70000, 5}, QStringLiteral("source"));
         h.dir.MakeFile(QStringLiteral("movie.avi.md5"), 3);
         h.dialogs.FileAnswers.push_back(parts[0]);
         QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
@@ -273,7 +275,8 @@ private Q_SLOTS:
         QCOMPARE(h.dialogs.Texts(), QStringList{"File Not Found..!"});
         QCOMPARE(h.dialogs.Messages.at(0).type, MsgDlgType::Warning);
 
-        const QStringList parts = WriteParts(h.dir, QStringLiteral("movie.avi"), {10, 20, 30}, QStringLiteral("source"));
+        const QStringList parts =
+            WriteParts(h.dir, QStringLiteral("movie.avi"), {10, 20, 30}, QStringLiteral("source"));
         h.dialogs.FileAnswers.push_back(parts[0]);
         QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         const QString output = f.join.outputEdit->text();
@@ -321,7 +324,8 @@ private Q_SLOTS:
         const QString movedAside = h.dir(QStringLiteral("a_joined.001"));
         QCOMPARE(f.join.outputEdit->text(), movedAside);
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
-        QCOMPARE(h.dialogs.Texts(), (QStringList{join::JoinFileExistsText(movedAside), join::JoinCompletedText(join::NoRecordNote())}));
+        QCOMPARE(h.dialogs.Texts(),
+                 (QStringList{join::JoinFileExistsText(movedAside), join::JoinCompletedText(join::NoRecordNote())}));
         QVERIFY(ConcatenationEquals({movedAside}, again));
         QVERIFY(ConcatenationEquals(its, again));
     }
@@ -355,7 +359,8 @@ private Q_SLOTS:
         QCOMPARE(question.defaultButton, platform::mbNo);
         QCOMPARE(ReadWholeFile(typed), mine);
         QCOMPARE(f.join.statusLabel->text(), QStringLiteral("..."));
-        QCOMPARE(runJoin(platform::mrYes), (QStringList{join::ReplaceOutputQuestion(typed), join::JoinCompletedText(join::NoRecordNote())}));
+        QCOMPARE(runJoin(platform::mrYes),
+                 (QStringList{join::ReplaceOutputQuestion(typed), join::JoinCompletedText(join::NoRecordNote())}));
         QCOMPARE(ReadWholeFile(typed), whole);
 
         // Chosen in the save dialog, which asked itself: no second question,
@@ -474,8 +479,9 @@ private Q_SLOTS:
         h.dialogs.FileAnswers.push_back(h.dir(QStringLiteral("r.bin.001")));
         QTest::mouseClick(f.join.firstPartButton, Qt::LeftButton);
         QTest::mouseClick(f.join.joinButton, Qt::LeftButton);
-        QCOMPARE(h.dialogs.Texts(), QStringList{join::JoinCompletedText(
-                                        std::nullopt, {h.dir(QStringLiteral("r.bin.002")), h.dir(QStringLiteral("r.bin.004"))})});
+        QCOMPARE(h.dialogs.Texts(),
+                 QStringList{join::JoinCompletedText(
+                     std::nullopt, {h.dir(QStringLiteral("r.bin.002")), h.dir(QStringLiteral("r.bin.004"))})});
         QCOMPARE(ReadWholeFile(h.dir(QStringLiteral("r.bin"))), bytes);
         QVERIFY(!QFile::exists(h.dir(QStringLiteral("r.bin.002"))));
         QCOMPARE(ReadWholeFile(h.dir(QStringLiteral("r.bin.004"))), damagedBytes);
@@ -483,7 +489,6 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<EmptyCurrentFolder> start_;
-
 };
 
 QTEST_MAIN(JoinPageTest)

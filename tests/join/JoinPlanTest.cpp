@@ -8,11 +8,11 @@
 #include "split/SetRecord.h"
 #include "support/Faults.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <functional>
+#include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -121,10 +121,11 @@ TEST(JoinPlan, ProposesTheOutputNameMovedAsideOnlyForAnExistingFile)
 
 TEST(JoinPlan, WorkListTakesOnlyTheBaseNamesNumberedPartsInNumberOrder)
 {
-    const QStringList listing{"[movie.avi.004]", "[movie.avi.old]", "movie.avi", "movie.avi. 12", "movie.avi.$1F",
-                              "movie.avi.0002", "movie.avi.001", "movie.avi.001.bak", "movie.avi.01",
-                              "MOVIE.AVI.002", "movie.avi.099", "movie.avi.1000", "movie.avi.101", "movie.avi.md5",
-                              "movie.avi.old.001", "movie.avi.parcelon", "movie.avi.x86", "movie.avi.-01"};
+    const QStringList listing{"[movie.avi.004]", "[movie.avi.old]", "movie.avi",         "movie.avi. 12",
+                              "movie.avi.$1F",   "movie.avi.0002",  "movie.avi.001",     "movie.avi.001.bak",
+                              "movie.avi.01",    "MOVIE.AVI.002",   "movie.avi.099",     "movie.avi.1000",
+                              "movie.avi.101",   "movie.avi.md5",   "movie.avi.old.001", "movie.avi.parcelon",
+                              "movie.avi.x86",   "movie.avi.-01"};
     const QStringList expected{"/v/movie.avi.001", "/v/MOVIE.AVI.002", "/v/movie.avi.099", "/v/movie.avi.101",
                                "/v/movie.avi.1000"};
     EXPECT_EQ(BuildWorkList(listing, QStringLiteral("Movie.AVI"), QStringLiteral("/v/")), expected);
@@ -132,7 +133,8 @@ TEST(JoinPlan, WorkListTakesOnlyTheBaseNamesNumberedPartsInNumberOrder)
     // number keep listing order, which the checks then refuse by name.
     QStringList reversed(listing.rbegin(), listing.rend());
     EXPECT_EQ(BuildWorkList(reversed, QStringLiteral("Movie.AVI"), QStringLiteral("/v/")), expected);
-    for (const QStringList& twice : {QStringList{"movie.avi.001", "MOVIE.AVI.001"}, QStringList{"MOVIE.AVI.001", "movie.avi.001"}})
+    for (const QStringList& twice :
+         {QStringList{"movie.avi.001", "MOVIE.AVI.001"}, QStringList{"MOVIE.AVI.001", "movie.avi.001"}})
         EXPECT_EQ(BuildWorkList(twice, QStringLiteral("movie.avi"), QStringLiteral("/v/")),
                   (QStringList{"/v/MOVIE.AVI.001", "/v/movie.avi.001"}));
 
@@ -142,15 +144,16 @@ TEST(JoinPlan, WorkListTakesOnlyTheBaseNamesNumberedPartsInNumberOrder)
               (QStringList{"m.002", "m.99999999999999999998", "m.99999999999999999999", "m.100000000000000000000"}));
 
     // Neighbours' sets in one folder: each takes its own parts only.
-    const QStringList neighbours{"data.tar",        "data.tar.001",     "data.tar.002",    "data.tar.gz.001",
-                                 "data.tar.gz.002", "data.tar.old.001", "data.tar.gz",     "data.tar.gz.003"};
+    const QStringList neighbours{"data.tar",        "data.tar.001",     "data.tar.002", "data.tar.gz.001",
+                                 "data.tar.gz.002", "data.tar.old.001", "data.tar.gz",  "data.tar.gz.003"};
     EXPECT_EQ(BuildWorkList(neighbours, QStringLiteral("data.tar"), QStringLiteral("d/")),
               (QStringList{"d/data.tar.001", "d/data.tar.002"}));
     EXPECT_EQ(BuildWorkList(neighbours, QStringLiteral("data.tar.gz"), QStringLiteral("d/")),
               (QStringList{"d/data.tar.gz.001", "d/data.tar.gz.002", "d/data.tar.gz.003"}));
     // An unsplit file whose own name ends in digits is left out.
-    EXPECT_EQ(BuildWorkList({"data.123", "data.123.001", "data.123.123"}, QStringLiteral("data.123"), QStringLiteral("d/")),
-              (QStringList{"d/data.123.001", "d/data.123.123"}));
+    EXPECT_EQ(
+        BuildWorkList({"data.123", "data.123.001", "data.123.123"}, QStringLiteral("data.123"), QStringLiteral("d/")),
+        (QStringList{"d/data.123.001", "d/data.123.123"}));
     // Without a base name, only names that are "." and a number.
     EXPECT_EQ(BuildWorkList({".001", ".bashrc", "7", "a.002"}, {}, {}), QStringList{".001"});
 }
@@ -163,8 +166,8 @@ TEST(JoinPlan, ABaseNameWithWildcardsTakesOnlyItsOwnParts)
     GTEST_SKIP() << "\"*\" and \"?\" cannot be in Windows names";
 #else
     TempFolder dir;
-    for (const char* name : {"a*b.001", "a*b.002", "aXb.001", "aXb.002", "aXb.003", "a?b.001", "x;y.001", "y.001",
-                             "y.002", "x"})
+    for (const char* name :
+         {"a*b.001", "a*b.002", "aXb.001", "aXb.002", "aXb.003", "a?b.001", "x;y.001", "y.001", "y.002", "x"})
         dir.MakeFile(QString::fromUtf8(name), 10);
     const struct {
         const char* firstPart;
@@ -225,7 +228,8 @@ TEST(JoinPlan, RefusesMissingRepeatedAndStrayPartNumbers)
     for (const char* chosen : {V_FOLDER "movie.avi.001.bak", V_FOLDER "movie.avi.0012"})
         EXPECT_EQ(CheckJoin({V_FOLDER "movie.avi.001"}, base, output, QString::fromUtf8(chosen)),
                   NotAFirstPartText(QString::fromUtf8(chosen)));
-    EXPECT_EQ(CheckJoin({V_FOLDER "movie.avi.001"}, base, output, QStringLiteral(V_FOLDER "movie.avi.001")), std::nullopt);
+    EXPECT_EQ(CheckJoin({V_FOLDER "movie.avi.001"}, base, output, QStringLiteral(V_FOLDER "movie.avi.001")),
+              std::nullopt);
     QStringList many;
     for (int k = 1; k <= 1200; ++k)
         many << base + split::PartSuffix(k);
@@ -242,24 +246,35 @@ TEST(JoinPlan, RefusesAnOutputThatIsOnePartHoweverItIsSpelled)
     QDir::setCurrent(dir.Path());
 #ifdef _WIN32
     // Names differ in case only in their spelling: the part itself.
-    const QStringList spellings{second, dir.Path() + QStringLiteral("\\\\movie.avi.002"),
-                                dir.Path() + QStringLiteral("\\.\\movie.avi.002"), QStringLiteral("movie.avi.002"),
-                                dir(QStringLiteral("MOVIE.AVI.002")), dir(QStringLiteral("hard"))};
+    const QStringList spellings{second,
+                                dir.Path() + QStringLiteral("\\\\movie.avi.002"),
+                                dir.Path() + QStringLiteral("\\.\\movie.avi.002"),
+                                QStringLiteral("movie.avi.002"),
+                                dir(QStringLiteral("MOVIE.AVI.002")),
+                                dir(QStringLiteral("hard"))};
 #else
     QFile::link(second, dir(QStringLiteral("link")));
-    const QStringList spellings{second, dir.Path() + QStringLiteral("//movie.avi.002"),
-                                dir.Path() + QStringLiteral("/./movie.avi.002"), QStringLiteral("movie.avi.002"),
-                                dir(QStringLiteral("link")), dir(QStringLiteral("hard"))};
+    const QStringList spellings{second,
+                                dir.Path() + QStringLiteral("//movie.avi.002"),
+                                dir.Path() + QStringLiteral("/./movie.avi.002"),
+                                QStringLiteral("movie.avi.002"),
+                                dir(QStringLiteral("link")),
+                                dir(QStringLiteral("hard"))};
 #endif
     // The unsplit file itself, another file, and names that no join takes
     // for a part of this set or for its record may be written.
     QDir(dir.Path()).mkdir(QStringLiteral("sub"));
-    const QStringList others{dir(QStringLiteral("movie.avi")),         dir(QStringLiteral("out")),
-                             dir(QStringLiteral("movie.avi.0004")),    dir(QStringLiteral("movie.avi.004.bak")),
-                             dir(QStringLiteral("movie.avi.parcelon.bak")), dir(QStringLiteral("sub/movie.avi.004")),
-                             dir(QStringLiteral("sub/movie.avi.parcelon")), dir(QStringLiteral("gone/movie.avi.004"))};
+    const QStringList others{dir(QStringLiteral("movie.avi")),
+                             dir(QStringLiteral("out")),
+                             dir(QStringLiteral("movie.avi.0004")),
+                             dir(QStringLiteral("movie.avi.004.bak")),
+                             dir(QStringLiteral("movie.avi.parcelon.bak")),
+                             dir(QStringLiteral("sub/movie.avi.004")),
+                             dir(QStringLiteral("sub/movie.avi.parcelon")),
+                             dir(QStringLiteral("gone/movie.avi.004"))};
     for (const QString& output : spellings)
-        EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), OutputIsAPartText(output)) << qPrintable(output);
+        EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), OutputIsAPartText(output))
+            << qPrintable(output);
     for (const QString& output : others)
         EXPECT_EQ(CheckJoin(parts, QStringLiteral("movie.avi"), output), std::nullopt) << qPrintable(output);
     QDir::setCurrent(saved);
@@ -280,8 +295,10 @@ TEST(JoinPlan, RefusesAnOutputNamedAsAPartOrAsTheRecord)
     const QStringList asRecord{record, dir(QStringLiteral("MOVIE.AVI.Parcelon")),
                                dir.Path() + delimiter + delimiter + QStringLiteral("movie.avi.parcelon"),
                                QStringLiteral("movie.avi.parcelon"), dir(QStringLiteral("notes.txt"))};
-    QStringList asPart{dir(QStringLiteral("movie.avi.004")), dir(QStringLiteral("MOVIE.AVI.004")),
-                       dir(QStringLiteral("movie.avi.000")), dir(QStringLiteral("movie.avi.1000")),
+    QStringList asPart{dir(QStringLiteral("movie.avi.004")),
+                       dir(QStringLiteral("MOVIE.AVI.004")),
+                       dir(QStringLiteral("movie.avi.000")),
+                       dir(QStringLiteral("movie.avi.1000")),
                        dir.Path() + delimiter + QStringLiteral(".") + delimiter + QStringLiteral("movie.avi.007"),
                        QStringLiteral("movie.avi.004")};
 #ifndef _WIN32
@@ -305,8 +322,8 @@ TEST(JoinPlan, RefusesAnOutputNamedAsAPartOrAsTheRecord)
 TEST(JoinPlan, DiscoversTwelveHundredPartsInNumberOrder)
 {
     TempFolder dir;
-    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), std::vector<int64_t>(1200, 1),
-                                         QStringLiteral("movie.avi"));
+    const QStringList parts =
+        WriteParts(dir, QStringLiteral("movie.avi"), std::vector<int64_t>(1200, 1), QStringLiteral("movie.avi"));
     dir.MakeFile(QStringLiteral("movie.avi.md5"), 1);
     dir.MakeFile(QStringLiteral("movie.avi.001.bak"), 1);
     QDir(dir.Path()).mkdir(QStringLiteral("movie.avi.old"));
@@ -356,9 +373,11 @@ TEST(JoinPlan, ManyPartsAreCheckedInWorkListOrder)
 
     // Parts gone in both halves: the earlier one is named.
     QFile::remove(parts[2199]);
-    EXPECT_EQ(ErrorText<platform::EFOpenError>(verify), platform::CannotOpenFileText(parts[2199], platform::ErrorNotFound));
+    EXPECT_EQ(ErrorText<platform::EFOpenError>(verify),
+              platform::CannotOpenFileText(parts[2199], platform::ErrorNotFound));
     QFile::remove(parts[9]);
-    EXPECT_EQ(ErrorText<platform::EFOpenError>(verify), platform::CannotOpenFileText(parts[9], platform::ErrorNotFound));
+    EXPECT_EQ(ErrorText<platform::EFOpenError>(verify),
+              platform::CannotOpenFileText(parts[9], platform::ErrorNotFound));
 }
 
 namespace {
@@ -389,8 +408,8 @@ void WriteRecord(const TempFolder& dir, const std::vector<int64_t>& sizes, bool 
 QString VerdictOf(const TempFolder& dir)
 {
     const PartDiscovery found = DiscoverParts(dir(QStringLiteral("movie.avi.001")));
-    const JoinVerdict verdict = VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out")),
-                                           dir(QStringLiteral("movie.avi.001")));
+    const JoinVerdict verdict =
+        VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out")), dir(QStringLiteral("movie.avi.001")));
     if (verdict.Refusal)
         return *verdict.Refusal;
     if (verdict.Uneven)
@@ -403,8 +422,12 @@ QString VerdictOf(const TempFolder& dir)
 TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
 {
     using Sizes = std::vector<int64_t>;
-    const auto part = [](const TempFolder& dir, int k) { return dir(QStringLiteral("movie.avi") + split::PartSuffix(k)); };
-    const auto record = [](const TempFolder& dir) { return split::SetRecordPath(dir.Path(), QStringLiteral("movie.avi")); };
+    const auto part = [](const TempFolder& dir, int k) {
+        return dir(QStringLiteral("movie.avi") + split::PartSuffix(k));
+    };
+    const auto record = [](const TempFolder& dir) {
+        return split::SetRecordPath(dir.Path(), QStringLiteral("movie.avi"));
+    };
     struct Case {
         const char* name;
         Sizes onDisk;
@@ -413,30 +436,54 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
     };
     const auto joins = [](const TempFolder&) { return QStringLiteral("<joins>"); };
     const Case cases[] = {
-        {"record, whole set", {1000, 1000, 500}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); }, joins},
+        {"record, whole set",
+         {1000, 1000, 500},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500});
+         },
+         joins},
         // Sizes the record vouches for need no question (an equal-parts split can end so).
-        {"record, uneven sizes it gives", {700, 676, 0}, [](auto& d) { WriteRecord(d, {700, 676, 0}); }, joins},
-        {"record of an unfinished split", {1000, 1000, 500}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}, false); },
+        {"record, uneven sizes it gives",
+         {700, 676, 0},
+         [](auto& d) {
+             WriteRecord(d, {700, 676, 0});
+         },
+         joins},
+        {"record of an unfinished split",
+         {1000, 1000, 500},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500}, false);
+         },
          [&](auto& d) { return UnfinishedSplitText(record(d)); }},
-        {"record, the last part missing", {1000, 1000}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
+        {"record, the last part missing",
+         {1000, 1000},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500});
+         },
          [&](auto& d) { return MissingPartText(part(d, 3)); }},
-        {"record, a part inside missing", {1000, 1000, 500},
+        {"record, a part inside missing",
+         {1000, 1000, 500},
          [&](auto& d) {
              WriteRecord(d, {1000, 1000, 500});
              QFile::remove(part(d, 2));
          },
          [&](auto& d) { return MissingPartBeforeText(part(d, 2), part(d, 3)); }},
-        {"record, parts left from an earlier split", {1000, 1000, 500, 1000, 700},
-         [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
+        {"record, parts left from an earlier split",
+         {1000, 1000, 500, 1000, 700},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500});
+         },
          [&](auto& d) { return LeftOverPartText(part(d, 4), 3); }},
         // Parts above the record's last one are leftovers, whatever gaps lie among them.
-        {"record, a stray part after a gap", {1000, 1000, 500},
+        {"record, a stray part after a gap",
+         {1000, 1000, 500},
          [](auto& d) {
              WriteRecord(d, {1000, 1000, 500});
              d.MakeFile(QStringLiteral("movie.avi.005"), 1000);
          },
          [&](auto& d) { return LeftOverPartText(part(d, 5), 3); }},
-        {"record, leftovers with a gap among them", {1000, 1000, 500, 1000},
+        {"record, leftovers with a gap among them",
+         {1000, 1000, 500, 1000},
          [](auto& d) {
              WriteRecord(d, {1000, 1000});
              d.MakeFile(QStringLiteral("movie.avi.006"), 1000);
@@ -444,71 +491,105 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
          [&](auto& d) { return LeftOverPartText(part(d, 3), 2); }},
         // Below the record's last part a gap is a gap, and a second name of a
         // part stays out of sequence.
-        {"record, a gap before its last part", {1000, 1000},
+        {"record, a gap before its last part",
+         {1000, 1000},
          [](auto& d) {
              WriteRecord(d, {1000, 1000, 1000, 1000});
              d.MakeFile(QStringLiteral("movie.avi.004"), 1000);
          },
          [&](auto& d) { return MissingPartBeforeText(part(d, 3), part(d, 4)); }},
 #ifndef _WIN32 // names that differ in case alone are two files only here
-        {"record, a second name of its last part", {1000, 1000, 500},
+        {"record, a second name of its last part",
+         {1000, 1000, 500},
          [](auto& d) {
              WriteRecord(d, {1000, 1000, 500});
              d.MakeFile(QStringLiteral("MOVIE.AVI.003"), 500);
          },
          [&](auto& d) { return OutOfSequenceText(part(d, 3)); }},
 #endif
-        {"no record, a stray part after a gap", {1000, 1000, 500},
+        {"no record, a stray part after a gap",
+         {1000, 1000, 500},
          [](auto& d) { d.MakeFile(QStringLiteral("movie.avi.005"), 1000); },
          [&](auto& d) { return MissingPartBeforeText(part(d, 4), part(d, 5)); }},
         // An empty file split in volumes has no parts at all.
-        {"record of no parts, a stray part", {10}, [](auto& d) { WriteRecord(d, {}); },
+        {"record of no parts, a stray part",
+         {10},
+         [](auto& d) { WriteRecord(d, {}); },
          [&](auto& d) { return LeftOverPartText(part(d, 1), 0); }},
-        {"record, a part cut short", {1000, 400, 500}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
+        {"record, a part cut short",
+         {1000, 400, 500},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500});
+         },
          [&](auto& d) { return PartSizeText(part(d, 2), 400, 1000); }},
-        {"record, the last part grown", {1000, 1000, 501}, [](auto& d) { WriteRecord(d, {1000, 1000, 500}); },
+        {"record, the last part grown",
+         {1000, 1000, 501},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500});
+         },
          [&](auto& d) { return PartSizeText(part(d, 3), 501, 500); }},
-        {"damaged record", {1000, 1000, 500},
-         [&](auto& d) { d.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("# Parcelon set record 1\n# parts 3")); },
+        {"damaged record",
+         {1000, 1000, 500},
+         [&](auto& d) {
+             d.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("# Parcelon set record 1\n# parts 3"));
+         },
          [&](auto& d) { return DamagedRecordText(record(d), QStringLiteral("its last line is cut off")); }},
         // Whatever stands at the record's name is read as one or refuses:
         // passing over it would join the parts unchecked.
-        {"a file that is not a record", {1000, 1000, 1},
+        {"a file that is not a record",
+         {1000, 1000, 1},
          [&](auto& d) { d.MakeFile(QStringLiteral("movie.avi.parcelon"), QByteArray("my notes")); },
          [&](auto& d) {
              return NotARecordText(record(d), QStringLiteral("it does not begin with \"# Parcelon set record\""));
          }},
-        {"another file's record of the same sizes", {1000, 1000, 500},
-         [](auto& d) { WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("other.avi"), QStringLiteral("movie.avi.parcelon")); },
+        {"another file's record of the same sizes",
+         {1000, 1000, 500},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("other.avi"), QStringLiteral("movie.avi.parcelon"));
+         },
          [&](auto& d) { return OtherSourceRecordText(record(d), QStringLiteral("other.avi")); }},
 #ifndef _WIN32 // names that differ only in case are one name on Windows
         // The record is found as the parts are, whatever the case of its name.
-        {"a record named in other letters", {1000, 400, 500},
-         [](auto& d) { WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("Movie.AVI"), QStringLiteral("MOVIE.avi.parcelon")); },
+        {"a record named in other letters",
+         {1000, 400, 500},
+         [](auto& d) {
+             WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("Movie.AVI"), QStringLiteral("MOVIE.avi.parcelon"));
+         },
          [&](auto& d) { return PartSizeText(part(d, 2), 400, 1000); }},
-        {"two records that differ in case", {1000, 1000, 500},
+        {"two records that differ in case",
+         {1000, 1000, 500},
          [](auto& d) {
              WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("movie.avi"), QStringLiteral("MOVIE.avi.parcelon"));
              WriteRecord(d, {1000, 1000, 500}, true, QStringLiteral("movie.avi"), QStringLiteral("Movie.avi.parcelon"));
          },
-         [&](auto& d) { return TwoRecordsText(d(QStringLiteral("MOVIE.avi.parcelon")), d(QStringLiteral("Movie.avi.parcelon"))); }},
+         [&](auto& d) {
+             return TwoRecordsText(d(QStringLiteral("MOVIE.avi.parcelon")), d(QStringLiteral("Movie.avi.parcelon")));
+         }},
 #endif
-        {"no record, a part cut short", {1000000, 400000, 1000000, 5}, {},
-         [&](auto& d) { return UnevenPartQuestion({part(d, 2), 400000, 1000000}); }},
+        {"no record, a part cut short",
+         {1000000, 400000, 1000000, 5},
+         {},
+         [&](auto& d) {
+             return UnevenPartQuestion({part(d, 2), 400000, 1000000});
+         }},
         {"no record, a longer last part", {1000, 1000, 1740}, {}, joins},
         {"one part", {5}, {}, joins},
-        {"a hard link of one part named as another", {1000, 1000},
+        {"a hard link of one part named as another",
+         {1000, 1000},
          [&](auto& d) { ASSERT_TRUE(HardLink(part(d, 2), part(d, 3))); },
          [&](auto& d) { return SamePartTwiceText(part(d, 3), part(d, 2)); }},
 #ifndef _WIN32 // symbolic links need a privilege on Windows
-        {"a soft link of one part named as another", {1000, 1000, 1000},
+        {"a soft link of one part named as another",
+         {1000, 1000, 1000},
          [&](auto& d) {
              QFile::remove(part(d, 2));
              QFile::link(QStringLiteral("movie.avi.003"), part(d, 2));
          },
          [&](auto& d) { return SamePartTwiceText(part(d, 3), part(d, 2)); }},
-        {"a soft link to a file of its own", {1000, 1000},
-         [&](auto& d) { QFile::link(d.MakeFile(QStringLiteral("elsewhere"), 1000), part(d, 3)); }, joins},
+        {"a soft link to a file of its own",
+         {1000, 1000},
+         [&](auto& d) { QFile::link(d.MakeFile(QStringLiteral("elsewhere"), 1000), part(d, 3)); },
+         joins},
 #endif
     };
     for (const Case& c : cases) {
@@ -543,7 +624,8 @@ TEST(JoinPlan, VerifiesTheSetAgainstItsRecordOrElseAsksForUnevenParts)
     EXPECT_EQ(verdict.Expected.RecordPath, record(dir));
     // A part gone since the listing was read cannot be checked: the platform's error, nothing written.
     QFile::remove(found.WorkList[1]);
-    EXPECT_EQ(ErrorText<platform::EFOpenError>([&] { VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out"))); }),
+    EXPECT_EQ(ErrorText<platform::EFOpenError>(
+                  [&] { VerifyJoin(found.WorkList, found.BaseName, dir(QStringLiteral("out"))); }),
               platform::CannotOpenFileText(found.WorkList[1], platform::ErrorNotFound));
     EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out"))));
     // The names are judged first, though the disk is asked meanwhile: a part

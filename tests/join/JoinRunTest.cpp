@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright 2026 The Parcelon developers
 
-#include "join/JoinPlan.h"
 #include "join/JoinRun.h"
+#include "PartFiles.h"
+#include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
-#include "PartFiles.h"
 #include "support/Faults.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
@@ -159,7 +159,8 @@ TEST_P(JoinRunTest, AnOutputHeldByAnotherProgramIsNotTouched)
 // that is not a plain file of its own (a pipe, a link) is never removed.
 TEST_P(JoinRunTest, AStopAtAnyPumpLeavesNoUnfinishedOutput)
 {
-    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {100000, 0, 60000}, QStringLiteral("source"));
+    const QStringList parts =
+        WriteParts(dir, QStringLiteral("movie.avi"), {100000, 0, 60000}, QStringLiteral("source"));
     for (int stopAt = 1;; ++stopAt) {
         RecordedJoin join;
         join.onPump = [&] {
@@ -201,7 +202,8 @@ TEST_P(JoinRunTest, AStopAtAnyPumpLeavesNoUnfinishedOutput)
 // for a swap) and leaves the output as it was.
 TEST_P(JoinRunTest, APartOrOutputUnlikeTheCheckedOneLeavesTheOutputAsItWas)
 {
-    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {70000, 70000, 123}, QStringLiteral("source"));
+    const QStringList parts =
+        WriteParts(dir, QStringLiteral("movie.avi"), {70000, 70000, 123}, QStringLiteral("source"));
     const QString record = dir(QStringLiteral("movie.avi.parcelon"));
     PartExpectations right;
     right.Sizes = {70000, 70000, 123};
@@ -234,7 +236,8 @@ TEST_P(JoinRunTest, APartOrOutputUnlikeTheCheckedOneLeavesTheOutputAsItWas)
          PartHoldsOtherPartText(parts[0], parts[1]), 0},
         {"a part's MD5 differs", [](auto& e) { e.Md5s[1][0] = e.Md5s[1][0] == 'a' ? 'b' : 'a'; },
          PartDigestText(parts[1], record), 1},
-        {"the whole file's bytes differ", [](auto& e) { e.OutputHash->back() ^= 1; }, OutputDigestText(output, record), 3},
+        {"the whole file's bytes differ", [](auto& e) { e.OutputHash->back() ^= 1; }, OutputDigestText(output, record),
+         3},
         {"the whole file's MD5 differs", [](auto& e) { e.OutputMd5 = QByteArray(32, '0'); },
          OutputDigestText(output, record), 3},
     };
@@ -243,7 +246,8 @@ TEST_P(JoinRunTest, APartOrOutputUnlikeTheCheckedOneLeavesTheOutputAsItWas)
         c.change(expected);
         dir.MakeFile(QStringLiteral("out"), 10, 4);
         RecordedJoin join;
-        EXPECT_EQ(ErrorText<platform::EReadError>([&] { join.Run(parts, output, Kernel(), expected); }), c.text) << c.name;
+        EXPECT_EQ(ErrorText<platform::EReadError>([&] { join.Run(parts, output, Kernel(), expected); }), c.text)
+            << c.name;
         EXPECT_EQ(ReadWholeFile(output), PatternBytes(0, 10, 4)) << c.name;
         EXPECT_FALSE(QFile::exists(UnfinishedPath(output))) << c.name;
         EXPECT_EQ(join.events.size(), c.joined + 1) << c.name;
@@ -258,7 +262,8 @@ TEST_P(JoinRunTest, APartRewrittenDuringTheRunIsCaughtByItsDigest)
 #ifdef _WIN32
     GTEST_SKIP() << "a part is read with share mode none: no other program can write it meanwhile";
 #else
-    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {3 << 20, 3 << 20, 10}, QStringLiteral("source"));
+    const QStringList parts =
+        WriteParts(dir, QStringLiteral("movie.avi"), {3 << 20, 3 << 20, 10}, QStringLiteral("source"));
     const QString record = dir(QStringLiteral("movie.avi.parcelon"));
     PartExpectations expected;
     expected.Sizes = {3 << 20, 3 << 20, 10};
@@ -324,8 +329,8 @@ TEST(StreamJoin, APartChangedBeforeOrAfterItsProofStopsTheStreamThere)
             }
         };
         platform::FileStream output(dir(QStringLiteral("out")), platform::FileMode::CreateReadWrite);
-        const QString problem = c.secondPartWritten ? PartChangedText(parts[1])
-                                                    : PartDigestText(parts[1], job.Expected.RecordPath);
+        const QString problem =
+            c.secondPartWritten ? PartChangedText(parts[1]) : PartDigestText(parts[1], job.Expected.RecordPath);
         EXPECT_EQ(ErrorText<platform::EReadError>([&] { StreamJoin(job, output, events); }),
                   StreamStoppedText(problem, dir(QStringLiteral("out"))))
             << c.what;
@@ -363,7 +368,8 @@ TEST(JoinRoundTrip, AnUnsplitFileNamedLikeAPartIsLeftOut)
 TEST(JoinRoundTrip, HiddenAndReadOnlyPartsAndTwelveHundredParts)
 {
     TempFolder dir;
-    const QStringList hidden = WriteParts(dir, QStringLiteral(".config.tar"), {5000, 5000, 17}, QStringLiteral("hidden"));
+    const QStringList hidden =
+        WriteParts(dir, QStringLiteral(".config.tar"), {5000, 5000, 17}, QStringLiteral("hidden"));
     for (const QString& part : hidden)
         QFile::setPermissions(part, QFile::ReadOwner);
     EXPECT_EQ(DiscoverAndJoin(hidden[0], dir(QStringLiteral("out1"))), QStringLiteral("joined 3"));
@@ -379,7 +385,8 @@ TEST(JoinRoundTrip, HiddenAndReadOnlyPartsAndTwelveHundredParts)
 TEST(JoinRoundTrip, RefusedJoinsWriteNothing)
 {
     TempFolder dir;
-    const QStringList parts = WriteParts(dir, QStringLiteral("movie.avi"), {100, 100, 100, 100}, QStringLiteral("source"));
+    const QStringList parts =
+        WriteParts(dir, QStringLiteral("movie.avi"), {100, 100, 100, 100}, QStringLiteral("source"));
     QFile::remove(parts[2]);
     EXPECT_EQ(DiscoverAndJoin(parts[0], dir(QStringLiteral("out"))), MissingPartBeforeText(parts[2], parts[3]));
     EXPECT_EQ(DiscoverAndJoin(parts[0], parts[3]), MissingPartBeforeText(parts[2], parts[3]));
@@ -427,8 +434,8 @@ TEST(JoinRoundTrip, PartsOfTwoAndAHalfGigabytes)
     constexpr int64_t markEvery = 300000007;
     QStringList parts;
     for (size_t i = 0; i < sizes.size(); ++i)
-        parts << dir.MakeSparseFile(QStringLiteral("big.img") + split::PartSuffix(static_cast<int64_t>(i + 1)), sizes[i],
-                                    markEvery);
+        parts << dir.MakeSparseFile(QStringLiteral("big.img") + split::PartSuffix(static_cast<int64_t>(i + 1)),
+                                    sizes[i], markEvery);
     const QString output = dir(QStringLiteral("big.img"));
     EXPECT_EQ(DiscoverAndJoin(parts[0], output), QStringLiteral("joined 3"));
     EXPECT_EQ(FileSize(output), 5368709120);

@@ -6,10 +6,10 @@
 #include "platform/FileSystem.h"
 #include "support/TempFolder.h"
 
-#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace join;
@@ -82,10 +82,11 @@ TEST(PartListing, OrderIgnoresCaseComparesDigitsAsCharactersAndPutsPrefixesFirst
 TEST(PartListing, ReadListingSortsAsListingLess)
 {
     TempFolder dir;
-    const QStringList names{
-        "b.001", "B.002", "a.001", "A.001", "\u00c4.001", "\u00e4.001", "\u00df.001", "SS.001", "\u0130.001",
-        "i.001", "\u03a3.001", "\u03c3.001", "\u03c2.001", "\U00010400.001", "\U00010428.001",
-        "\U0001e900.001", "\U0001e922.001", "\uff21.001", "\uff41.001", "z", "_.001", "~.001", "0.001", "9.001"};
+    const QStringList names{"b.001",          "B.002",          "a.001",      "A.001",          "\u00c4.001",
+                            "\u00e4.001",     "\u00df.001",     "SS.001",     "\u0130.001",     "i.001",
+                            "\u03a3.001",     "\u03c3.001",     "\u03c2.001", "\U00010400.001", "\U00010428.001",
+                            "\U0001e900.001", "\U0001e922.001", "\uff21.001", "\uff41.001",     "z",
+                            "_.001",          "~.001",          "0.001",      "9.001"};
     for (const QString& name : names)
         dir.MakeFile(name, 1);
     // Names that differ only in case are one file where names are compared so.
@@ -109,11 +110,9 @@ TEST(PartListing, ListsEveryKindOfEntryThatMatches)
               (QStringList{"[movie.avi.old]", "movie.avi", "movie.avi.001", "movie.avi.001.bak", "MOVIE.AVI.002",
                            "movie.avi.lnk", "movie.avi.md5"}));
     // The pattern may carry its folder; a dot file counts like any other.
-    EXPECT_EQ(ReadListing(QStringLiteral("/"), dir(QStringLiteral(".movie.avi.*"))),
-              QStringList{".movie.avi.003"});
+    EXPECT_EQ(ReadListing(QStringLiteral("/"), dir(QStringLiteral(".movie.avi.*"))), QStringList{".movie.avi.003"});
     // Several patterns, separated by ";".
-    EXPECT_EQ(ReadListing(dir.Path(), QStringLiteral("other.*;movie.avi2")),
-              (QStringList{"movie.avi2", "other.001"}));
+    EXPECT_EQ(ReadListing(dir.Path(), QStringLiteral("other.*;movie.avi2")), (QStringList{"movie.avi2", "other.001"}));
     EXPECT_TRUE(ReadListing(dir(QStringLiteral("missing")), QStringLiteral("*.*")).isEmpty());
 }
 

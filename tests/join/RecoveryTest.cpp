@@ -109,29 +109,46 @@ std::vector<Loss> Losses()
     std::vector<Loss> losses;
     for (const int n : {1, 2}) {
         for (int k = 1; k <= 11; ++k) {
-            losses.push_back({QStringLiteral("N=%1, part %2 deleted").arg(n).arg(k), n,
-                              [k](const SplitSet& s) { Delete(s.Part(k)); }, {k}, {}, true});
-            losses.push_back({QStringLiteral("N=%1, a byte of part %2 changed").arg(n).arg(k), n,
-                              [k](const SplitSet& s) { FlipByte(s.Part(k), k == 11 ? 2999 : 4321); }, {k}, {}, true});
+            losses.push_back({QStringLiteral("N=%1, part %2 deleted").arg(n).arg(k),
+                              n,
+                              [k](const SplitSet& s) { Delete(s.Part(k)); },
+                              {k},
+                              {},
+                              true});
+            losses.push_back({QStringLiteral("N=%1, a byte of part %2 changed").arg(n).arg(k),
+                              n,
+                              [k](const SplitSet& s) { FlipByte(s.Part(k), k == 11 ? 2999 : 4321); },
+                              {k},
+                              {},
+                              true});
         }
-        losses.push_back({QStringLiteral("N=%1, recovery file 1 damaged and part 3 deleted").arg(n), n,
+        losses.push_back({QStringLiteral("N=%1, recovery file 1 damaged and part 3 deleted").arg(n),
+                          n,
                           [](const SplitSet& s) {
                               FlipByte(s.Recovery(1), 77);
                               Delete(s.Part(3));
                           },
-                          {3}, {1}, n == 2});
-        losses.push_back({QStringLiteral("N=%1, %2 parts deleted").arg(n).arg(n + 1), n,
+                          {3},
+                          {1},
+                          n == 2});
+        losses.push_back({QStringLiteral("N=%1, %2 parts deleted").arg(n).arg(n + 1),
+                          n,
                           [n](const SplitSet& s) {
                               for (int k = 1; k <= n + 1; ++k)
                                   Delete(s.Part(2 * k));
                           },
-                          n == 1 ? QList<int>{2, 4} : QList<int>{2, 4, 6}, {}, false});
-        losses.push_back({QStringLiteral("N=%1, part 5 cut short and part 1 deleted").arg(n), n,
+                          n == 1 ? QList<int>{2, 4} : QList<int>{2, 4, 6},
+                          {},
+                          false});
+        losses.push_back({QStringLiteral("N=%1, part 5 cut short and part 1 deleted").arg(n),
+                          n,
                           [](const SplitSet& s) {
                               QFile(s.Part(5)).resize(PartSize - 1);
                               Delete(s.Part(1));
                           },
-                          {1, 5}, {}, n == 2});
+                          {1, 5},
+                          {},
+                          n == 2});
     }
     return losses;
 }
@@ -197,8 +214,7 @@ TEST(Recovery, RepairRebuildsTheFilesInPlaceAndTheCheckSaysWhatItCan)
         now.removeIf([](const QByteArray& entry) { return entry.contains(".damaged"); });
         EXPECT_EQ(now, whole);
         for (const auto& [damaged, aside] : repair.MovedAside) {
-            EXPECT_EQ(SizeAndDigest(repaired, aside),
-                      SizeAndDigest(before, damaged));
+            EXPECT_EQ(SizeAndDigest(repaired, aside), SizeAndDigest(before, damaged));
             EXPECT_FALSE(aside.startsWith(s.Part(1).chopped(2))) << "cat data.bin.0* would take it in";
         }
         EXPECT_EQ(repair.Rebuilt.size(), loss.lostParts.size() + loss.lostRecoveryFiles.size());

@@ -7,11 +7,11 @@
 #include "support/TempFolder.h"
 
 #include <QProcess>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace platform;

@@ -4,8 +4,8 @@
 #include "platform/ErrorReport.h"
 #include "support/ScriptedDialogs.h"
 
-#include <gtest/gtest.h>
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright 2026 The Parcelon developers
 
+#include "platform/FileStream.h"
 #include "platform/Exceptions.h"
 #include "platform/FileCopy.h"
-#include "platform/FileStream.h"
 #include "support/Faults.h"
 #include "support/TempFolder.h"
 
@@ -70,7 +70,9 @@ TEST(FileStream, CreateFailuresLeaveExistingFilesUntouched)
                   QStringLiteral("Cannot create file \"%1\". The file is being used by another process").arg(held));
         EXPECT_EQ(ReadWholeFile(held), PatternBytes(0, 100));
     }
-    { FileStream emptied(held, FileMode::CreateReadWrite); }
+    {
+        FileStream emptied(held, FileMode::CreateReadWrite);
+    }
     EXPECT_EQ(FileSize(held), 0);
 #endif
 }
@@ -140,7 +142,7 @@ TEST(FileStream, CreatedFilesAreNeverWiderThanTheBitsGiven)
 #else
     struct Case {
         const char* name;
-        int existing;  // -1: no file yet
+        int existing; // -1: no file yet
         std::optional<mode_t> given;
         mode_t umask;
         int expected;
@@ -164,7 +166,9 @@ TEST(FileStream, CreatedFilesAreNeverWiderThanTheBitsGiven)
             ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.existing)), 0);
         }
         UmaskScope mask(c.umask);
-        { FileStream created(path, FileMode::CreateReadWrite, c.given); }
+        {
+            FileStream created(path, FileMode::CreateReadWrite, c.given);
+        }
         EXPECT_EQ(PermissionBits(path), c.expected) << c.name;
         EXPECT_EQ(FileSize(path), 0) << c.name;
     }
@@ -195,7 +199,9 @@ TEST(FileStream, AFileThatCannotBeNarrowedIsNotEmptied)
     EXPECT_EQ(PermissionBits(path), 0666);
     // A file already within the bits needs no owner's right.
     UmaskScope noMask(0);
-    { FileStream s(path, FileMode::CreateReadWrite, 0666); }
+    {
+        FileStream s(path, FileMode::CreateReadWrite, 0666);
+    }
     EXPECT_EQ(FileSize(path), 0);
 #endif
 }
@@ -244,7 +250,8 @@ TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
             FileStream from(source, FileMode::OpenRead);
             from.SetPosition(1000 - count);
             FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
-            CopyBytes(from, to, count, [&] { ++pumps; }, Options(100));
+            CopyBytes(
+                from, to, count, [&] { ++pumps; }, Options(100));
         }
         EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(1000 - count, count)) << count;
         if (GetParam() == Ways::Buffer)

@@ -5,8 +5,8 @@
 // show, a dialog's text that reads as another entry, and relative paths when
 // the current folder is gone. All Linux: Windows names are UTF-16 text, and
 // Windows keeps a process's current folder from being removed.
-#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "platform/Exceptions.h"
 #include "support/Faults.h"
 #include "support/TempFolder.h"
 

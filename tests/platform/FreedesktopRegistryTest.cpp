@@ -38,8 +38,9 @@ struct Registration {
     ~Registration() { AssociationList.clear(); }
     int Run(const QString& program)
     {
-        return RunShellRegistration(registry, program.toStdWString(),
-                                    [this](const std::wstring& text) { reported.push_back(QString::fromStdWString(text)); });
+        return RunShellRegistration(registry, program.toStdWString(), [this](const std::wstring& text) {
+            reported.push_back(QString::fromStdWString(text));
+        });
     }
     QuickRegistry registry;
     QStringList reported;
@@ -57,14 +58,15 @@ TEST(FreedesktopRegistry, TheEntryStartsTheProgramWithTheFileAsItsOnlyArgument)
     const QString record = desktop.dir(QStringLiteral("arguments"));
     QFile script(program);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\" && mv \"$0.tmp\" '" +
-                 QFile::encodeName(record) + "'\n");
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\" && mv \"$0.tmp\" '"
+                 + QFile::encodeName(record) + "'\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     Registration registration(desktop);
     ASSERT_EQ(registration.Run(program), 0);
-    const ProcessResult validated = desktop.Run(QStringLiteral("desktop-file-validate"), {registration.registry.DesktopEntryPath()});
+    const ProcessResult validated =
+        desktop.Run(QStringLiteral("desktop-file-validate"), {registration.registry.DesktopEntryPath()});
     EXPECT_EQ(validated.exitCode, 0) << validated.out.toStdString();
 
     const QString file = desktop.dir.MakeFile(QStringLiteral("my part $1.001"), QByteArray("x"));
@@ -76,7 +78,8 @@ TEST(FreedesktopRegistry, TheEntryStartsTheProgramWithTheFileAsItsOnlyArgument)
     EXPECT_EQ(QString::fromUtf8(ReadFile(record)), file + u'\n');
 
     // The desktop lists it for files of no known type, and for its own type.
-    const ProcessResult anyFile = desktop.Run(QStringLiteral("gio"), {QStringLiteral("mime"), QStringLiteral("application/octet-stream")});
+    const ProcessResult anyFile =
+        desktop.Run(QStringLiteral("gio"), {QStringLiteral("mime"), QStringLiteral("application/octet-stream")});
     EXPECT_TRUE(anyFile.out.contains(QStringLiteral("vormelparcelon.desktop"))) << anyFile.out.toStdString();
 }
 
@@ -104,7 +107,8 @@ TEST(FreedesktopRegistry, TheDefaultReplacesOnlyItsOwnLine)
          QStringLiteral("[Added Associations]\na/b=c.desktop;\n\n[Default Applications]\napplication/x-t=p.desktop\n")},
         {QStringLiteral("[Default Applications]\napplication/x-t=old.desktop\na/b=c.desktop\n"),
          QStringLiteral("[Default Applications]\napplication/x-t=p.desktop\na/b=c.desktop\n")},
-        {QStringLiteral("[Default Applications]\napplication/x-tt=q.desktop\n\n[Removed Associations]\napplication/x-t=p.desktop\n"),
+        {QStringLiteral("[Default Applications]\napplication/x-tt=q.desktop\n\n[Removed "
+                        "Associations]\napplication/x-t=p.desktop\n"),
          QStringLiteral("[Default Applications]\napplication/x-tt=q.desktop\napplication/x-t=p.desktop\n\n"
                         "[Removed Associations]\napplication/x-t=p.desktop\n")},
     };
@@ -124,12 +128,15 @@ TEST(FreedesktopRegistry, KeysItCannotWriteOrDoesNotKnowAreSkipped)
     EXPECT_EQ(registration.Run(QStringLiteral("/usr/bin/parcelon")), 0);
     EXPECT_TRUE(registration.reported.isEmpty());
     EXPECT_FALSE(QFile::exists(registration.registry.MimePackagePath()));
-    EXPECT_TRUE(ReadFile(registration.registry.DesktopEntryPath()).contains("MimeType=application/octet-stream;application/x-vormelparcelon-001;\n"));
-    EXPECT_TRUE(ReadFile(registration.registry.MimeAppsListPath()).contains("application/x-vormelparcelon-001=vormelparcelon.desktop\n"));
+    EXPECT_TRUE(ReadFile(registration.registry.DesktopEntryPath())
+                    .contains("MimeType=application/octet-stream;application/x-vormelparcelon-001;\n"));
+    EXPECT_TRUE(ReadFile(registration.registry.MimeAppsListPath())
+                    .contains("application/x-vormelparcelon-001=vormelparcelon.desktop\n"));
 
     // Keys that mean nothing on this desktop, or name another program.
     for (const wchar_t* key : {L"txtfile", L"*\\shell\\Other", L"Other.001", L"VormelParcelon.001\\shell\\edit",
                                L"Software\\Clients\\Media\\Other\\Capabilities"})
-        EXPECT_FALSE(registration.registry.OpenKey(RegistryHive::ClassesRoot, key)) << QString::fromWCharArray(key).toStdString();
+        EXPECT_FALSE(registration.registry.OpenKey(RegistryHive::ClassesRoot, key))
+            << QString::fromWCharArray(key).toStdString();
     EXPECT_FALSE(registration.registry.WriteValue(L"", RegistryValueKind::String, L"x"));
 }

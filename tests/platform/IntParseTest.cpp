@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright 2026 The Parcelon developers
 
-#include "platform/Exceptions.h"
 #include "platform/IntParse.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -11,10 +11,26 @@ using namespace platform;
 
 TEST(IntParse, ReadsTheIntegerForms)
 {
-    const struct { const char* text; int64_t value; } cases[] = {
-        {"0", 0}, {"42", 42}, {"  7", 7}, {"+5", 5}, {"-5", -5}, {"001", 1}, {"$1F", 31}, {"x86", 134},
-        {"X10", 16}, {"0x10", 16}, {"0XfF", 255}, {"-$10", -16}, {" 12", 12},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483648LL}, {"$7FFFFFFF", 2147483647},
+    const struct {
+        const char* text;
+        int64_t value;
+    } cases[] = {
+        {"0", 0},
+        {"42", 42},
+        {"  7", 7},
+        {"+5", 5},
+        {"-5", -5},
+        {"001", 1},
+        {"$1F", 31},
+        {"x86", 134},
+        {"X10", 16},
+        {"0x10", 16},
+        {"0XfF", 255},
+        {"-$10", -16},
+        {" 12", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483648LL},
+        {"$7FFFFFFF", 2147483647},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StrToInt(QString::fromLatin1(c.text)), c.value) << c.text;
@@ -45,10 +61,21 @@ TEST(IntParse, SixtyFourBitAndDecimalOnly)
 
 TEST(IntParse, RoundsHalfToEven)
 {
-    const struct { int64_t a, b, q; } cases[] = {
-        {1048577, 2, 524288}, {1048579, 2, 524290}, {10485760, 3, 3495253}, {1049240, 1500, 699},
-        {1048576, 1499, 700}, {3, 10, 0}, {5, 10, 0}, {15, 10, 2}, {25, 10, 2}, {26, 10, 3},
-        {1000000000, 400000000, 2}, {std::numeric_limits<int64_t>::max(), 2, 4611686018427387904LL},
+    const struct {
+        int64_t a, b, q;
+    } cases[] = {
+        {1048577, 2, 524288},
+        {1048579, 2, 524290},
+        {10485760, 3, 3495253},
+        {1049240, 1500, 699},
+        {1048576, 1499, 700},
+        {3, 10, 0},
+        {5, 10, 0},
+        {15, 10, 2},
+        {25, 10, 2},
+        {26, 10, 3},
+        {1000000000, 400000000, 2},
+        {std::numeric_limits<int64_t>::max(), 2, 4611686018427387904LL},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DivRoundHalfEven(c.a, c.b), c.q) << c.a << "/" << c.b;

@@ -24,8 +24,8 @@ namespace {
 // code, or 0 when the open succeeded.
 DWORD OpenAsAnotherProgram(const QString& path, DWORD access, DWORD share)
 {
-    HANDLE handle = ::CreateFileW(NativePath(path).c_str(), access, share, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        ::CreateFileW(NativePath(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return ::GetLastError();
     ::CloseHandle(handle);
@@ -36,8 +36,8 @@ DWORD OpenAsAnotherProgram(const QString& path, DWORD access, DWORD share)
 
 TEST(WindowsErrors, ReasonsAreTheSystemsTextsWithoutTheirFullStop)
 {
-    for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
-                             ERROR_SHARING_VIOLATION, ERROR_HANDLE_EOF, ERROR_DISK_FULL, ERROR_FILENAME_EXCED_RANGE}) {
+    for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION,
+                             ERROR_HANDLE_EOF, ERROR_DISK_FULL, ERROR_FILENAME_EXCED_RANGE}) {
         const QString reason = SysErrorMessage(int(code));
         EXPECT_FALSE(reason.isEmpty()) << code;
         EXPECT_FALSE(reason.endsWith(u'.') || reason.back().isSpace()) << code << ": " << reason.toStdString();
@@ -92,7 +92,9 @@ TEST(WindowsFileStream, AFileHeldWithoutSharingIsRefusedUntouched)
                   QStringLiteral("Cannot create file \"%1\". %2").arg(held, violation));
     }
     EXPECT_EQ(ReadWholeFile(held), PatternBytes(0, 100));
-    { FileStream emptied(held, FileMode::CreateReadWrite); }
+    {
+        FileStream emptied(held, FileMode::CreateReadWrite);
+    }
     EXPECT_EQ(FileSize(held), 0);
 }
 
@@ -128,7 +130,9 @@ TEST(WindowsFileStream, AWriteTheSystemRefusesIsAWriteError)
     {
         FileStream from(dir.MakeFile(QStringLiteral("src.bin"), 250), FileMode::OpenRead);
         FileStream to(readOnly, target);
-        EXPECT_EQ(ErrorText<EWriteError>([&] { CopyBytes(from, to, 250, {}, {100, true, {}, {}}); }),
+        EXPECT_EQ(ErrorText<EWriteError>([&] {
+                      CopyBytes(from, to, 250, {}, {100, true, {}, {}});
+                  }),
                   QStringLiteral("Stream write error on \"%1\". %2").arg(target, SystemReason(ERROR_ACCESS_DENIED)));
     }
     ::CloseHandle(readOnly);
@@ -262,7 +266,7 @@ TEST(WindowsFileSystem, SizesBeyondFourGibibytes)
         DWORD returned = 0;
         // Sparse where the file system can; otherwise the size is still set.
         ::DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-        LARGE_INTEGER end {};
+        LARGE_INTEGER end{};
         end.QuadPart = size - 4;
         ASSERT_TRUE(::SetFilePointerEx(handle, end, nullptr, FILE_BEGIN));
         DWORD written = 0;

@@ -4,16 +4,16 @@
 // The join scripts a split writes, run as their users run them: the shell
 // script by sh (dash on Debian), the command script by cmd (Wine's on Linux),
 // over real sets in a temporary folder, from another folder.
-#include "platform/Exceptions.h"
 #include "split/JoinScripts.h"
+#include "platform/Exceptions.h"
 #include "split/SetRecord.h"
 #include "split/SplitRun.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace split;
 
@@ -96,7 +96,8 @@ Outcome RunCommandScript(const TempFolder& dir, const QString& folder, const QSt
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("wine"), {QStringLiteral("cmd"), QStringLiteral("/c"), QString(copy).replace(u'/', u'\\')});
+    process.start(QStringLiteral("wine"),
+                  {QStringLiteral("cmd"), QStringLiteral("/c"), QString(copy).replace(u'/', u'\\')});
 #endif
     Outcome outcome = Finished(process);
     // cmd ends its lines with CR LF; Wine adds its own notes to standard error.
@@ -156,7 +157,8 @@ bool Installed(const char* program) { return !QStandardPaths::findExecutable(QSt
 
 Shell ShellScript()
 {
-    return {"sh", RunShellScript,
+    return {"sh",
+            RunShellScript,
             QStringLiteral("my \u0444\u0430\u0439\u043b 'q' \"d\" $x `y` %z% !w ^v &u (t).bin"),
             [](const QString& name) { return name; },
             Installed("xxh128sum") ? QStringLiteral("sizes, XXH3-128 digests") : QStringLiteral("sizes"),
@@ -169,8 +171,12 @@ Shell ShellScript()
 // check of the script's text below.
 Shell CommandScript()
 {
-    return {"cmd", RunCommandScript, QStringLiteral("my 'q' $x `y` !w ^v &u (t) ;,=.bin"),
-            [](const QString& name) { return u'"' + name + u'"'; }, QStringLiteral("sizes"), QStringLiteral("\"%1\"")};
+    return {"cmd",
+            RunCommandScript,
+            QStringLiteral("my 'q' $x `y` !w ^v &u (t) ;,=.bin"),
+            [](const QString& name) { return u'"' + name + u'"'; },
+            QStringLiteral("sizes"),
+            QStringLiteral("\"%1\"")};
 }
 
 void JoinsAndRefuses(const Shell& shell)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright 2026 The Parcelon developers
 
-#include "platform/Exceptions.h"
 #include "split/SetRecord.h"
+#include "platform/Exceptions.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -72,7 +72,8 @@ TEST(SetRecord, RoundTripsThroughTheFolder)
             ExpectSame(read.Record, Sample(complete, digests));
         }
     // Nothing but the record is left in the folder: the temporary file was renamed.
-    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("movie.avi.parcelon")});
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("movie.avi.parcelon")});
 }
 
 TEST(SetRecord, NamesAreEscapedAsMd5sumEscapesThem)
@@ -108,7 +109,8 @@ TEST(SetRecord, Md5sumChecksTheDigestLinesAndPassesOverTheFacts)
 
     QProcess md5sum;
     md5sum.setWorkingDirectory(dir.Path());
-    md5sum.start(QStringLiteral("md5sum"), {QStringLiteral("--strict"), QStringLiteral("-c"), QStringLiteral("f.bin.parcelon")});
+    md5sum.start(QStringLiteral("md5sum"),
+                 {QStringLiteral("--strict"), QStringLiteral("-c"), QStringLiteral("f.bin.parcelon")});
     ASSERT_TRUE(md5sum.waitForFinished());
     EXPECT_EQ(md5sum.exitCode(), 0) << md5sum.readAllStandardError().toStdString();
     EXPECT_EQ(md5sum.readAllStandardOutput(), QByteArray("f.bin.001: OK\nf.bin: OK\n"));
@@ -120,7 +122,9 @@ TEST(SetRecord, TellsDamagedAndForeignFilesApart)
     const QByteArray good = FormatSetRecord(Sample(true, false));
     const QByteArray withMd5s = FormatSetRecord(Sample(true, true));
     const QByteArray writing = FormatSetRecord(Sample(false, false));
-    const auto replaced = [](QByteArray text, const char* from, const char* to) { return Sealed(text.replace(from, to)); };
+    const auto replaced = [](QByteArray text, const char* from, const char* to) {
+        return Sealed(text.replace(from, to));
+    };
     struct Case {
         const char* what;
         QByteArray text;
@@ -154,8 +158,9 @@ TEST(SetRecord, TellsDamagedAndForeignFilesApart)
          RecordFileKind::Record},
         {"still writing, no digests yet", writing, RecordFileKind::Record},
         // Records of the first format have no digests of their own.
-        {"the first format", "# Parcelon set record 1\n# source movie.avi\n# size 3\n# state complete\n# parts 1\n"
-                             "# part 1 3\n",
+        {"the first format",
+         "# Parcelon set record 1\n# source movie.avi\n# size 3\n# state complete\n# parts 1\n"
+         "# part 1 3\n",
          RecordFileKind::Record},
         {"the first format with a digest on a part line",
          "# Parcelon set record 1\n# source movie.avi\n# size 3\n# state complete\n# parts 1\n# part 1 3 xxh128 "
@@ -190,7 +195,8 @@ TEST(SetRecord, OnlyARegularFileOfItsFolderIsRead)
     TempFolder dir;
     const QString path = dir(QStringLiteral("movie.avi.parcelon"));
     QDir().mkpath(dir(QStringLiteral("elsewhere")));
-    const QString outside = dir.MakeFile(QStringLiteral("elsewhere/movie.avi.parcelon"), FormatSetRecord(Sample(true, false)));
+    const QString outside =
+        dir.MakeFile(QStringLiteral("elsewhere/movie.avi.parcelon"), FormatSetRecord(Sample(true, false)));
     const QString beside = dir.MakeFile(QStringLiteral("kept.parcelon"), FormatSetRecord(Sample(true, false)));
     struct Case {
         const char* what;

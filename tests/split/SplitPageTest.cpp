@@ -28,7 +28,8 @@ struct RunWatcher {
             const QString text = view_.split.statusLabel->text();
             if (statuses.isEmpty() || statuses.back() != text)
                 statuses << text;
-            if (view_.split.progressBar->value() > 0 && (positions.isEmpty() || positions.back() != view_.split.progressBar->value()))
+            if (view_.split.progressBar->value() > 0
+                && (positions.isEmpty() || positions.back() != view_.split.progressBar->value()))
                 positions << view_.split.progressBar->value();
             buttonEnabledDuringRun &= !view_.split.splitButton->isEnabled();
             if (whilePumping)
@@ -117,7 +118,9 @@ private Q_SLOTS:
         } refused[] = {
             {small, TooSmall, platform::mbOK | platform::mbCancel},
             {h.dir.Path(), TooSmall, platform::mbOK | platform::mbCancel},
-            {missing, QStringLiteral("Cannot open file \"%1\". %2.").arg(missing, platform::SysErrorMessage(platform::ErrorNotFound)),
+            {missing,
+             QStringLiteral("Cannot open file \"%1\". %2.")
+                 .arg(missing, platform::SysErrorMessage(platform::ErrorNotFound)),
              platform::mbOK},
 #ifndef Q_OS_WIN // devices have no path of a file there
             {QStringLiteral("/dev/zero"),
@@ -171,8 +174,8 @@ private Q_SLOTS:
         WindowHarness h;
         h.Show();
         const WindowView f = h.View();
-        const std::pair<const char*, const char*> counts[] = {{"", "1"}, {"0", "1"}, {"9999", "1500"}, {"-", "1"},
-                                                             {"x", "1"}, {"12", "12"}};
+        const std::pair<const char*, const char*> counts[] = {{"", "1"},  {"0", "1"}, {"9999", "1500"},
+                                                              {"-", "1"}, {"x", "1"}, {"12", "12"}};
         for (const auto& [typed, shown] : counts) {
             f.split.partCountSpin->lineEdit()->selectAll();
             QTest::keyClicks(f.split.partCountSpin->lineEdit(), QString::fromLatin1(typed));
@@ -185,8 +188,8 @@ private Q_SLOTS:
 
         QCOMPARE(f.split.volumeCombo->currentText(), QStringLiteral("400 "));
         RadioButtonsSwitchTheFields(f);
-        const std::pair<const char*, const char*> volumes[] = {{"3000", "2500"}, {"0", "1"}, {"-5", "1"},
-                                                              {"650", "650"}};
+        const std::pair<const char*, const char*> volumes[] = {
+            {"3000", "2500"}, {"0", "1"}, {"-5", "1"}, {"650", "650"}};
         for (const auto& [typed, shown] : volumes) {
             f.split.volumeCombo->setEditText(QString::fromLatin1(typed));
             QCOMPARE(f.split.volumeCombo->currentText(), QString::fromLatin1(shown));
@@ -228,7 +231,7 @@ private Q_SLOTS:
         bool boxSeenWithRunState = false;
         h.dialogs.WhileOpen = [&](const platform::MessageBoxRequest&) {
             boxSeenWithRunState = f.split.statusLabel->text() == QStringLiteral("Split Completed...")
-                && !f.split.splitButton->isEnabled() && f.window.cursor().shape() == Qt::ArrowCursor;
+                                  && !f.split.splitButton->isEnabled() && f.window.cursor().shape() == Qt::ArrowCursor;
         };
         RunWatcher watcher(f);
         QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
@@ -241,9 +244,10 @@ private Q_SLOTS:
         QCOMPARE(h.dialogs.Messages[0].type, MsgDlgType::Information);
         QVERIFY(boxSeenWithRunState);
         QCOMPARE(h.shell.Revealed, QStringList{parts[0]});
-        QCOMPARE(watcher.statuses.mid(0, 5), (QStringList{QStringLiteral("File Split..."), QStringLiteral("movie.iso.001"),
-                                                           QStringLiteral("movie.iso.002"), QStringLiteral("movie.iso.003"),
-                                                           QStringLiteral("movie.iso.004")}));
+        QCOMPARE(watcher.statuses.mid(0, 5),
+                 (QStringList{QStringLiteral("File Split..."), QStringLiteral("movie.iso.001"),
+                              QStringLiteral("movie.iso.002"), QStringLiteral("movie.iso.003"),
+                              QStringLiteral("movie.iso.004")}));
         QCOMPARE(watcher.positions, (QList<int>{1, 2, 3, 4}));
         QVERIFY(watcher.buttonEnabledDuringRun);
         QCOMPARE(f.split.statusLabel->text(), QStringLiteral("..."));
@@ -278,7 +282,8 @@ private Q_SLOTS:
         QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
         QCOMPARE(FileSize(empty + QStringLiteral(".002")), int64_t(0));
         QVERIFY(!QFile::exists(empty + QStringLiteral(".003")));
-        QCOMPARE(h.dialogs.Texts(), (QStringList{QStringLiteral("Split Completed"), QStringLiteral("Split Completed")}));
+        QCOMPARE(h.dialogs.Texts(),
+                 (QStringList{QStringLiteral("Split Completed"), QStringLiteral("Split Completed")}));
     }
 
     void largeSparseSourceAtTheLargestVolume()
@@ -308,7 +313,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("report");
         QTest::addColumn<int>("bytesKept");
-        QTest::newRow("empty source field") << "empty" << "Please Select a File..!" << 0;
+        QTest::newRow("empty source field") << "empty"
+                                            << "Please Select a File..!" << 0;
         // The system's own reasons.
         using platform::SysErrorMessage;
 #ifdef Q_OS_WIN
@@ -316,19 +322,34 @@ private Q_SLOTS:
 #else
         const QString folderNotFound = SysErrorMessage(platform::ErrorNotFound);
 #endif
-        QTest::newRow("source gone") << "gone" << "Cannot open file \"%source\". " + SysErrorMessage(platform::ErrorNotFound) + '.' << 0;
-        QTest::newRow("source locked") << "locked" << "Cannot open file \"%source\". " + SysErrorMessage(platform::ErrorSharingViolation) + '.' << 0;
-        QTest::newRow("folder parent missing") << "noparent" << "Cannot create folder \"%out\". " + folderNotFound + '.' << 0;
-        QTest::newRow("part read-only") << "readonly" << "Cannot create file \"%out%/s.bin.002\". " + SysErrorMessage(platform::ErrorAccessDenied) + '.' << 0;
+        QTest::newRow("source gone") << "gone"
+                                     << "Cannot open file \"%source\". " + SysErrorMessage(platform::ErrorNotFound)
+                                            + '.'
+                                     << 0;
+        QTest::newRow("source locked") << "locked"
+                                       << "Cannot open file \"%source\". "
+                                              + SysErrorMessage(platform::ErrorSharingViolation) + '.'
+                                       << 0;
+        QTest::newRow("folder parent missing") << "noparent"
+                                               << "Cannot create folder \"%out\". " + folderNotFound + '.' << 0;
+        QTest::newRow("part read-only") << "readonly"
+                                        << "Cannot create file \"%out%/s.bin.002\". "
+                                               + SysErrorMessage(platform::ErrorAccessDenied) + '.'
+                                        << 0;
 #ifndef Q_OS_WIN
         // Windows keeps other programs from changing a source the split holds
         // open without sharing, and has no per-process file-size limit; its
         // write errors are tested at the stream (platform_tests).
-        QTest::newRow("source shrinks") << "shrinks" << "Stream read error on \"%source\". The file ended before the bytes expected." << (1 << 20);
-        QTest::newRow("medium full") << "full" << "Stream write error on \"%out/s.bin.001\". File too large." << (1 << 19);
+        QTest::newRow("source shrinks") << "shrinks"
+                                        << "Stream read error on \"%source\". The file ended before the bytes expected."
+                                        << (1 << 20);
+        QTest::newRow("medium full") << "full"
+                                     << "Stream write error on \"%out/s.bin.001\". File too large." << (1 << 19);
 #endif
-        QTest::newRow("volume not a number") << "volume abc" << "'abc000000' is not a valid integer value." << 0;
-        QTest::newRow("volume zero") << "volume 0 " << "'0 MB' is not a valid volume size." << 0;
+        QTest::newRow("volume not a number") << "volume abc"
+                                             << "'abc000000' is not a valid integer value." << 0;
+        QTest::newRow("volume zero") << "volume 0 "
+                                     << "'0 MB' is not a valid volume size." << 0;
     }
 
     void faultsEndTheRunWithAReportAndKeepWhatWasWritten()
@@ -346,7 +367,7 @@ private Q_SLOTS:
         std::unique_ptr<HeldLock> lock;
         std::unique_ptr<RunWatcher> watcher;
 #ifndef Q_OS_WIN
-        rlimit saved {};
+        rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
 #endif
         if (fault == QLatin1String("empty")) {
@@ -378,13 +399,15 @@ private Q_SLOTS:
             h.dialogs.Clear();
         }
         f.split.outputFolderEdit->setText(out);
-        const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        const QStringList before =
+            QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         QTest::mouseClick(f.split.splitButton, Qt::LeftButton);
 #ifndef Q_OS_WIN
         setrlimit(RLIMIT_FSIZE, &saved);
 #endif
 
-        report.replace(QLatin1String("%source"), source).replace(QLatin1String("%out"), out)
+        report.replace(QLatin1String("%source"), source)
+            .replace(QLatin1String("%out"), out)
             .replace(QLatin1String("%/"), QString(platform::PathDelim));
         QCOMPARE(h.dialogs.Texts(), QStringList{report});
         QVERIFY(f.split.splitButton->isEnabled());
@@ -409,10 +432,12 @@ private:
     {
         QTest::mouseClick(f.split.volumeRadio, Qt::LeftButton);
         QVERIFY(!f.split.equalPartsRadio->isChecked() && f.split.volumeRadio->isChecked());
-        QVERIFY(!f.split.partCountSpin->isEnabled() && f.split.volumeCombo->isEnabled() && f.split.volumeUnitCombo->isEnabled());
+        QVERIFY(!f.split.partCountSpin->isEnabled() && f.split.volumeCombo->isEnabled()
+                && f.split.volumeUnitCombo->isEnabled());
         QTest::mouseClick(f.split.equalPartsRadio, Qt::LeftButton);
         QVERIFY(f.split.equalPartsRadio->isChecked() && !f.split.volumeRadio->isChecked());
-        QVERIFY(f.split.partCountSpin->isEnabled() && !f.split.volumeCombo->isEnabled() && f.split.volumeUnitCombo->isEnabled());
+        QVERIFY(f.split.partCountSpin->isEnabled() && !f.split.volumeCombo->isEnabled()
+                && f.split.volumeUnitCombo->isEnabled());
         QTest::mouseClick(f.split.volumeRadio, Qt::LeftButton);
     }
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright 2026 The Parcelon developers
 
-#include "platform/Exceptions.h"
 #include "split/SplitPlan.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -42,9 +42,9 @@ using RunList = std::vector<std::pair<int64_t, int64_t>>;
 
 TEST(PartSuffix, PadsToThreeDigitsWithoutAnUpperLimit)
 {
-    const std::pair<int64_t, const char*> cases[] = {{1, ".001"}, {9, ".009"}, {10, ".010"}, {99, ".099"},
-                                                     {100, ".100"}, {999, ".999"}, {1000, ".1000"},
-                                                     {1501, ".1501"}, {123456, ".123456"}};
+    const std::pair<int64_t, const char*> cases[] = {{1, ".001"},     {9, ".009"},     {10, ".010"},
+                                                     {99, ".099"},    {100, ".100"},   {999, ".999"},
+                                                     {1000, ".1000"}, {1501, ".1501"}, {123456, ".123456"}};
     for (const auto& [number, suffix] : cases)
         EXPECT_EQ(PartSuffix(number), QString::fromLatin1(suffix));
 }
@@ -124,8 +124,16 @@ TEST(SplitPlan, VolumeTextsThatCannotCutAreErrors)
 TEST(SplitPlan, PartCountMinimumKeepsEqualPartsBelowTwoGibibytes)
 {
     const std::pair<int64_t, int32_t> cases[] = {
-        {0, 1}, {1048576, 1}, {1073741823, 1}, {1073741824, 2}, {3221225470LL, 2}, {3221225471LL, 3},
-        {4294967296LL, 3}, {5368709117LL, 3}, {5368709118LL, 4}, {10737418240LL, 6},
+        {0, 1},
+        {1048576, 1},
+        {1073741823, 1},
+        {1073741824, 2},
+        {3221225470LL, 2},
+        {3221225471LL, 3},
+        {4294967296LL, 3},
+        {5368709117LL, 3},
+        {5368709118LL, 4},
+        {10737418240LL, 6},
         {3220151728677LL, 1501},
     };
     for (const auto& [size, minimum] : cases) {

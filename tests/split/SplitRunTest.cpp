@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copyright 2026 The Parcelon developers
 
+#include "split/SplitRun.h"
 #include "platform/Exceptions.h"
 #include "split/SetRecord.h"
-#include "split/SplitRun.h"
 #include "support/Faults.h"
 #include "support/TempFolder.h"
 
 #include <QProcess>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <memory>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -44,13 +44,16 @@ struct Recorder {
             if (duringPump)
                 duringPump();
         };
-        events.PartStarting = [this](int32_t k, const QString& name) { log << QStringLiteral("start %1 %2").arg(k).arg(name); };
+        events.PartStarting = [this](int32_t k, const QString& name) {
+            log << QStringLiteral("start %1 %2").arg(k).arg(name);
+        };
         events.PartWritten = [this](int32_t k) { log << QStringLiteral("done %1").arg(k); };
         return events;
     }
 };
 
-SplitJob Job(const TempFolder& dir, const QString& source, int64_t size, SplitPlan plan, int64_t bufferSize, bool kernel)
+SplitJob Job(const TempFolder& dir, const QString& source, int64_t size, SplitPlan plan, int64_t bufferSize,
+             bool kernel)
 {
     QDir(dir.Path()).mkpath(QStringLiteral("out"));
     return {source, dir(QStringLiteral("out")), size, plan, CopyOptions{bufferSize, kernel, {}, {}}};
@@ -71,8 +74,7 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-template <typename Error>
-QString ErrorOf(const std::function<void()>& action)
+template <typename Error> QString ErrorOf(const std::function<void()>& action)
 {
     try {
         action();
@@ -91,8 +93,11 @@ TEST_P(SplitRunTest, PartsConcatenateToTheSourceForEveryPlan)
     TempFolder dir;
     const int64_t size = 10007;
     const QString source = dir.MakeFile(QStringLiteral("data.bin"), size);
-    const SplitPlan plans[] = {PlanEqualParts(size, 1), PlanEqualParts(size, 3), PlanEqualParts(size, 7),
-                               PlanEqualParts(size, 1500), PlanVolume(size, QStringLiteral("1"), QStringLiteral("KB")),
+    const SplitPlan plans[] = {PlanEqualParts(size, 1),
+                               PlanEqualParts(size, 3),
+                               PlanEqualParts(size, 7),
+                               PlanEqualParts(size, 1500),
+                               PlanVolume(size, QStringLiteral("1"), QStringLiteral("KB")),
                                PlanVolume(size, QStringLiteral("10007"), QString())};
     for (const SplitPlan& plan : plans) {
         QDir(dir(QStringLiteral("out"))).removeRecursively();
@@ -293,7 +298,7 @@ TEST_P(SplitRunTest, AFullMediumIsAWriteErrorAfterTheWholePartsBeforeIt)
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("big.bin"), 30000);
     std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved {};
+    rlimit saved{};
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit lowered = saved;
     lowered.rlim_cur = 12000;
@@ -301,7 +306,9 @@ TEST_P(SplitRunTest, AFullMediumIsAWriteErrorAfterTheWholePartsBeforeIt)
     const QString error = ErrorOf<platform::EWriteError>(
         [&] { RunSplit(Job(dir, source, 30000, PlanEqualParts(30000, 2), 4096, GetParam()), {}); });
     setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(error, QStringLiteral("Stream write error on \"%1\". File too large").arg(dir(QStringLiteral("out/big.bin.001"))));
+    EXPECT_EQ(
+        error,
+        QStringLiteral("Stream write error on \"%1\". File too large").arg(dir(QStringLiteral("out/big.bin.001"))));
     const QByteArray kept = ReadWholeFile(dir(QStringLiteral("out/big.bin.001")));
     EXPECT_EQ(kept, PatternBytes(0, 12000));
     EXPECT_FALSE(QFile::exists(dir(QStringLiteral("out/big.bin.002"))));
@@ -337,7 +344,8 @@ TEST_P(SplitRunTest, AStopAtAnyPumpLeavesOnlyWholeParts)
             const int64_t length = plan.PartLength(k, offset, 4000);
             if (QFile::exists(part)) {
                 EXPECT_FALSE(gone) << "part " << k << ", stop at pump " << stopAt;
-                EXPECT_EQ(ReadWholeFile(part), PatternBytes(offset, length)) << "part " << k << ", stop at pump " << stopAt;
+                EXPECT_EQ(ReadWholeFile(part), PatternBytes(offset, length))
+                    << "part " << k << ", stop at pump " << stopAt;
             }
             gone = gone || !QFile::exists(part);
             offset += length;
@@ -448,8 +456,8 @@ TEST(SplitRun, StalePartsAreFoundExactlyAndRemovedOnlyWhenAsked)
     const QString source = dir.MakeFile(QStringLiteral("x.bin"), 3000);
     const QString out = dir(QStringLiteral("out"));
     QDir().mkpath(out);
-    const QStringList others{"x.bin.001", "x.bin.003", "x.bin.0004", "x.bin.04", "x.bin.4", "x.bin.004.bak",
-                             "x.bin.old.004", "y.bin.004", "xx.bin.004", "x.bin.1e3", "x.bin.", "x.bin.parcelon.004"};
+    const QStringList others{"x.bin.001",     "x.bin.003", "x.bin.0004", "x.bin.04",  "x.bin.4", "x.bin.004.bak",
+                             "x.bin.old.004", "y.bin.004", "xx.bin.004", "x.bin.1e3", "x.bin.",  "x.bin.parcelon.004"};
     for (const QString& name : others)
         dir.MakeFile(QStringLiteral("out/") + name, 5);
     QDir(out).mkdir(QStringLiteral("x.bin.006"));
@@ -486,12 +494,15 @@ TEST(SplitRun, StalePartsAreFoundExactlyAndRemovedOnlyWhenAsked)
 #else
     for (const QString& name : others + QStringList{"x.bin.006", "x.bin.007"})
 #endif
-        EXPECT_TRUE(QFileInfo(out + slash + name).exists() || QFileInfo(out + slash + name).isSymLink()) << name.toStdString();
+        EXPECT_TRUE(QFileInfo(out + slash + name).exists() || QFileInfo(out + slash + name).isSymLink())
+            << name.toStdString();
     EXPECT_EQ(ReadWholeFile(target), PatternBytes(0, 5));
     EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("x.bin"), 3), source));
     const QString o = QStringLiteral("o").prepend(platform::PathDelim);
     EXPECT_EQ(StalePartsText(o, {o + platform::PathDelim + QStringLiteral("a.004")}),
-              QStringLiteral("Parts of an earlier split are in \"%1\": \"a.004\".\r\nThey would be joined with the new parts.").arg(o));
+              QStringLiteral(
+                  "Parts of an earlier split are in \"%1\": \"a.004\".\r\nThey would be joined with the new parts.")
+                  .arg(o));
 }
 
 // The join takes parts whatever the case of their names: an earlier split's
@@ -503,7 +514,8 @@ TEST(SplitRun, StalePartsAreFoundWhateverTheCaseOfTheirName)
     TempFolder dir;
     const QString source = dir.MakeFile(QStringLiteral("x.bin"), 3000);
     QDir().mkpath(dir(QStringLiteral("out")));
-    QStringList stale{dir.MakeFile(QStringLiteral("out/x.bin.000"), 5), dir.MakeFile(QStringLiteral("out/X.BIN.004"), 5)};
+    QStringList stale{dir.MakeFile(QStringLiteral("out/x.bin.000"), 5),
+                      dir.MakeFile(QStringLiteral("out/X.BIN.004"), 5)};
     const QString secondPart = dir.MakeFile(QStringLiteral("out/X.Bin.002"), 5);
 #ifndef _WIN32
     stale.insert(1, secondPart);
@@ -588,7 +600,8 @@ TEST(SplitRun, DevicesPipesAndMadeUpFilesAreNoSources)
             continue;
 #endif
         const QString refusal = QStringLiteral("\"%1\" has no size to split by: it is a device, a pipe or a file "
-                                               "that the system makes up as it is read.").arg(path);
+                                               "that the system makes up as it is read.")
+                                    .arg(path);
         EXPECT_EQ(SplitSourceRefusal(path), refusal);
         SplitJob job{path, dir(QStringLiteral("out")), ProbeFileSize(path), PlanEqualParts(0, 2), {}};
         EXPECT_EQ(ErrorOf<platform::EFOpenError>([&] { RunSplit(job, {}); }), refusal);
@@ -600,8 +613,9 @@ TEST(SplitRun, DevicesPipesAndMadeUpFilesAreNoSources)
     const QString empty = dir.MakeFile(QStringLiteral("empty"), QByteArray());
     EXPECT_EQ(SplitSourceRefusal(empty), std::nullopt);
     RunSplit({empty, dir(QStringLiteral("out")), 0, PlanEqualParts(0, 2), {}}, {});
-    EXPECT_EQ(Entries(dir(QStringLiteral("out"))),
-              (QStringList{QStringLiteral("empty.001"), QStringLiteral("empty.002"), QStringLiteral("empty.parcelon")}));
+    EXPECT_EQ(
+        Entries(dir(QStringLiteral("out"))),
+        (QStringList{QStringLiteral("empty.001"), QStringLiteral("empty.002"), QStringLiteral("empty.parcelon")}));
 }
 
 // A part's name taken by what is not a file of its own (no part is written
@@ -648,7 +662,7 @@ TEST(SplitRun, PartNamesTheRunCouldNotWriteAreRefusedBeforeAnythingChanges)
         {"a socket", 2, platform::ErrorNotAFile,
          [](const QString& part, const QString&) {
              QFile::remove(part);
-             sockaddr_un address {};
+             sockaddr_un address{};
              address.sun_family = AF_UNIX;
              const QByteArray path = QFile::encodeName(part);
              ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
@@ -668,7 +682,8 @@ TEST(SplitRun, PartNamesTheRunCouldNotWriteAreRefusedBeforeAnythingChanges)
         TempFolder dir;
         QDir(dir.Path()).mkpath(QStringLiteral("keep"));
         const QString elsewhere = dir.MakeFile(QStringLiteral("keep/thesis.txt"), QByteArray("my thesis"));
-        SplitJob job = Job(dir, dir.MakeFile(QStringLiteral("set.bin"), 3000, 1), 3000, PlanEqualParts(3000, 3), 1000, true);
+        SplitJob job =
+            Job(dir, dir.MakeFile(QStringLiteral("set.bin"), 3000, 1), 3000, PlanEqualParts(3000, 3), 1000, true);
         job.RecordMd5s = true;
         RunSplit(job, {});
         dir.MakeFile(QStringLiteral("set.bin"), 3000, 2);
@@ -680,7 +695,8 @@ TEST(SplitRun, PartNamesTheRunCouldNotWriteAreRefusedBeforeAnythingChanges)
         c.arrange(part, elsewhere);
         if (!held)
             before = dir.NativeSnapshot();
-        EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }), platform::CannotCreateFileText(part, c.reason))
+        EXPECT_EQ(ErrorOf<platform::EFCreateError>([&] { RunSplit(job, {}); }),
+                  platform::CannotCreateFileText(part, c.reason))
             << c.what;
         lock.reset();
         EXPECT_EQ(dir.NativeSnapshot(), before) << c.what;
@@ -710,15 +726,17 @@ TEST(SplitRun, ASecondSplitOfTheSameSetIsRefusedWhileTheFirstRuns)
         if (recorder.log.size() != 2 || !refusal.isEmpty()) // the first part written, the second not begun
             return;
         before = dir.NativeSnapshot();
-        refusal = ErrorOf<platform::EFCreateError>(
-            [&] { RunSplit({second, out, 3000, PlanEqualParts(3000, 3), {}}, {}); });
+        refusal = ErrorOf<platform::EFCreateError>([&] {
+            RunSplit({second, out, 3000, PlanEqualParts(3000, 3), {}}, {});
+        });
         after = dir.NativeSnapshot();
         RunSplit({other, out, 2000, PlanEqualParts(2000, 2), {}}, {});
     };
     RunSplit(Job(dir, first, 3000, PlanEqualParts(3000, 3), 1000, true), recorder.Events());
-    EXPECT_EQ(refusal, QStringLiteral("The parts of \"same.bin\" in \"%1\" are in use by another run: a split or a join of "
-                                      "them has not ended.\r\nThe file was not split.")
-                           .arg(out));
+    EXPECT_EQ(refusal,
+              QStringLiteral("The parts of \"same.bin\" in \"%1\" are in use by another run: a split or a join of "
+                             "them has not ended.\r\nThe file was not split.")
+                  .arg(out));
     EXPECT_EQ(after, before);
     EXPECT_TRUE(ConcatenationEquals(PartPaths(dir, QStringLiteral("out"), QStringLiteral("same.bin"), 3), first));
     EXPECT_TRUE(ReadSetRecord(dir(QStringLiteral("out/same.bin.parcelon"))).Record.Complete);

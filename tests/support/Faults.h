@@ -20,8 +20,7 @@
 #endif
 
 // The message of the error of type Error that the action throws, or "<no error>".
-template <typename Error, typename Action>
-QString ErrorText(Action&& action)
+template <typename Error, typename Action> QString ErrorText(Action&& action)
 {
     try {
         action();
@@ -38,9 +37,9 @@ QString ErrorText(Action&& action)
 inline QString SystemReason(unsigned long code)
 {
     wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                          nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     QString reason = length ? QString::fromWCharArray(text, length) : QString();
     ::LocalFree(text);
     while (!reason.isEmpty() && (reason.back().isSpace() || reason.back() == u'.'))
@@ -87,7 +86,7 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit saved_ {};
+    rlimit saved_{};
 };
 
 // Makes the permission bits count for this thread even when the tests run as
@@ -111,8 +110,8 @@ public:
     bool Applied() const { return applied_ || geteuid() != 0; }
 
 private:
-    __user_cap_header_struct header_ {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] {};
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
     bool applied_ = false;
 };
 

@@ -17,9 +17,9 @@ PrivateDesktop::PrivateDesktop()
 QProcessEnvironment PrivateDesktop::Environment() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP",
-                             "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "XDG_DATA_DIRS",
-                             "XDG_CONFIG_DIRS"})
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
+          "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("HOME"), dir(QStringLiteral("home")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), DataHome());
@@ -60,7 +60,8 @@ QMap<QString, QByteArray> PrivateDesktop::Snapshot() const
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
-        files[root.relativeFilePath(path)] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+        files[root.relativeFilePath(path)] =
+            file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
     }
     return files;
 }

@@ -26,7 +26,8 @@ public:
     // HOME and the XDG homes inside the folder; no display, session bus or desktop name.
     QProcessEnvironment Environment() const;
     ProcessResult Run(const QString& program, const QStringList& arguments) const;
-    ProcessResult Run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) const;
+    ProcessResult Run(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment) const;
     // Every file below the folder with its content, by relative path.
     QMap<QString, QByteArray> Snapshot() const;
 

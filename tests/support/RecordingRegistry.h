@@ -17,8 +17,8 @@ public:
     int majorVersion = 6;
     bool ntFamily = true;
     bool objectCanBeCreated = true;
-    std::set<std::wstring> keysThatCannotBeOpened;   // "HKLM\\SOFTWARE\\..."
-    std::set<std::wstring> hivesThatCannotBeOpened;  // "HKLM"
+    std::set<std::wstring> keysThatCannotBeOpened;        // "HKLM\\SOFTWARE\\..."
+    std::set<std::wstring> hivesThatCannotBeOpened;       // "HKLM"
     std::optional<std::wstring> valueThatCannotBeWritten; // a value name; the default value is ""
 
     // One line per call: "open HKCR\\.001", "set (default) REG_SZ = ...", "notify", ...
@@ -76,9 +76,12 @@ public:
     static std::wstring HiveName(platform::RegistryHive hive)
     {
         switch (hive) {
-        case platform::RegistryHive::ClassesRoot: return L"HKCR";
-        case platform::RegistryHive::CurrentUser: return L"HKCU";
-        case platform::RegistryHive::LocalMachine: return L"HKLM";
+        case platform::RegistryHive::ClassesRoot:
+            return L"HKCR";
+        case platform::RegistryHive::CurrentUser:
+            return L"HKCU";
+        case platform::RegistryHive::LocalMachine:
+            return L"HKLM";
         }
         return L"?";
     }

@@ -3,14 +3,14 @@
 
 #pragma once
 // A temporary folder with helpers to make and compare real files in it.
+#include "support/QtPrinting.h"
 #include <QByteArray>
 #include <QByteArrayList>
-#include <QString>
-#include <QStringList>
 #include <QDir>
 #include <QFile>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include "support/QtPrinting.h"
 #include <cstdint>
 
 // Paths come with the platform's delimiter ("\\" on Windows, where the folder

@@ -27,7 +27,8 @@ QString TempFolder::MakeNativeFile(const QByteArray& name, const QByteArray& con
 {
     const QByteArray path = QFile::encodeName(Path()) + '/' + name;
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool written = fd >= 0 && ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+    const bool written =
+        fd >= 0 && ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
     if (fd >= 0)
         ::close(fd);
     if (!written)

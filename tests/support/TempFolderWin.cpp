@@ -17,7 +17,7 @@ namespace {
 // The system's temporary folder (GetTempPathW), with its own delimiters.
 QString SystemTempFolder()
 {
-    wchar_t buffer[MAX_PATH + 1] {};
+    wchar_t buffer[MAX_PATH + 1]{};
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
     if (length == 0 || length > MAX_PATH)
         throw std::runtime_error("the system names no temporary folder");

@@ -6,11 +6,11 @@
 // test doubles and a temporary folder for its files.
 #include "app/MainWindow.h"
 #include "checksum/ChecksumPage.h"
-#include "join/JoinPage.h"
-#include "split/SplitPage.h"
 #include "controls/RunDisplay.h"
+#include "join/JoinPage.h"
 #include "platform/CommandLine.h"
 #include "platform/Fonts.h"
+#include "split/SplitPage.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempFolder.h"
 
@@ -34,8 +34,7 @@ inline void PrepareWindowTests()
 }
 
 // A control of a page, found by its role name.
-template <typename T>
-T* ControlOf(const QWidget* page, const char* name)
+template <typename T> T* ControlOf(const QWidget* page, const char* name)
 {
     T* control = page->findChild<T*>(QLatin1String(name));
     if (!control)
