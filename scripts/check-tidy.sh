@@ -27,7 +27,7 @@ report="$(mktemp)"
 trap 'rm -f "$report"' EXIT
 status=0
 printf '%s\0' "${sources[@]}" \
-  | xargs -0 -P "$(nproc)" -n 4 "$tidy" -p "$build" --quiet >"$report" 2>/dev/null || status=$?
+  | xargs -0 -P "$(nproc)" -n 1 "$tidy" -p "$build" --quiet >"$report" 2>/dev/null || status=$?
 findings="$(grep -c 'warning:\|error:' "$report" || true)"
 if [[ $status -ne 0 || $findings -ne 0 ]]; then
   cat "$report"

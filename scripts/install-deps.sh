@@ -28,5 +28,7 @@ packages=(
   btrfs-progs
   # the fuzz targets: clang with its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
+  # the layout and static checks (scripts/check-format.sh, scripts/check-tidy.sh)
+  clang-format clang-tidy
 )
 "$(dirname "$0")/install-missing.sh" "${packages[@]}"
