@@ -55,11 +55,6 @@ bool WindowsTakesName(const QString& name)
                         [](QChar c) { return c.unicode() < 0x20 || QStringView(u"\"*?<>|:\\/").contains(c); });
 }
 
-// A name inside a command script's double quotes: cmd expands "%" even there,
-// "%%" stands for one. Everything else between quotes is taken as it is
-// (delayed expansion, which would take "!", is off).
-QByteArray CommandText(const QString& name) { return name.toUtf8().replace("%", "%%"); }
-
 } // namespace
 
 QString ShellJoinScriptName(const QString& sourceName) { return sourceName + QStringLiteral(".join.sh"); }
@@ -208,8 +203,11 @@ std::optional<QByteArray> CommandJoinScript(const SetRecord& record)
 {
     if (!WindowsTakesName(record.SourceName))
         return std::nullopt;
-    const QByteArray name = CommandText(record.SourceName);
-    const auto partName = [&](int32_t k) { return CommandText(record.SourceName + PartSuffix(k)); };
+    // The set's name is never written into the script: it takes it from its
+    // own file name, which cmd holds whole whatever its letters, where this
+    // file's bytes would be read in a code page (and "%", "^" or "&" in them
+    // read as syntax). Each part is "%name%" and its number.
+    const auto partName = [](int32_t k) { return "%name%" + PartSuffix(k).toLatin1(); };
     QByteArray s;
     s += "@echo off\n"
          "rem "
@@ -225,7 +223,7 @@ std::optional<QByteArray> CommandJoinScript(const SetRecord& record)
            "setlocal EnableExtensions DisableDelayedExpansion\n"
            "set \"chcp=%SystemRoot%\\System32\\chcp.com\"\n"
            "set \"certutil=%SystemRoot%\\System32\\certutil.exe\"\n"
-           "rem The code page is put back at the end; the names below are UTF-8.\n"
+           "rem The code page is put back at the end; messages are written in UTF-8.\n"
            "rem (A command's own success is not asked with \"||\": not every cmd sets it.)\n"
            "set \"codepage=\"\n"
            "for /f \"tokens=2 delims=:\" %%c in ('%SystemRoot%\\System32\\chcp.com') do set \"codepage=%%c\"\n"
@@ -236,12 +234,11 @@ std::optional<QByteArray> CommandJoinScript(const SetRecord& record)
            "set \"made=\"\n"
            "cd /d \"%~dp0.\"\n"
            "if not exist \"%~nx0\" goto :cannotenter\n"
-           "set \"name="
-         + name
-         + "\"\n"
-           "set \"unfinished="
-         + name
-         + ".unfinished\"\n"
+           "rem The set's name is this script's, less \".join.cmd\".\n"
+           "set \"name=%~nx0\"\n"
+           "if /i not \"%name:~-9%\"==\".join.cmd\" goto :renamed\n"
+           "set \"name=%name:~0,-9%\"\n"
+           "set \"unfinished=%name%.unfinished\"\n"
            "set \"parts="
          + Number(record.PartCount())
          + "\"\n"
@@ -293,13 +290,18 @@ std::optional<QByteArray> CommandJoinScript(const SetRecord& record)
     // Appended a few parts a line: a line of cmd holds at most 8191 characters.
     if (record.PartCount() == 0)
         s += "type nul >\"%unfinished%\"\n";
+    // The limit is of the line as cmd expands it, with the names in place.
+    const qsizetype expandedName = record.SourceName.size() - qsizetype(qstrlen("%name%"));
+    const qsizetype unfinished = qsizetype(qstrlen(" \"%unfinished%\"")) + expandedName;
     for (int32_t k = 1; k <= record.PartCount();) {
         QByteArray line = k == 1 ? QByteArray("copy /y /b ") : QByteArray("copy /y /b \"%unfinished%\"");
+        qsizetype expanded = line.size() + (k == 1 ? 0 : unfinished) + unfinished + qsizetype(qstrlen(" >nul"));
         for (bool first = true; k <= record.PartCount(); first = false, ++k) {
             const QByteArray part = (k == 1 ? "\"" : " + \"") + partName(k) + '"';
-            if (!first && line.size() + part.size() > LongestCopyLine)
+            if (!first && expanded + part.size() + expandedName > LongestCopyLine)
                 break;
             line += part;
+            expanded += part.size() + expandedName;
         }
         s += line + " \"%unfinished%\" >nul\n";
     }
@@ -356,6 +358,9 @@ std::optional<QByteArray> CommandJoinScript(const SetRecord& record)
          "goto :refused\n"
          ":cannotenter\n"
          ">&2 echo The folder of \"%~nx0\" cannot be entered.\n"
+         "goto :refused\n"
+         ":renamed\n"
+         ">&2 echo \"%~nx0\" joins the parts named as it is, less \".join.cmd\": give it back that name.\n"
          "goto :refused\n"
          ":renamefailed\n"
          ">&2 echo \"%unfinished%\" could not be renamed to \"%name%\".\n"

@@ -10,7 +10,9 @@
 // system has a tool for, writes under "<name>.unfinished" and gives the
 // output its name only once every check passed, never over an existing file.
 // The names are written as data only: no character of a name reaches the
-// shell's or cmd's syntax.
+// shell's or cmd's syntax. The command script holds no name at all: it takes
+// the set's from its own file name, which cmd holds whole whatever its
+// letters and code page.
 #include "split/SetRecord.h"
 
 #include <QByteArray>

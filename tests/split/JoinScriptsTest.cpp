@@ -79,14 +79,23 @@ bool CanRunCommandScripts()
 #endif
 }
 
-// The command script, run by cmd from the test's own folder. Wine hands cmd
-// its command line through the locale's code page, so it is given a copy
-// under a plain name beside the parts: the names it acts on are its own text.
-Outcome RunCommandScript(const TempFolder& dir, const QString& folder, const QString& name)
+// The command script, run by cmd from the test's own folder under its own
+// name, which it takes the set's from. A command line through Wine passes the
+// locale's code page, and cmd /c reads "&" or "^" in a name as syntax: a
+// script of plain text beside it finds it and starts it as a user's click does.
+Outcome RunCommandScript(const TempFolder& dir, const QString& folder, const QString&)
 {
     const QString copy = folder + QStringLiteral("/run join.cmd");
-    QFile::remove(dir(copy));
-    EXPECT_TRUE(QFile::copy(dir(folder + u'/' + CommandJoinScriptName(name)), dir(copy)));
+    {
+        QFile starter(dir(copy));
+        EXPECT_TRUE(starter.open(QIODevice::WriteOnly));
+        starter.write("@echo off\r\n"
+                      "pushd \"%~dp0\"\r\n"
+                      "for %%f in (*.join.cmd) do cmd /c \"\"%%~ff\"\"\r\n"
+                      "set \"status=%errorlevel%\"\r\n"
+                      "popd\r\n"
+                      "exit /b %status%\r\n");
+    }
     QProcess process;
     process.setWorkingDirectory(dir.Path());
 #ifdef _WIN32
@@ -166,9 +175,9 @@ Shell ShellScript()
 }
 #endif
 
-// Wine's cmd reads a script in the system's code page whatever chcp says, and
-// expands "%" again in what a variable holds: such names are left to the
-// check of the script's text below.
+// Wine's cmd expands "%" again in what a variable holds: such names are left
+// to the check of the script's text below. What it echoes of letters other
+// than Latin ones is its console's code page's: they have a test of their own.
 Shell CommandScript()
 {
     return {"cmd",
@@ -278,9 +287,34 @@ TEST(JoinScripts, CommandScriptJoinsEveryPartAndRefusesASetThatIsNotWhole)
     RefusesADamagedPart(CommandScript());
 }
 
-// What Wine's cmd cannot run is checked in the text: "%" doubled, other
-// letters as UTF-8 after the switch to that code page; a name no Windows
-// file can have gets no command script at all.
+// A set named in other letters than Latin ones, of more than 999 parts, and
+// a script given another set's name, which looks for that set's parts.
+TEST(JoinScripts, CommandScriptJoinsASetNamedInAnyLettersUnderItsOwnName)
+{
+    if (!CanRunCommandScripts())
+        GTEST_SKIP() << "wine is not installed";
+    TempFolder dir;
+    const QString name = QStringLiteral("\u0444\u043e\u0442\u043e \u00fc \u65e5\u672c (1).bin");
+    const QString big = QStringLiteral("big");
+    const QString original = SplitWithScripts(dir, big, name, 1003, 1, false);
+    const Outcome o = RunCommandScript(dir, big, name);
+    EXPECT_EQ(o.status, 0) << o;
+    EXPECT_EQ(ReadWholeFile(dir(big + u'/' + name)), ReadWholeFile(original));
+
+    const QString other = QStringLiteral("other");
+    SplitWithScripts(dir, other, name, 2500, 1000, true);
+    ASSERT_TRUE(QFile::rename(dir(other + u'/' + CommandJoinScriptName(name)),
+                              dir(other + u'/' + CommandJoinScriptName(other))));
+    const QByteArrayList before = dir.NativeSnapshot();
+    const Outcome refused = RunCommandScript(dir, other, other);
+    EXPECT_EQ(refused.status, 1) << refused;
+    EXPECT_TRUE(refused.err.endsWith(QStringLiteral("Part \"other.001\" is missing.\nThe parts were not joined.\n")))
+        << refused;
+    EXPECT_EQ(dir.NativeSnapshot(), before);
+}
+
+// No byte of the set's name is in the command script, which takes it from
+// its own; a name no Windows file can have gets no command script at all.
 TEST(JoinScripts, CommandScriptNamesAreCmdTextOrNone)
 {
     SetRecord record;
@@ -289,10 +323,10 @@ TEST(JoinScripts, CommandScriptNamesAreCmdTextOrNone)
     record.PartSizes = {1};
     record.SourceName = QStringLiteral("100% \u0444 !x!.bin");
     const QByteArray script = CommandJoinScript(record).value();
-    const qsizetype utf8 = script.indexOf("\"%chcp%\" 65001 >nul\r\n");
-    ASSERT_GT(utf8, 0);
-    EXPECT_GT(script.indexOf("set \"name=100%% \xd1\x84 !x!.bin\"\r\n"), utf8);
-    EXPECT_GT(script.indexOf("set \"p=100%% \xd1\x84 !x!.bin.001\"& set \"size=1\"\r\n"), utf8);
+    EXPECT_FALSE(script.contains("100")) << "the set's name comes from the script's own";
+    EXPECT_FALSE(script.contains("\xd1\x84"));
+    EXPECT_TRUE(script.contains("set \"name=%~nx0\"\r\n"));
+    EXPECT_TRUE(script.contains("set \"p=%name%.001\"& set \"size=1\"\r\n"));
     for (const char* name : {"a\"b", "a*b", "a?b", "a<b", "a>b", "a|b", "a:b", "a\\b", "a\nb", "ab.", "ab "}) {
         record.SourceName = QString::fromUtf8(name);
         EXPECT_FALSE(CommandJoinScript(record).has_value()) << name;
