@@ -22,21 +22,29 @@ namespace {
 
 const QString StandardOutputName = QStringLiteral("standard output");
 
-// The progress line of a join: the parts joined whole, and what the copy has
-// written of the part at hand.
+// A join's job of the verdict's parts, and its progress line: the parts
+// joined whole, and what the copy has written of the part at hand.
 class JoinProgress {
 public:
-    JoinProgress(Progress& progress, const QStringList& parts, const std::vector<int64_t>& sizes)
-        : progress_(progress), parts_(parts), joinedBefore_{0}
+    JoinProgress(const ParsedArguments& parsed, Console& console, const join::JoinVerdict& verdict)
+        : progress_(console, ShowsProgress(console, parsed.Has(QStringLiteral("--progress")),
+                                           parsed.Has(QStringLiteral("--quiet")))),
+          parts_(verdict.Parts), joinedBefore_{0}
     {
-        for (const int64_t size : sizes)
+        for (const int64_t size : verdict.Expected.Sizes)
             joinedBefore_.push_back(joinedBefore_.back() + size);
     }
 
-    void Wire(join::JoinJob& job, join::JoinEvents& events)
+    // The job of the verdict's parts into the output, its events told to the line.
+    join::JoinJob Job(const join::JoinVerdict& verdict, const QString& outputPath, join::JoinEvents& events)
     {
+        join::JoinJob job;
+        job.Parts = verdict.Parts;
+        job.OutputPath = outputPath;
+        job.Expected = verdict.Expected;
+        events.Pump = StopOnSignals::Pump;
         if (!progress_.Enabled())
-            return;
+            return job;
         progress_.Start(joinedBefore_.back());
         AtPart(0);
         events.PartJoined = [this](int k, const QString&) {
@@ -48,7 +56,10 @@ public:
             progress_.SetDone(joinedWhole_ + inPart_);
             progress_.Update();
         };
+        return job;
     }
+
+    void Finish() { progress_.Finish(); }
 
     // The parts before the given count are joined whole.
     void AtPart(qsizetype joined)
@@ -64,17 +75,11 @@ public:
     }
 
 private:
-    Progress& progress_;
+    Progress progress_;
     const QStringList& parts_;
     std::vector<int64_t> joinedBefore_;
     int64_t joinedWhole_ = 0, inPart_ = 0;
 };
-
-Progress JoinProgressLine(const ParsedArguments& parsed, Console& console)
-{
-    return Progress(console, ShowsProgress(console, parsed.Has(QStringLiteral("--progress")),
-                                           parsed.Has(QStringLiteral("--quiet"))));
-}
 
 // A pipe cannot be taken back: every part is proven before its bytes go out,
 // and a join that stops says that what went out is not the whole file.
@@ -103,17 +108,11 @@ int JoinToStandardOutput(const ParsedArguments& parsed, const join::FirstPartNam
     StopOnSignals stopOnSignals;
     const ClosedPipeAsError closedPipe;
     join::JoinEvents events;
-    events.Pump = StopOnSignals::Pump;
+    JoinProgress progress(parsed, console, verdict);
+    const join::JoinJob job = progress.Job(verdict, StandardOutputName, events);
     events.Rebuilding = [&](const QStringList& parts) {
         ReportError(console, QStringLiteral("rebuilding from the recovery files: ") + parts.join(QStringLiteral(", ")));
     };
-    join::JoinJob job;
-    job.Parts = verdict.Parts;
-    job.OutputPath = StandardOutputName;
-    job.Expected = verdict.Expected;
-    Progress progress = JoinProgressLine(parsed, console);
-    JoinProgress joinProgress(progress, verdict.Parts, verdict.Expected.Sizes);
-    joinProgress.Wire(job, events);
     platform::FileStream output(standardOutput, StandardOutputName);
     join::JoinOutcome outcome;
     try {
@@ -179,17 +178,11 @@ int Join(const QStringList& arguments, Console& console)
 
     StopOnSignals stopOnSignals;
     join::JoinEvents events;
-    events.Pump = StopOnSignals::Pump;
-    join::JoinJob job;
-    job.Parts = verdict.Parts;
-    job.OutputPath = output;
-    job.Expected = verdict.Expected;
-    Progress progress = JoinProgressLine(parsed, console);
-    JoinProgress joinProgress(progress, verdict.Parts, verdict.Expected.Sizes);
-    joinProgress.Wire(job, events);
+    JoinProgress progress(parsed, console, verdict);
+    const join::JoinJob job = progress.Job(verdict, output, events);
     events.Rebuilding = [&](const QStringList& parts) {
         // The output is written from its start again after a part found damaged.
-        joinProgress.AtPart(0);
+        progress.AtPart(0);
         ReportError(console, QStringLiteral("rebuilding from the recovery files: ") + parts.join(QStringLiteral(", ")));
     };
     const join::JoinOutcome outcome = join::RunJoin(job, events);
