@@ -81,6 +81,18 @@ private:
     int64_t joinedWhole_ = 0, inPart_ = 0;
 };
 
+// What a join that ended says beside its bytes: the parts it rebuilt, and
+// that nothing proved them where the set has no record.
+int Joined(Console& console, const join::JoinVerdict& verdict, const join::JoinOutcome& outcome)
+{
+    if (!outcome.RebuiltParts.isEmpty())
+        ReportError(console, join::RebuiltPartsNote(outcome.RebuiltParts));
+    // Joined, but not proven: whoever scripts this should know.
+    if (verdict.Unproven)
+        ReportError(console, *verdict.Unproven);
+    return Success;
+}
+
 // A pipe cannot be taken back: every part is proven before its bytes go out,
 // and a join that stops says that what went out is not the whole file.
 int JoinToStandardOutput(const ParsedArguments& parsed, const join::FirstPartNames& names,
@@ -126,12 +138,7 @@ int JoinToStandardOutput(const ParsedArguments& parsed, const join::FirstPartNam
         return ClosedPipeStatus;
     }
     progress.Finish();
-    if (!outcome.RebuiltParts.isEmpty())
-        ReportError(console, join::RebuiltPartsNote(outcome.RebuiltParts));
-    // Joined, but not proven: whoever scripts this should know.
-    if (verdict.Unproven)
-        ReportError(console, *verdict.Unproven);
-    return Success;
+    return Joined(console, verdict, outcome);
 }
 
 } // namespace
@@ -187,12 +194,7 @@ int Join(const QStringList& arguments, Console& console)
     };
     const join::JoinOutcome outcome = join::RunJoin(job, events);
     progress.Finish();
-    if (!outcome.RebuiltParts.isEmpty())
-        ReportError(console, join::RebuiltPartsNote(outcome.RebuiltParts));
-    // Joined, but not proven: whoever scripts this should know.
-    if (verdict.Unproven)
-        ReportError(console, *verdict.Unproven);
-    return Success;
+    return Joined(console, verdict, outcome);
 }
 
 } // namespace cli
