@@ -5,6 +5,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "platform/MappedFile.h"
 
 #include <algorithm>
 #include <array>
@@ -210,10 +211,17 @@ constexpr int64_t SmallestHandedStep = 64 << 10;
 
 class BufferedCopy {
 public:
-    // to: nothing for a read that only the watches see.
-    BufferedCopy(FileStream& from, FileStream* to, int64_t bufferSize, const CopyOptions& options)
-        : from_(from), to_(to), bufferSize_(bufferSize), watches_(options.watches)
+    // to: nothing for a read that only the watches see. count: the bytes the
+    // copy will take from the source's position.
+    BufferedCopy(FileStream& from, FileStream* to, int64_t count, const CopyOptions& options)
+        : from_(from), to_(to), bufferSize_(std::min(count, options.bufferSize)), watches_(options.watches)
     {
+        // A copy of one buffer or less costs more to map than to read.
+        if (options.viewSource && !watches_.empty() && count > options.bufferSize) {
+            view_.emplace(from.Handle());
+            at_ = from.Position();
+            end_ = at_ + count;
+        }
     }
     BufferedCopy(const BufferedCopy&) = delete;
     BufferedCopy& operator=(const BufferedCopy&) = delete;
@@ -231,17 +239,34 @@ public:
     {
         // Two buffers in turn while watches look: one is read into while they
         // see the other.
-        char* buffer = Buffer(watches_.empty() ? 0 : slot_);
-        slot_ ^= 1;
-        from_.ReadBuffer(buffer, n);
+        const char* bytes = view_ ? view_->View(at_, n) : nullptr;
+        if (bytes) {
+            from_.Seek(n, SEEK_CUR);
+        } else {
+            char* buffer = Buffer(watches_.empty() ? 0 : slot_);
+            slot_ ^= 1;
+            from_.ReadBuffer(buffer, n);
+            bytes = buffer;
+        }
+        at_ += n;
         for (ByteWatch* watch : watches_) {
             if (n >= SmallestHandedStep)
-                watch->Hand(buffer, n);
+                watch->Hand(bytes, n);
             else
-                watch->SeeHere(buffer, n);
+                watch->SeeHere(bytes, n);
         }
-        if (to_)
-            to_->WriteBuffer(buffer, n);
+        if (to_) {
+            try {
+                to_->WriteBuffer(bytes, n);
+            } catch (const EWriteError& error) {
+                // The system met a page of the view it could not read.
+                if (view_ && error.Reason() == EFAULT)
+                    ThrowViewFailed();
+                throw;
+            }
+        }
+        if (view_ && view_->Failed())
+            ThrowViewFailed();
     }
 
     // Every byte stepped over has been seen.
@@ -249,10 +274,20 @@ public:
     {
         for (ByteWatch* watch : watches_)
             watch->Wait();
+        // A file cut shorter after its bytes were viewed shows zeros where it
+        // ended without any fault: its size now tells.
+        if (view_ && (view_->Failed() || view_->CurrentSize() < end_))
+            ThrowViewFailed();
     }
 
 private:
     static constexpr size_t PageSize = 4096;
+
+    [[noreturn]] void ThrowViewFailed() const
+    {
+        const int64_t size = view_->CurrentSize();
+        throw EReadError(ReadErrorText(from_.Name(), size >= 0 && size < end_ ? ErrorEndOfFile : ErrorInputOutput));
+    }
 
     char* Buffer(int slot)
     {
@@ -289,6 +324,9 @@ private:
     int slot_ = 0;
     std::unique_ptr<char, Free> buffers_[2];
     char small_[2][PageSize];
+    // Destroyed after the destructor has waited for the watches.
+    std::optional<MappedFile> view_;
+    int64_t at_ = 0, end_ = 0; // the source's offsets, for the view
 };
 
 // Which way the next step goes. While ways are on trial they take turns, each
@@ -389,7 +427,7 @@ void CopyHistory::Remember(uint64_t fromDevice, uint64_t toDevice, std::optional
 void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump, const CopyOptions& options)
 {
     int64_t remaining = count;
-    BufferedCopy buffered(from, &to, std::min(remaining, options.bufferSize), options);
+    BufferedCopy buffered(from, &to, count, options);
     SplicePipe pipe;
     std::optional<Reservation> reservation;
     MethodChoice choice(options, count);
@@ -469,7 +507,7 @@ void CopyBytes(FileStream& from, FileStream& to, int64_t count, const Pump& pump
 
 void ReadThrough(FileStream& from, int64_t count, const Pump& pump, const CopyOptions& options)
 {
-    BufferedCopy buffered(from, nullptr, std::min(count, options.bufferSize), options);
+    BufferedCopy buffered(from, nullptr, count, options);
     for (int64_t remaining = count; remaining > 0;) {
         const int64_t step = std::min(remaining, options.bufferSize);
         buffered.Step(step);

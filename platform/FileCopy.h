@@ -104,6 +104,14 @@ struct CopyOptions {
     // Told the bytes of every step once they are moved, before the pump: a
     // run's progress in bytes.
     std::function<void(int64_t count)> progress = nullptr;
+    // With watches, take a stored source's bytes where the page cache holds
+    // them (MappedFile) instead of copying them into the buffer first: a read
+    // costs half as much. The watches then see the file itself, not a copy of
+    // it taken at one moment: bytes another program writes meanwhile may
+    // differ between what they saw and what was written. Only for runs that
+    // stand on something else there: a split checks its source unchanged
+    // after every part.
+    bool viewSource = false;
 };
 
 // Copies exactly count bytes. A source that ends early throws "Stream read

@@ -376,6 +376,8 @@ SplitOutcome RunSplit(const SplitJob& job, const SplitEvents& events)
     if (!copy.history)
         copy.history = &copyHistory;
     copy.watches = digests.Watches();
+    // The source is checked unchanged after every part.
+    copy.viewSource = true;
     std::vector<std::unique_ptr<FileStream>> recoveryFiles;
     std::vector<FileStream*> recoveryStreams;
     for (const QString& name : recoveryNames) {

@@ -4,6 +4,7 @@
 #include "platform/FileStream.h"
 #include "platform/Exceptions.h"
 #include "platform/FileCopy.h"
+#include "platform/MappedFile.h"
 #include "support/Faults.h"
 #include "support/TempFolder.h"
 
@@ -224,20 +225,30 @@ TEST(FileStream, ReadBufferRequiresEveryByte)
 }
 
 // Every copy path, at every boundary of a deliberately small buffer: each way
-// alone, and the choice among them that measures.
-enum class Ways { Chosen, RangeCopy, Splice, Buffer };
+// alone, the choice among them that measures, and the buffer's steps taken
+// from views of the source for a watch that sees every byte.
+enum class Ways { Chosen, RangeCopy, Splice, Buffer, Viewed };
 
 class CopyBytesTest : public ::testing::TestWithParam<Ways> {
 protected:
-    CopyOptions Options(int64_t bufferSize) const
+    CopyOptions Options(int64_t bufferSize)
     {
         CopyOptions options{bufferSize, GetParam() != Ways::Buffer, {}, {}};
         if (GetParam() == Ways::RangeCopy)
             options.only = CopyMethod::RangeCopy;
         if (GetParam() == Ways::Splice)
             options.only = CopyMethod::Splice;
+        if (GetParam() == Ways::Viewed) {
+            seen.clear();
+            options.watches = {&watch};
+            options.viewSource = true;
+        }
         return options;
     }
+    bool Buffered() const { return GetParam() == Ways::Buffer || GetParam() == Ways::Viewed; }
+
+    QByteArray seen;
+    ByteWatch watch{[this](const char* data, int64_t count) { seen.append(data, qsizetype(count)); }};
 };
 
 TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
@@ -254,7 +265,10 @@ TEST_P(CopyBytesTest, CopiesExactRangesAndPumpsAfterEachStep)
                 from, to, count, [&] { ++pumps; }, Options(100));
         }
         EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(1000 - count, count)) << count;
-        if (GetParam() == Ways::Buffer)
+        if (GetParam() == Ways::Viewed) {
+            EXPECT_EQ(seen, PatternBytes(1000 - count, count)) << count;
+        }
+        if (Buffered())
             EXPECT_EQ(pumps, (count + 99) / 100) << count;
         else
             EXPECT_EQ(pumps > 0, count > 0) << count;
@@ -357,9 +371,81 @@ TEST(CopyBytes, ALongCopyThatFailsGivesBackTheRoomItReserved)
 #endif
 }
 
+#ifndef _WIN32
+// A source cut shorter while a copy views it is a read error on the source,
+// whatever met the missing bytes first (the system's write, or the watch on
+// its own thread), and never the end of the process.
+TEST(CopyBytes, ASourceCutShorterUnderItsViewIsAReadError)
+{
+    for (const int64_t cutTo : {int64_t(0), int64_t(10), int64_t(100000)}) {
+        TempFolder dir;
+        const QString source = dir.MakeFile(QStringLiteral("src.bin"), 1 << 20);
+        FileStream from(source, FileMode::OpenRead);
+        FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
+        bool cut = false;
+        ByteWatch watch([&](const char*, int64_t) {
+            if (!std::exchange(cut, true)) {
+                ASSERT_EQ(::truncate(QFile::encodeName(source).constData(), off_t(cutTo)), 0);
+            }
+        });
+        CopyOptions options;
+        options.bufferSize = 64 << 10;
+        options.watches = {&watch};
+        options.viewSource = true;
+        EXPECT_EQ(ErrorText<EReadError>([&] { CopyBytes(from, to, 1 << 20, {}, options); }),
+                  ReadErrorText(source, ErrorEndOfFile))
+            << cutTo;
+    }
+}
+
+// Views a page long, taken in steps that cross their edges: each step's
+// bytes, and the step's before it still in view.
+TEST(MappedFile, StepsAcrossWindowsKeepTheStepBeforeInView)
+{
+    TempFolder dir;
+    const int64_t size = 5 * 4096 + 123;
+    const QString path = dir.MakeFile(QStringLiteral("a.bin"), size);
+    FileStream file(path, FileMode::OpenRead);
+    MappedFile view(file.Handle(), 4096);
+    const char* before = nullptr;
+    int64_t beforeAt = 0, step = 3000;
+    for (int64_t at = 0; at < size; at += step) {
+        const int64_t count = std::min(step, size - at);
+        const char* bytes = view.View(at, count);
+        ASSERT_NE(bytes, nullptr) << at;
+        EXPECT_EQ(QByteArray(bytes, qsizetype(count)), PatternBytes(at, count)) << at;
+        if (before) {
+            EXPECT_EQ(QByteArray(before, qsizetype(step)), PatternBytes(beforeAt, step)) << at;
+        }
+        before = bytes;
+        beforeAt = at;
+    }
+    // Beyond the file's end nothing is viewed: the caller reads, and meets the end.
+    EXPECT_EQ(view.View(size - 10, 20), nullptr);
+    EXPECT_FALSE(view.Failed());
+}
+
+// The guard: bytes of a view that the file no longer has read as zeros, and
+// the view says so.
+TEST(MappedFile, BytesBeyondANewEndReadAsZerosAndMarkTheView)
+{
+    TempFolder dir;
+    const QString path = dir.MakeFile(QStringLiteral("a.bin"), 3 * 4096);
+    FileStream file(path, FileMode::OpenRead);
+    MappedFile view(file.Handle());
+    const char* bytes = view.View(0, 3 * 4096);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(QByteArray(bytes, 4096), PatternBytes(0, 4096));
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 4096), 0);
+    EXPECT_EQ(QByteArray(bytes + 2 * 4096, 4096), QByteArray(4096, '\0'));
+    EXPECT_TRUE(view.Failed());
+    EXPECT_EQ(view.CurrentSize(), 4096);
+}
+#endif
+
 std::string WayName(const ::testing::TestParamInfo<Ways>& info)
 {
-    constexpr const char* names[] = {"Chosen", "RangeCopy", "Splice", "Buffer"};
+    constexpr const char* names[] = {"Chosen", "RangeCopy", "Splice", "Buffer", "Viewed"};
     return names[static_cast<int>(info.param)];
 }
 
@@ -449,4 +535,5 @@ TEST(CopyBytes, ALongCopyIntoAPipeTakesAWayThatAPipeTakes)
 #endif
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, CopyBytesTest,
-                         ::testing::Values(Ways::Chosen, Ways::RangeCopy, Ways::Splice, Ways::Buffer), WayName);
+                         ::testing::Values(Ways::Chosen, Ways::RangeCopy, Ways::Splice, Ways::Buffer, Ways::Viewed),
+                         WayName);
