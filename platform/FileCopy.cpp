@@ -242,6 +242,7 @@ public:
         const char* bytes = view_ ? view_->View(at_, n) : nullptr;
         if (bytes) {
             from_.Seek(n, SEEK_CUR);
+            viewed_ = true;
         } else {
             char* buffer = Buffer(watches_.empty() ? 0 : slot_);
             slot_ ^= 1;
@@ -276,7 +277,7 @@ public:
             watch->Wait();
         // A file cut shorter after its bytes were viewed shows zeros where it
         // ended without any fault: its size now tells.
-        if (view_ && (view_->Failed() || view_->CurrentSize() < end_))
+        if (viewed_ && (view_->Failed() || view_->CurrentSize() < end_))
             ThrowViewFailed();
     }
 
@@ -327,6 +328,7 @@ private:
     // Destroyed after the destructor has waited for the watches.
     std::optional<MappedFile> view_;
     int64_t at_ = 0, end_ = 0; // the source's offsets, for the view
+    bool viewed_ = false;      // some bytes came from the view
 };
 
 // Which way the next step goes. While ways are on trial they take turns, each
