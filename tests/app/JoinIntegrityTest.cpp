@@ -128,13 +128,7 @@ struct Row {
 };
 
 // Flips one byte of a file in place, its size kept.
-void ChangeByte(const TempFolder& dir, const QString& name, qint64 offset)
-{
-    QFile file(dir(name));
-    QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(offset));
-    char byte = 0;
-    QVERIFY(file.getChar(&byte) && file.seek(offset) && file.putChar(char(byte ^ 0x5a)));
-}
+void ChangeByte(const TempFolder& dir, const QString& name, qint64 offset) { QVERIFY(FlipByte(dir(name), offset)); }
 
 // A set as a split writes it: f.bin in three parts of 70,000 bytes and a last
 // one of 10, with its record.

@@ -14,6 +14,7 @@
 #include "split/SetRecord.h"
 #include "split/SplitPlan.h"
 #include "split/SplitRun.h"
+#include "support/CommandHarness.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -41,28 +42,6 @@
 #endif
 
 namespace {
-
-struct Outcome {
-    int status;
-    QString out;
-    QString err;
-};
-
-std::ostream& operator<<(std::ostream& os, const Outcome& o)
-{
-    return os << "status " << o.status << "\nout: " << o.out.toStdString() << "\nerr: " << o.err.toStdString();
-}
-
-Outcome Execute(const QStringList& arguments, bool terminal = false,
-                std::function<cli::ProgressClock::time_point()> clock = {})
-{
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    const int status = cli::Execute(arguments, {outStream, errStream, terminal, 0, clock});
-    outStream.flush();
-    errStream.flush();
-    return {status, out, err};
-}
 
 QString ErrorLine(const QString& text)
 {
@@ -95,15 +74,7 @@ const QString EmptyMd5 = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
 const QString AMd5 = QStringLiteral("0cc175b9c0f1b6a831c399e269772661");   // "a"
 const QString AbcMd5 = QStringLiteral("900150983cd24fb0d6963f7d28e17f72"); // "abc"
 
-// Each test runs in a fresh temporary folder made the current folder.
-class CommandLineTool : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(QDir::setCurrent(dir.Path())); }
-    void TearDown() override { QDir::setCurrent(saved); }
-
-    TempFolder dir;
-    const QString saved = QDir::currentPath();
-};
+class CommandLineTool : public InTemporaryFolder {};
 
 TEST_F(CommandLineTool, UsageErrorsExitWithTwoAndSayWhy)
 {

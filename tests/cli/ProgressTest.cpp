@@ -7,6 +7,7 @@
 #include "cli/Progress.h"
 #include "cli/Commands.h"
 #include "cli/StopOnSignals.h"
+#include "support/CommandHarness.h"
 #include "support/TempFolder.h"
 
 #include <QDir>
@@ -75,28 +76,12 @@ TEST(ProgressLine, IsDueTenTimesASecondAndAlwaysAtTheEnd)
         EXPECT_EQ(throttle.Due(t0 + step.at, step.last), step.due) << step.at.count();
 }
 
-struct Outcome {
-    int status;
-    QString out;
-    QString err;
-};
-
-std::ostream& operator<<(std::ostream& os, const Outcome& o)
-{
-    return os << "status " << o.status << "\nout: " << o.out.toStdString() << "\nerr: " << o.err.toStdString();
-}
-
 // A command in process with a clock that stands still unless told otherwise.
-Outcome Execute(const QStringList& arguments, bool terminal, std::function<ProgressClock::time_point()> clock = {})
+Outcome ExecuteStill(const QStringList& arguments, bool terminal, std::function<ProgressClock::time_point()> clock = {})
 {
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
     if (!clock)
         clock = [] { return ProgressClock::time_point{}; };
-    const int status = cli::Execute(arguments, {outStream, errStream, terminal, 0, clock});
-    outStream.flush();
-    errStream.flush();
-    return {status, out, err};
+    return Execute(arguments, terminal, std::move(clock));
 }
 
 // Every message on standard error begins a line of its own.
@@ -107,14 +92,7 @@ void ExpectMessagesOnLinesOfTheirOwn(const Outcome& o)
         EXPECT_TRUE(at == 0 || o.err[at - 1] == u'\n' || o.err.mid(at - 3, 3) == QStringLiteral("\x1b[K")) << o;
 }
 
-class ProgressOfCommands : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(QDir::setCurrent(dir.Path())); }
-    void TearDown() override { QDir::setCurrent(saved); }
-
-    TempFolder dir;
-    const QString saved = QDir::currentPath();
-};
+class ProgressOfCommands : public InTemporaryFolder {};
 
 // --progress draws the line where standard error is no terminal: redrawn
 // after a carriage return, ended by a line feed before anything follows.
@@ -122,32 +100,33 @@ protected:
 TEST_F(ProgressOfCommands, ProgressShowsTheLineAnywhereAndQuietNowhere)
 {
     dir.MakeFile("f", 3000);
-    Outcome o = Execute({"split", "f", "--volume", "1000", "--progress"}, false);
+    Outcome o = ExecuteStill({"split", "f", "--volume", "1000", "--progress"}, false);
     EXPECT_EQ(o.status, cli::Success) << o;
     EXPECT_EQ(o.err, QStringLiteral("\r0 B of 2.9 KiB (0%): f.001 (1 of 3)"
                                     "\r2.9 KiB of 2.9 KiB (100%), in 0:00: f.003 (3 of 3)\n"));
-    o = Execute({"check", "f.001", "--progress", "--quiet"}, false);
+    o = ExecuteStill({"check", "f.001", "--progress", "--quiet"}, false);
     EXPECT_EQ(o.status, cli::Success) << o;
     EXPECT_EQ(o.err, QStringLiteral("\r1000 B of 2.9 KiB (33%): f.001 (1 of 3)"
                                     "\r2.9 KiB of 2.9 KiB (100%), in 0:00: f.003 (3 of 3)\n"));
     EXPECT_EQ(o.out, QString());
     // A shorter line covers the longer one before it with blanks.
-    o = Execute({"md5", "--progress", "f", "f.001"}, false);
+    o = ExecuteStill({"md5", "--progress", "f", "f.001"}, false);
     EXPECT_EQ(o.status, cli::Success) << o;
     EXPECT_EQ(o.err, QStringLiteral("\r2.9 KiB of 2.9 KiB (100%), in 0:00: f\n"
                                     "\r1000 B of 1000 B (100%), in 0:00: f.001\n"));
     ASSERT_TRUE(QFile::rename("f", "f.orig"));
-    o = Execute({"join", "f.001", "--progress"}, false);
+    o = ExecuteStill({"join", "f.001", "--progress"}, false);
     EXPECT_EQ(o.status, cli::Success) << o;
     EXPECT_EQ(o.err, QStringLiteral("\r1000 B of 2.9 KiB (33%): f.001 (1 of 3)"
                                     "\r2.9 KiB of 2.9 KiB (100%), in 0:00: f.003 (3 of 3)\n"));
 
-    dir.MakeFile("list", Execute({"md5", "f.orig"}, false).out.toUtf8());
+    dir.MakeFile("list", ExecuteStill({"md5", "f.orig"}, false).out.toUtf8());
     for (const bool terminal : {false, true}) {
-        EXPECT_EQ(Execute({"split", "f.orig", "--volume", "1000", "--quiet", "--replace"}, terminal).err, QString());
-        EXPECT_EQ(Execute({"join", "f.orig.001", "--out", "g", "--quiet", "--replace"}, terminal).err, QString());
-        EXPECT_EQ(Execute({"check", "f.orig.001", "--quiet"}, terminal).err, QString());
-        EXPECT_EQ(Execute({"md5", "-c", "--quiet", "list"}, terminal).err, QString());
+        EXPECT_EQ(ExecuteStill({"split", "f.orig", "--volume", "1000", "--quiet", "--replace"}, terminal).err,
+                  QString());
+        EXPECT_EQ(ExecuteStill({"join", "f.orig.001", "--out", "g", "--quiet", "--replace"}, terminal).err, QString());
+        EXPECT_EQ(ExecuteStill({"check", "f.orig.001", "--quiet"}, terminal).err, QString());
+        EXPECT_EQ(ExecuteStill({"md5", "-c", "--quiet", "list"}, terminal).err, QString());
     }
 }
 
@@ -156,7 +135,7 @@ TEST_F(ProgressOfCommands, ProgressShowsTheLineAnywhereAndQuietNowhere)
 TEST_F(ProgressOfCommands, MessagesAndInterruptsEndTheLineFirst)
 {
     dir.MakeFile("f", 3000);
-    ASSERT_EQ(Execute({"split", "f", "--volume", "1000"}, false).status, cli::Success);
+    ASSERT_EQ(ExecuteStill({"split", "f", "--volume", "1000"}, false).status, cli::Success);
     ASSERT_TRUE(QFile::rename("f", "f.orig"));
     // Bytes of the second part change after the check before the join.
     QFile part("f.002");
@@ -165,7 +144,7 @@ TEST_F(ProgressOfCommands, MessagesAndInterruptsEndTheLineFirst)
     part.write("X");
     part.close();
     for (const bool terminal : {false, true}) {
-        const Outcome o = Execute({"join", "f.001", "--progress"}, terminal);
+        const Outcome o = ExecuteStill({"join", "f.001", "--progress"}, terminal);
         EXPECT_EQ(o.status, cli::Failure) << o;
         ExpectMessagesOnLinesOfTheirOwn(o);
         EXPECT_TRUE(o.err.startsWith(QStringLiteral("\r1000 B of 2.9 KiB (33%): f.001 (1 of 3)")
@@ -175,14 +154,14 @@ TEST_F(ProgressOfCommands, MessagesAndInterruptsEndTheLineFirst)
         EXPECT_FALSE(QFile::exists("f"));
     }
     // A check's results and its messages: each on a line of its own.
-    const Outcome checked = Execute({"check", "f.001", "--progress"}, false);
+    const Outcome checked = ExecuteStill({"check", "f.001", "--progress"}, false);
     EXPECT_EQ(checked.status, cli::Failure) << checked;
     ExpectMessagesOnLinesOfTheirOwn(checked);
     EXPECT_TRUE(checked.err.endsWith(QStringLiteral("\n"))) << checked;
 
     // An interrupt in the middle: the unfinished output goes, the line ends.
     ASSERT_TRUE(QFile::remove("f.002"));
-    ASSERT_EQ(Execute({"split", "f.orig", "--volume", "1000", "--replace"}, false).status, cli::Success);
+    ASSERT_EQ(ExecuteStill({"split", "f.orig", "--volume", "1000", "--replace"}, false).status, cli::Success);
     for (const bool terminal : {false, true}) {
         int ticks = 0;
         const auto interrupting = [&ticks] {
@@ -190,7 +169,7 @@ TEST_F(ProgressOfCommands, MessagesAndInterruptsEndTheLineFirst)
                 cli::StopSignal = SIGINT;
             return ProgressClock::time_point{} + ticks * 1ms;
         };
-        const Outcome o = Execute({"join", "f.orig.001", "--out", "g", "--progress"}, terminal, interrupting);
+        const Outcome o = ExecuteStill({"join", "f.orig.001", "--out", "g", "--progress"}, terminal, interrupting);
         EXPECT_EQ(o.status, 128 + SIGINT) << o;
         EXPECT_TRUE(o.err.endsWith(terminal ? QStringLiteral("\r\x1b[K") : QStringLiteral("\n"))) << o;
         EXPECT_EQ(QDir().entryList({"g*"}), QStringList()) << o;

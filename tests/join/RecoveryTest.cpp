@@ -50,17 +50,6 @@ void MakeSet(SplitSet& s, int recoveryCount, int64_t size = SourceSize, int64_t 
 
 void Delete(const QString& path) { ASSERT_TRUE(QFile::remove(path)) << path.toStdString(); }
 
-void FlipByte(const QString& path, int64_t at)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(at);
-    char c = 0;
-    file.getChar(&c);
-    file.seek(at);
-    file.putChar(char(c ^ 0x5a));
-}
-
 struct Joined {
     std::optional<QString> refusal; // before anything was written
     QString error;                  // from the run
@@ -117,7 +106,7 @@ std::vector<Loss> Losses()
                               true});
             losses.push_back({QStringLiteral("N=%1, a byte of part %2 changed").arg(n).arg(k),
                               n,
-                              [k](const SplitSet& s) { FlipByte(s.Part(k), k == 11 ? 2999 : 4321); },
+                              [k](const SplitSet& s) { EXPECT_TRUE(FlipByte(s.Part(k), k == 11 ? 2999 : 4321)); },
                               {k},
                               {},
                               true});
@@ -125,7 +114,7 @@ std::vector<Loss> Losses()
         losses.push_back({QStringLiteral("N=%1, recovery file 1 damaged and part 3 deleted").arg(n),
                           n,
                           [](const SplitSet& s) {
-                              FlipByte(s.Recovery(1), 77);
+                              EXPECT_TRUE(FlipByte(s.Recovery(1), 77));
                               Delete(s.Part(3));
                           },
                           {3},

@@ -116,17 +116,6 @@ Outcome RunCommandScript(const TempFolder& dir, const QString& folder, const QSt
     return outcome;
 }
 
-void Flip(const QString& path, qint64 at)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(at);
-    char byte = 0;
-    file.getChar(&byte);
-    file.seek(at);
-    file.putChar(char(byte ^ 0x5a));
-}
-
 void Append(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -245,7 +234,7 @@ void RefusesADamagedPart(const Shell& shell)
     TempFolder dir;
     const QString& name = shell.name;
     SplitWithScripts(dir, QStringLiteral("set"), name, 2500, 1000, true);
-    Flip(dir(QStringLiteral("set/") + name + QStringLiteral(".002")), 500);
+    ASSERT_TRUE(FlipByte(dir(QStringLiteral("set/") + name + QStringLiteral(".002")), 500));
     const Outcome o = shell.run(dir, QStringLiteral("set"), name);
     if (o.out.contains(QStringLiteral("certutil cannot compute MD5s on this system: the MD5s were not checked.\n"))) {
         // Wine's certutil hashes nothing: the script says so, and checks the sizes.

@@ -114,3 +114,11 @@ QByteArray ReadWholeFile(const QString& path)
         throw std::runtime_error("cannot read a test file");
     return file.readAll();
 }
+
+bool FlipByte(const QString& path, int64_t offset)
+{
+    QFile file(path);
+    char byte = 0;
+    return file.open(QIODevice::ReadWrite) && file.seek(offset) && file.getChar(&byte) && file.seek(offset)
+           && file.putChar(char(byte ^ 0x5a));
+}

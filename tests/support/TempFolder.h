@@ -47,6 +47,9 @@ QByteArray PatternBytes(int64_t offset, int64_t count, uint32_t seed = 1);
 // These take the path as the program carries it: a name need not be UTF-8.
 bool OpenForReading(QFile& file, const QString& path);
 QByteArray ReadWholeFile(const QString& path);
+// Changes the byte at offset in place, the file's size kept, as a bad sector
+// or a careless editor would; false when it cannot.
+bool FlipByte(const QString& path, int64_t offset);
 int64_t FileSize(const QString& path);
 // The permission bits of a file (07777), not following a link; -1 when it is missing.
 int PermissionBits(const QString& path);
