@@ -240,7 +240,8 @@ public:
         // Two buffers in turn while watches look: one is read into while they
         // see the other.
         const char* bytes = view_ ? view_->View(at_, n) : nullptr;
-        if (bytes) {
+        const bool inView = bytes != nullptr;
+        if (inView) {
             from_.Seek(n, SEEK_CUR);
             viewed_ = true;
         } else {
@@ -261,7 +262,7 @@ public:
                 to_->WriteBuffer(bytes, n);
             } catch (const EWriteError& error) {
                 // The system met a page of the view it could not read.
-                if (view_ && error.Reason() == EFAULT)
+                if (inView && error.Reason() == EFAULT)
                     ThrowViewFailed();
                 throw;
             }
