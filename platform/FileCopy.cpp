@@ -218,7 +218,7 @@ public:
     {
         // A copy of one buffer or less costs more to map than to read.
         if (options.viewSource && !watches_.empty() && count > options.bufferSize) {
-            view_.emplace(from.Handle());
+            view_.emplace(from.Handle(), MappedFile::DefaultWindow, Slots);
             at_ = from.Position();
             end_ = at_ + count;
         }
@@ -237,8 +237,8 @@ public:
 
     void Step(int64_t n)
     {
-        // Two buffers in turn while watches look: one is read into while they
-        // see the other.
+        // Buffers (or windows of the view) in turn while watches look: one is
+        // read into while they see the others, handed before.
         const char* bytes = view_ ? view_->View(at_, n) : nullptr;
         const bool inView = bytes != nullptr;
         if (inView) {
@@ -246,7 +246,7 @@ public:
             viewed_ = true;
         } else {
             char* buffer = Buffer(watches_.empty() ? 0 : slot_);
-            slot_ ^= 1;
+            slot_ = (slot_ + 1) % Slots;
             from_.ReadBuffer(buffer, n);
             bytes = buffer;
         }
@@ -284,6 +284,8 @@ public:
 
 private:
     static constexpr size_t PageSize = 4096;
+    // A step's bytes stay untouched while the watches may still see them.
+    static constexpr int Slots = ByteWatch::Depth + 1;
 
     [[noreturn]] void ThrowViewFailed() const
     {
@@ -324,8 +326,8 @@ private:
     int64_t bufferSize_;
     const std::vector<ByteWatch*>& watches_;
     int slot_ = 0;
-    std::unique_ptr<char, Free> buffers_[2];
-    char small_[2][PageSize];
+    std::unique_ptr<char, Free> buffers_[Slots];
+    char small_[Slots][PageSize];
     // Destroyed after the destructor has waited for the watches.
     std::optional<MappedFile> view_;
     int64_t at_ = 0, end_ = 0; // the source's offsets, for the view
@@ -614,20 +616,22 @@ void ByteWatch::Run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return busy_ || ending_; });
-        if (!busy_)
+        changed_.wait(lock, [this] { return queued_ > 0 || ending_; });
+        if (queued_ == 0)
             return;
+        const Step step = queue_[size_t(first_)];
         lock.unlock();
         std::exception_ptr failure;
         try {
-            see_(data_, count_);
+            see_(step.data, step.count);
         } catch (...) {
             failure = std::current_exception();
         }
         lock.lock();
         if (failure && !failure_)
             failure_ = failure;
-        busy_ = false;
+        first_ = (first_ + 1) % Depth;
+        --queued_;
         changed_.notify_all();
     }
 }
@@ -635,10 +639,9 @@ void ByteWatch::Run()
 void ByteWatch::Hand(const char* data, int64_t count)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
-    data_ = data;
-    count_ = count;
-    busy_ = true;
+    changed_.wait(lock, [this] { return queued_ < Depth; });
+    queue_[size_t((first_ + queued_) % Depth)] = {data, count};
+    ++queued_;
     lock.unlock();
     changed_.notify_all();
 }
@@ -652,7 +655,7 @@ void ByteWatch::SeeHere(const char* data, int64_t count)
 void ByteWatch::Wait()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
+    changed_.wait(lock, [this] { return queued_ == 0; });
     if (failure_)
         std::rethrow_exception(std::exchange(failure_, nullptr));
 }

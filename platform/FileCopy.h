@@ -6,6 +6,7 @@
 // from one file stream's position to another's, pumping messages between steps.
 #include "platform/FileStream.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -55,14 +56,21 @@ private:
 // copies; each copy hands it every step and waits for it before it returns.
 class ByteWatch {
 public:
+    // Steps handed and not yet seen, at most. With one, the copy and every
+    // watch went in lockstep and each short stall of one (its processor
+    // lent to another thread for a moment) stopped the others; a few steps
+    // of slack let them go on through it: a split measured a quarter faster.
+    static constexpr int Depth = 3;
+
     using See = std::function<void(const char* data, int64_t count)>;
     explicit ByteWatch(See see);
     ~ByteWatch();
     ByteWatch(const ByteWatch&) = delete;
     ByteWatch& operator=(const ByteWatch&) = delete;
 
-    // Starts seeing bytes that stay untouched until Wait returns; waits for
-    // the bytes handed before.
+    // Queues bytes to be seen after those handed before, and returns once at
+    // most Depth handed steps are unseen: the bytes must stay untouched until
+    // Depth more steps have been handed, or until Wait returns.
     void Hand(const char* data, int64_t count);
     // Sees bytes on the calling thread, after the bytes handed before: for
     // steps so small that handing them over costs more.
@@ -76,9 +84,12 @@ private:
     See see_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    const char* data_ = nullptr;
-    int64_t count_ = 0;
-    bool busy_ = false;
+    struct Step {
+        const char* data = nullptr;
+        int64_t count = 0;
+    };
+    std::array<Step, Depth> queue_;
+    int first_ = 0, queued_ = 0;
     bool ending_ = false;
     std::exception_ptr failure_;
     std::thread thread_;

@@ -96,7 +96,8 @@ void Unguard(int i)
 
 } // namespace
 
-MappedFile::MappedFile(NativeHandle file, int64_t windowSize) : file_(file), windowSize_(windowSize)
+MappedFile::MappedFile(NativeHandle file, int64_t windowSize, int kept)
+    : file_(file), windowSize_(windowSize), windows_(size_t(std::max(kept, 1)))
 {
     struct stat status;
     mappable_ = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
@@ -106,8 +107,8 @@ MappedFile::MappedFile(NativeHandle file, int64_t windowSize) : file_(file), win
 
 MappedFile::~MappedFile()
 {
-    Unmap(previous_);
-    Unmap(current_);
+    for (Window& window : windows_)
+        Unmap(window);
 }
 
 int64_t MappedFile::CurrentSize() const
@@ -121,16 +122,16 @@ const char* MappedFile::View(int64_t offset, int64_t count)
     const auto within = [&](const Window& w) {
         return w.start && offset >= w.offset && offset + count <= w.offset + w.length;
     };
-    if (!within(current_)) {
+    if (!within(windows_[newest_])) {
         if (!mappable_)
             return nullptr;
-        Unmap(previous_);
-        previous_ = current_;
-        current_ = {};
-        if (!Map(current_, offset, count))
+        newest_ = (newest_ + 1) % windows_.size();
+        Unmap(windows_[newest_]);
+        if (!Map(windows_[newest_], offset, count))
             return nullptr;
     }
-    return current_.start + (offset - current_.offset);
+    const Window& window = windows_[newest_];
+    return window.start + (offset - window.offset);
 }
 
 bool MappedFile::Map(Window& window, int64_t offset, int64_t count)
@@ -166,7 +167,7 @@ void MappedFile::Unmap(Window& window)
 
 #else
 
-MappedFile::MappedFile(NativeHandle file, int64_t windowSize) : file_(file), windowSize_(windowSize) {}
+MappedFile::MappedFile(NativeHandle file, int64_t windowSize, int) : file_(file), windowSize_(windowSize) {}
 MappedFile::~MappedFile() = default;
 const char* MappedFile::View(int64_t, int64_t) { return nullptr; }
 int64_t MappedFile::CurrentSize() const { return -1; }

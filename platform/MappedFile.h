@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -27,16 +28,16 @@ public:
     static constexpr int64_t DefaultWindow = 4 << 20;
 
     // file: open for reading; anything but a regular file is never mapped.
-    explicit MappedFile(NativeHandle file, int64_t windowSize = DefaultWindow);
+    // kept: how many windows stay mapped, the newest and those before it.
+    explicit MappedFile(NativeHandle file, int64_t windowSize = DefaultWindow, int kept = 2);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
     // count bytes of the file from offset, or nullptr where they cannot be
     // seen in place (beyond the file's end as it stands, a file the system
-    // will not map): read them instead. The bytes stay in view until a second
-    // later call needs a window of its own: the one before a call is always
-    // still there.
+    // will not map): read them instead. A call maps at most one window, so
+    // the bytes of the last `kept` calls are always still in view.
     const char* View(int64_t offset, int64_t count);
     // True once a byte in one of the views could not be read (the file was
     // cut shorter, or its disk failed): the views hold zeros there.
@@ -57,7 +58,8 @@ private:
     NativeHandle file_;
     int64_t windowSize_;
     bool mappable_ = false;
-    Window current_, previous_;
+    std::vector<Window> windows_; // a ring, newest_ the one mapped last
+    size_t newest_ = 0;
     std::atomic<bool> failed_{false};
 };
 

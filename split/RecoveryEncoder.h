@@ -46,7 +46,6 @@ private:
 
     RecoveryLayout layout_;
     std::vector<platform::FileStream*> files_;
-    int64_t pieceSize_;
     std::vector<std::unique_ptr<unsigned char[]>> buffers_;
     std::vector<unsigned char*> pointers_;
     std::optional<ReedSolomon> code_;

@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <deque>
 #include <gtest/gtest.h>
 #include <optional>
 #include <thread>
@@ -398,27 +400,59 @@ TEST(CopyBytes, ASourceCutShorterUnderItsViewIsAReadError)
     }
 }
 
+// A watch slower than the copy: the copy runs ahead of it by as many steps
+// as it may, and the watch still sees every step's bytes as they were, from
+// the buffers and from the view alike.
+TEST(CopyBytes, ASlowWatchSeesEveryStepAsItWas)
+{
+    for (const bool viewSource : {false, true}) {
+        TempFolder dir;
+        const int64_t step = 64 << 10, size = 40 * step + 123;
+        const QString source = dir.MakeFile(QStringLiteral("src.bin"), size);
+        QByteArray seen;
+        ByteWatch watch([&](const char* data, int64_t count) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            seen.append(data, qsizetype(count));
+        });
+        CopyOptions options;
+        options.bufferSize = step;
+        options.watches = {&watch};
+        options.viewSource = viewSource;
+        {
+            FileStream from(source, FileMode::OpenRead);
+            FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
+            CopyBytes(from, to, size, {}, options);
+        }
+        EXPECT_EQ(seen, PatternBytes(0, size)) << viewSource;
+        EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(0, size)) << viewSource;
+    }
+}
+
 // Views a page long, taken in steps that cross their edges: each step's
-// bytes, and the step's before it still in view.
-TEST(MappedFile, StepsAcrossWindowsKeepTheStepBeforeInView)
+// bytes, and those of the steps before it that the view keeps.
+TEST(MappedFile, StepsAcrossWindowsKeepTheLastStepsInView)
 {
     TempFolder dir;
-    const int64_t size = 5 * 4096 + 123;
+    const int64_t size = 9 * 4096 + 123;
     const QString path = dir.MakeFile(QStringLiteral("a.bin"), size);
     FileStream file(path, FileMode::OpenRead);
-    MappedFile view(file.Handle(), 4096);
-    const char* before = nullptr;
-    int64_t beforeAt = 0, step = 3000;
-    for (int64_t at = 0; at < size; at += step) {
+    const int kept = 3;
+    MappedFile view(file.Handle(), 4096, kept);
+    struct Seen {
+        const char* bytes;
+        int64_t at, count;
+    };
+    std::deque<Seen> last;
+    for (int64_t at = 0, step = 3000; at < size; at += step) {
         const int64_t count = std::min(step, size - at);
         const char* bytes = view.View(at, count);
         ASSERT_NE(bytes, nullptr) << at;
-        EXPECT_EQ(QByteArray(bytes, qsizetype(count)), PatternBytes(at, count)) << at;
-        if (before) {
-            EXPECT_EQ(QByteArray(before, qsizetype(step)), PatternBytes(beforeAt, step)) << at;
+        last.push_back({bytes, at, count});
+        if (last.size() > size_t(kept))
+            last.pop_front();
+        for (const Seen& seen : last) {
+            EXPECT_EQ(QByteArray(seen.bytes, qsizetype(seen.count)), PatternBytes(seen.at, seen.count)) << at;
         }
-        before = bytes;
-        beforeAt = at;
     }
     // Beyond the file's end nothing is viewed: the caller reads, and meets the end.
     EXPECT_EQ(view.View(size - 10, 20), nullptr);
