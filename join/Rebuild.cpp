@@ -6,6 +6,7 @@
 #include "checksum/Xxh128.h"
 #include "join/JoinPlan.h"
 #include "platform/Exceptions.h"
+#include "platform/FileCopy.h"
 #include "platform/FileSystem.h"
 #include "split/SplitPlan.h"
 
@@ -18,9 +19,12 @@ namespace join {
 
 namespace {
 
-// Every shard's piece together stays within this, each piece within the
-// copy's buffer: a group of 250 shards reads pieces of 128 KiB.
-constexpr int64_t PieceBudget = 32 << 20;
+// Every shard's piece in every slot together stays within this, each piece
+// within the copy's buffer: a group of 250 shards reads pieces of 64 KiB.
+constexpr int64_t PieceBudget = 64 << 20;
+// Sets of pieces in turn: one is read into while a second thread hashes,
+// rebuilds from and writes those handed before it.
+constexpr int Slots = platform::ByteWatch::Depth + 1;
 constexpr int64_t SmallestPiece = 64 << 10;
 
 } // namespace
@@ -217,17 +221,15 @@ GroupReading ReadGroup(const RecoverySet& set, int32_t group, const std::vector<
         decoder.emplace(*code, std::vector<int>(survivors.begin(), survivors.begin() + dataCount), lost);
     }
     const int64_t shardSize = set.Layout.ShardSize();
-    const int64_t piece = std::min(std::clamp<int64_t>(PieceBudget / int64_t(reading.size() + lost.size()),
+    const int64_t piece = std::min(std::clamp<int64_t>(PieceBudget / Slots / int64_t(reading.size() + lost.size()),
                                                        SmallestPiece, platform::CopyBufferSize),
                                    std::max<int64_t>(shardSize, 1));
-    // Two sets of pieces in turn: one is read into while a second thread
-    // hashes, rebuilds from and writes the other.
     struct Slot {
         std::vector<std::unique_ptr<unsigned char[]>> buffers;
         std::vector<unsigned char*> readBytes, lostBytes;
         std::vector<int64_t> readHas, lostHas;
     };
-    Slot slots[2];
+    Slot slots[Slots];
     for (Slot& slot : slots)
         for (size_t i = 0; i < reading.size() + lost.size(); ++i) {
             slot.buffers.push_back(std::make_unique<unsigned char[]>(size_t(piece)));
@@ -249,11 +251,11 @@ GroupReading ReadGroup(const RecoverySet& set, int32_t group, const std::vector<
     });
 
     int turn = 0;
-    for (int64_t at = 0; at < shardSize; at += piece, turn ^= 1) {
+    for (int64_t at = 0; at < shardSize; at += piece, turn = (turn + 1) % Slots) {
         if (pump)
             pump();
         const int64_t n = std::min(piece, shardSize - at);
-        // Free: the piece read into it two turns ago has been seen.
+        // Free: the pieces read into it Slots turns ago have been seen.
         Slot& slot = slots[turn];
         slot.readHas.assign(reading.size(), 0);
         for (size_t r = 0; r < reading.size(); ++r) {

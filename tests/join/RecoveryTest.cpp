@@ -175,6 +175,21 @@ TEST(Recovery, JoinRebuildsWhatIsLostOrRefusesBeforeWritingAnything)
     }
 }
 
+// Parts many pieces long: the rebuild reads the next pieces while its
+// second thread still works on those before, into pieces of their own.
+TEST(Recovery, AJoinRebuildsAPartManyPiecesLong)
+{
+    const int64_t partSize = int64_t(6) << 20;
+    SplitSet s;
+    MakeSet(s, 1, 10 * partSize + 1000, partSize);
+    Delete(s.Part(3));
+    const Joined joined = Join(s);
+    ASSERT_FALSE(joined.refusal) << joined.refusal->toStdString();
+    ASSERT_TRUE(joined.error.isEmpty()) << joined.error.toStdString();
+    EXPECT_EQ(ReadWholeFile(s.dir(QStringLiteral("data.bin"))), s.bytes);
+    EXPECT_EQ(joined.rebuilt, QStringList{s.Part(3)});
+}
+
 TEST(Recovery, RepairRebuildsTheFilesInPlaceAndTheCheckSaysWhatItCan)
 {
     for (const Loss& loss : Losses()) {
