@@ -548,10 +548,10 @@ bool StreamCopy::Fill()
         return false;
     slot_ ^= 1;
     // The watches let go of this buffer before it is read into again.
-    if (handedSlot_ == slot_) {
+    if (handed_[slot_]) {
         for (ByteWatch* watch : watches_)
             watch->Wait();
-        handedSlot_ = -1;
+        handed_[0] = handed_[1] = false;
     }
     char* buffer = buffers_[slot_].get();
     filled_ = at_ = 0;
@@ -581,7 +581,7 @@ int64_t StreamCopy::CopyUpTo(FileStream& to, int64_t count, const Pump& pump)
         for (ByteWatch* watch : watches_) {
             if (n >= SmallestHandedStep) {
                 watch->Hand(bytes, n);
-                handedSlot_ = slot_;
+                handed_[slot_] = true;
             } else {
                 watch->SeeHere(bytes, n);
             }
@@ -596,7 +596,7 @@ int64_t StreamCopy::CopyUpTo(FileStream& to, int64_t count, const Pump& pump)
     }
     for (ByteWatch* watch : watches_)
         watch->Wait();
-    handedSlot_ = -1;
+    handed_[0] = handed_[1] = false;
     return copied;
 }
 

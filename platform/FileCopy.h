@@ -169,7 +169,7 @@ private:
     std::function<void(int64_t count)> progress_;
     std::unique_ptr<char[]> buffers_[2];
     int slot_ = 0;
-    int handedSlot_ = -1; // the buffer the watches may still be looking at
+    bool handed_[2] = {false, false}; // buffers the watches may still be looking at
     int64_t filled_ = 0, at_ = 0;
     bool ended_ = false;
 };

@@ -544,6 +544,36 @@ TEST(StreamCopy, HandsOutPiecesOfTheLengthsAskedForUntilTheStreamEnds)
     }
 }
 
+// A slow watch on a pipe's copy: its buffers are read into again and again,
+// each only once the watch is done with it.
+TEST(StreamCopy, ASlowWatchSeesEveryStepAsItWas)
+{
+    TempFolder dir;
+    const int64_t step = 64 << 10, size = 40 * step + 123;
+    const QByteArray bytes = PatternBytes(0, size);
+    PipeEnds pipe;
+    std::thread writer([&] {
+        pipe.writer->WriteBuffer(bytes.constData(), size);
+        pipe.writer.reset();
+    });
+    QByteArray seen;
+    ByteWatch watch([&](const char* data, int64_t count) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        seen.append(data, qsizetype(count));
+    });
+    CopyOptions options;
+    options.bufferSize = step;
+    options.watches = {&watch};
+    {
+        StreamCopy copy(*pipe.reader, options);
+        FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
+        EXPECT_EQ(copy.CopyUpTo(to, size, {}), size);
+    }
+    writer.join();
+    EXPECT_EQ(seen, bytes);
+    EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), bytes);
+}
+
 // A long copy into a pipe: a pipe has no position to reserve room from or to
 // ask about clones at, whichever way the bytes go.
 TEST(CopyBytes, ALongCopyIntoAPipeTakesAWayThatAPipeTakes)
