@@ -401,30 +401,39 @@ TEST(CopyBytes, ASourceCutShorterUnderItsViewIsAReadError)
 }
 
 // A watch slower than the copy: the copy runs ahead of it by as many steps
-// as it may, and the watch still sees every step's bytes as they were, from
-// the buffers and from the view alike.
+// as it may, and the watch must still see every step's bytes as they were.
+struct SlowWatch {
+    static constexpr int64_t Step = 64 << 10, Size = 40 * Step + 123;
+    QByteArray seen;
+    ByteWatch watch{[this](const char* data, int64_t count) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        seen.append(data, qsizetype(count));
+    }};
+    CopyOptions Options()
+    {
+        CopyOptions options;
+        options.bufferSize = Step;
+        options.watches = {&watch};
+        return options;
+    }
+};
+
+// From the buffers and from the view alike.
 TEST(CopyBytes, ASlowWatchSeesEveryStepAsItWas)
 {
     for (const bool viewSource : {false, true}) {
         TempFolder dir;
-        const int64_t step = 64 << 10, size = 40 * step + 123;
-        const QString source = dir.MakeFile(QStringLiteral("src.bin"), size);
-        QByteArray seen;
-        ByteWatch watch([&](const char* data, int64_t count) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-            seen.append(data, qsizetype(count));
-        });
-        CopyOptions options;
-        options.bufferSize = step;
-        options.watches = {&watch};
+        const QString source = dir.MakeFile(QStringLiteral("src.bin"), SlowWatch::Size);
+        SlowWatch slow;
+        CopyOptions options = slow.Options();
         options.viewSource = viewSource;
         {
             FileStream from(source, FileMode::OpenRead);
             FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
-            CopyBytes(from, to, size, {}, options);
+            CopyBytes(from, to, SlowWatch::Size, {}, options);
         }
-        EXPECT_EQ(seen, PatternBytes(0, size)) << viewSource;
-        EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(0, size)) << viewSource;
+        EXPECT_EQ(slow.seen, PatternBytes(0, SlowWatch::Size)) << viewSource;
+        EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(0, SlowWatch::Size)) << viewSource;
     }
 }
 
@@ -549,28 +558,20 @@ TEST(StreamCopy, HandsOutPiecesOfTheLengthsAskedForUntilTheStreamEnds)
 TEST(StreamCopy, ASlowWatchSeesEveryStepAsItWas)
 {
     TempFolder dir;
-    const int64_t step = 64 << 10, size = 40 * step + 123;
-    const QByteArray bytes = PatternBytes(0, size);
+    const QByteArray bytes = PatternBytes(0, SlowWatch::Size);
     PipeEnds pipe;
     std::thread writer([&] {
-        pipe.writer->WriteBuffer(bytes.constData(), size);
+        pipe.writer->WriteBuffer(bytes.constData(), bytes.size());
         pipe.writer.reset();
     });
-    QByteArray seen;
-    ByteWatch watch([&](const char* data, int64_t count) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        seen.append(data, qsizetype(count));
-    });
-    CopyOptions options;
-    options.bufferSize = step;
-    options.watches = {&watch};
+    SlowWatch slow;
     {
-        StreamCopy copy(*pipe.reader, options);
+        StreamCopy copy(*pipe.reader, slow.Options());
         FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
-        EXPECT_EQ(copy.CopyUpTo(to, size, {}), size);
+        EXPECT_EQ(copy.CopyUpTo(to, SlowWatch::Size, {}), SlowWatch::Size);
     }
     writer.join();
-    EXPECT_EQ(seen, bytes);
+    EXPECT_EQ(slow.seen, bytes);
     EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), bytes);
 }
 
