@@ -373,6 +373,44 @@ TEST(CopyBytes, ALongCopyThatFailsGivesBackTheRoomItReserved)
 #endif
 }
 
+// A watch slower than the copy: the copy runs ahead of it by as many steps
+// as it may, and the watch must still see every step's bytes as they were.
+struct SlowWatch {
+    static constexpr int64_t Step = 64 << 10, Size = 40 * Step + 123;
+    QByteArray seen;
+    ByteWatch watch{[this](const char* data, int64_t count) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        seen.append(data, qsizetype(count));
+    }};
+    CopyOptions Options()
+    {
+        CopyOptions options;
+        options.bufferSize = Step;
+        options.watches = {&watch};
+        return options;
+    }
+};
+
+// From the buffers and from the view alike (on Linux; elsewhere the view
+// falls back to the buffers).
+TEST(CopyBytes, ASlowWatchSeesEveryStepAsItWas)
+{
+    for (const bool viewSource : {false, true}) {
+        TempFolder dir;
+        const QString source = dir.MakeFile(QStringLiteral("src.bin"), SlowWatch::Size);
+        SlowWatch slow;
+        CopyOptions options = slow.Options();
+        options.viewSource = viewSource;
+        {
+            FileStream from(source, FileMode::OpenRead);
+            FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
+            CopyBytes(from, to, SlowWatch::Size, {}, options);
+        }
+        EXPECT_EQ(slow.seen, PatternBytes(0, SlowWatch::Size)) << viewSource;
+        EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(0, SlowWatch::Size)) << viewSource;
+    }
+}
+
 #ifndef _WIN32
 // A source cut shorter while a copy views it is a read error on the source,
 // whatever met the missing bytes first (the system's write, or the watch on
@@ -397,43 +435,6 @@ TEST(CopyBytes, ASourceCutShorterUnderItsViewIsAReadError)
         EXPECT_EQ(ErrorText<EReadError>([&] { CopyBytes(from, to, 1 << 20, {}, options); }),
                   ReadErrorText(source, ErrorEndOfFile))
             << cutTo;
-    }
-}
-
-// A watch slower than the copy: the copy runs ahead of it by as many steps
-// as it may, and the watch must still see every step's bytes as they were.
-struct SlowWatch {
-    static constexpr int64_t Step = 64 << 10, Size = 40 * Step + 123;
-    QByteArray seen;
-    ByteWatch watch{[this](const char* data, int64_t count) {
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-        seen.append(data, qsizetype(count));
-    }};
-    CopyOptions Options()
-    {
-        CopyOptions options;
-        options.bufferSize = Step;
-        options.watches = {&watch};
-        return options;
-    }
-};
-
-// From the buffers and from the view alike.
-TEST(CopyBytes, ASlowWatchSeesEveryStepAsItWas)
-{
-    for (const bool viewSource : {false, true}) {
-        TempFolder dir;
-        const QString source = dir.MakeFile(QStringLiteral("src.bin"), SlowWatch::Size);
-        SlowWatch slow;
-        CopyOptions options = slow.Options();
-        options.viewSource = viewSource;
-        {
-            FileStream from(source, FileMode::OpenRead);
-            FileStream to(dir(QStringLiteral("dst.bin")), FileMode::CreateReadWrite);
-            CopyBytes(from, to, SlowWatch::Size, {}, options);
-        }
-        EXPECT_EQ(slow.seen, PatternBytes(0, SlowWatch::Size)) << viewSource;
-        EXPECT_EQ(ReadWholeFile(dir(QStringLiteral("dst.bin"))), PatternBytes(0, SlowWatch::Size)) << viewSource;
     }
 }
 
