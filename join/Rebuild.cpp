@@ -24,7 +24,7 @@ namespace {
 constexpr int64_t PieceBudget = 64 << 20;
 // Sets of pieces in turn: one is read into while a second thread hashes,
 // rebuilds from and writes those handed before it.
-constexpr int Slots = platform::ByteWatch::Depth + 1;
+constexpr int Slots = platform::ByteWatch::BuffersInTurn;
 constexpr int64_t SmallestPiece = 64 << 10;
 
 } // namespace

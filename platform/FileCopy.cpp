@@ -284,8 +284,7 @@ public:
 
 private:
     static constexpr size_t PageSize = 4096;
-    // A step's bytes stay untouched while the watches may still see them.
-    static constexpr int Slots = ByteWatch::Depth + 1;
+    static constexpr int Slots = ByteWatch::BuffersInTurn;
 
     [[noreturn]] void ThrowViewFailed() const
     {

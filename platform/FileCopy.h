@@ -61,6 +61,9 @@ public:
     // lent to another thread for a moment) stopped the others; a few steps
     // of slack let them go on through it: a split measured a quarter faster.
     static constexpr int Depth = 3;
+    // Buffers whoever hands steps takes in turn, so that none is read into
+    // while a watch may still see it: the one being filled, and Depth handed.
+    static constexpr int BuffersInTurn = Depth + 1;
 
     using See = std::function<void(const char* data, int64_t count)>;
     explicit ByteWatch(See see);
