@@ -26,6 +26,8 @@
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #endif
@@ -599,6 +601,24 @@ int64_t StreamCopy::CopyUpTo(FileStream& to, int64_t count, const Pump& pump)
     return copied;
 }
 
+namespace {
+
+// A watch works in long runs for a copy that waits on it: batch work to the
+// scheduler, so that a watch woken by a handed step no longer takes the
+// processor from the copy at once, only when the copy waits or its turn is
+// up. Where two cores run the copy and two watches, a split with recovery
+// files measured a tenth faster, other copies the same or a little faster.
+// Linux only; a hint, nothing fails without it.
+void RunAsBatchWork()
+{
+#ifdef __linux__
+    const sched_param batch{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
+}
+
+} // namespace
+
 ByteWatch::ByteWatch(See see) : see_(std::move(see)), thread_([this] { Run(); }) {}
 
 ByteWatch::~ByteWatch()
@@ -613,6 +633,7 @@ ByteWatch::~ByteWatch()
 
 void ByteWatch::Run()
 {
+    RunAsBatchWork();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return queued_ > 0 || ending_; });
