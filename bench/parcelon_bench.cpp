@@ -441,17 +441,18 @@ std::vector<Group> MakeGroups(const QString& work, const QString& source, int64_
             removeOut);
         if (withPar2) {
             recoverySplit.references << QStringLiteral("par2 create -r10");
+            // par2 takes only files under its base folder, by default the one its own file goes into.
             const QString par2File = out + QStringLiteral("/source.bin.par2");
             recoverySplit.contenders.emplace_back(
                 QStringLiteral("par2 create -r10"), false,
                 [=] {
                     return bench::RunChild(QStringLiteral("par2"),
                                            {QStringLiteral("create"), QStringLiteral("-q"), QStringLiteral("-r10"),
-                                            QStringLiteral("-n1"), par2File, source});
+                                            QStringLiteral("-n1"), QStringLiteral("-B"), work, par2File, source});
                 },
                 [=] {
-                    return QProcess::execute(QStringLiteral("par2"),
-                                             {QStringLiteral("verify"), QStringLiteral("-q"), par2File})
+                    return QProcess::execute(QStringLiteral("par2"), {QStringLiteral("verify"), QStringLiteral("-q"),
+                                                                      QStringLiteral("-B"), work, par2File})
                            == 0;
                 },
                 removeOut);
