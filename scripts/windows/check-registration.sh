@@ -106,6 +106,17 @@ snapshot() {
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Changes the registry with Wine's reg. A change made while the prefix's server
+# ends or starts has failed once without a word (seen in CI): tried three times.
+wine_reg() {
+  local try
+  for try in 1 2 3; do
+    wine reg "$@" >/dev/null 2>&1 </dev/null && return 0
+    sleep 1
+  done
+  fail "wine reg $* failed three times"
+}
+
 # Waits for the process PID; on an X display, a window named Parcelon shown
 # meanwhile fails the check (the registration opens none).
 watch_until_ended() {
@@ -178,8 +189,8 @@ echo "registration: a second run leaves the entries as they were"
 # Before version 6 (Wine made to report Windows XP x64, 5.2), "/register"
 # registers in the process it was started in, without the machine-wide
 # capability entries (the HKLM values).
-wine reg add 'HKCU\Software\Wine' /v Version /d winxp64 /f >/dev/null 2>&1 </dev/null
+wine_reg add 'HKCU\Software\Wine' /v Version /d winxp64 /f
 remove_registration
 run /register
 check_values "/register before version 6" "$(grep -v '^HKLM' <<<"$expected")" "$(grep '^HKLM' <<<"$expected")"
-wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1 </dev/null
+wine_reg delete 'HKCU\Software\Wine' /v Version /f
